@@ -1,0 +1,77 @@
+#include "initialize_services.h"
+
+#include "../logging/logger_service.h"
+#include "../services/environment_service.h"
+#include "../services/error_handler_service.h"
+#include "../services/service_locator.h"
+
+#include <stdexcept>
+
+namespace zarn {
+
+namespace {
+
+QCoro::Task<> loadEnvironment()
+{
+    auto& environment = EnvironmentService::instance();
+    environment.init();
+    serviceLocator().registerInstance(environment);
+    co_return;
+}
+
+QCoro::Task<> initializeLogger()
+{
+    auto& logger = LoggerService::instance();
+    logger.init(serviceLocator().get<EnvironmentService>());
+    serviceLocator().registerInstance(logger);
+    co_return;
+}
+
+QCoro::Task<> initializeErrorCapture()
+{
+    auto& errors = ErrorHandlerService::instance();
+    errors.initialize();
+    serviceLocator().registerInstance(errors);
+    co_return;
+}
+
+QCoro::Task<> finish()
+{
+    LoggerService::instance().info(QStringLiteral("✓ All services initialized successfully"));
+    co_return;
+}
+
+}  // namespace
+
+std::vector<StartupStep> startupSteps()
+{
+    return {
+        {QStringLiteral("EnvironmentService"), loadEnvironment},
+        {QStringLiteral("LoggerService"), initializeLogger},
+        {QStringLiteral("ErrorHandlerService"), initializeErrorCapture},
+        {QStringLiteral("Finish"), finish},
+    };
+}
+
+QCoro::Task<> initializeServices()
+{
+    static bool started = false;
+    if (started)
+        throw std::logic_error("initializeServices runs once per process");
+    started = true;
+
+    // Steps that finish before the logger exists are reported as soon as it does.
+    QStringList unreported;
+    for (const StartupStep& step : startupSteps()) {
+        co_await step.run();
+        unreported << step.name;
+        auto& logger = LoggerService::instance();
+        if (!logger.isInitialized())
+            continue;
+        for (const QString& name : std::as_const(unreported))
+            logger.debug(QStringLiteral("Start-up step done: ") + name);
+        unreported.clear();
+    }
+}
+
+}  // namespace zarn

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace zarn {
+
+// One step of start-up. The order of the table is the order in which services come to life.
+struct StartupStep {
+    QString name;
+    std::function<QCoro::Task<>()> run;
+};
+
+// The fixed start-up order; later services join at their place here.
+std::vector<StartupStep> startupSteps();
+
+// Runs every step once, strictly one after the other. An unguarded step's failure ends start-up with
+// that error.
+QCoro::Task<> initializeServices();
+
+}  // namespace zarn

@@ -1,0 +1,126 @@
+// The application's entry: prepares the UI, awaits the services, then shows the root view.
+
+#include "core/errors/exceptions.h"
+#include "core/logging/logger_service.h"
+#include "core/services/error_handler_service.h"
+#include "core/startup/initialize_services.h"
+
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickWindow>
+#include <QTimer>
+#include <cstdio>
+
+using namespace zarn;
+
+namespace {
+
+QElapsedTimer g_sinceEntry;
+
+bool hasRealDisplay()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+// A start-up failure must never leave a process with no window and no word.
+void reportStartupFailure(QQmlApplicationEngine& engine, const QString& message)
+{
+    const QString text = QStringLiteral("ZARN could not start: ") + message;
+    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+    std::fflush(stderr);
+    if (LoggerService::instance().isInitialized())
+        LoggerService::instance().error(QStringLiteral("✗ Start-up failed"), message);
+    if (!hasRealDisplay()) {
+        QCoreApplication::exit(1);
+        return;
+    }
+    QQmlComponent component(&engine);
+    component.setData(R"(
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+ApplicationWindow {
+    required property string message
+    title: "ZARN"
+    width: 480; height: 200; visible: true
+    ColumnLayout {
+        anchors.fill: parent; anchors.margins: 24; spacing: 16
+        Label { text: message; wrapMode: Text.Wrap; Layout.fillWidth: true; Layout.fillHeight: true }
+        Button { text: "Close"; Layout.alignment: Qt.AlignRight; onClicked: Qt.exit(1) }
+    }
+    onClosing: Qt.exit(1)
+}
+)",
+                      QUrl());
+    QObject* window = component.createWithInitialProperties({{QStringLiteral("message"), text}});
+    if (!window)
+        QCoreApplication::exit(1);
+}
+
+void quitAfterFirstFrameIfAsked(QObject* root)
+{
+    if (qEnvironmentVariable("ZARN_QUIT_AFTER_FIRST_FRAME") != QLatin1String("1"))
+        return;
+    auto* window = qobject_cast<QQuickWindow*>(root);
+    if (!window)
+        return;
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [] {
+        std::fprintf(stdout, "first-frame-ms %lld\n", static_cast<long long>(g_sinceEntry.elapsed()));
+        std::fflush(stdout);
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    }, Qt::SingleShotConnection);
+}
+
+QCoro::Task<> start(QQmlApplicationEngine* engine)
+{
+    try {
+        co_await initializeServices();
+    } catch (const EnvironmentException& e) {
+        reportStartupFailure(*engine, e.message());
+        co_return;
+    } catch (...) {
+        const QString message = exceptionText(std::current_exception());
+        if (LoggerService::instance().isInitialized())
+            ErrorHandlerService::instance().handlePlatformError(message);
+        reportStartupFailure(*engine, message);
+        co_return;
+    }
+
+    // QML errors go to the error capture instead of the console.
+    engine->setOutputWarningsToStandardError(false);
+    QObject::connect(engine, &QQmlEngine::warnings, engine, [](const QList<QQmlError>& warnings) {
+        for (const QQmlError& warning : warnings)
+            ErrorHandlerService::instance().handleFrameworkError(warning.toString());
+    });
+    engine->setInitialProperties({
+        {QStringLiteral("supportedLocales"), QStringList{QStringLiteral("en"), QStringLiteral("ar"), QStringLiteral("fr")}},
+    });
+    engine->load(QUrl(QStringLiteral("qrc:/Zarn/qml/ZarnApp.qml")));
+    if (engine->rootObjects().isEmpty()) {
+        reportStartupFailure(*engine, QStringLiteral("the root view could not be loaded"));
+        co_return;
+    }
+    quitAfterFirstFrameIfAsked(engine->rootObjects().constFirst());
+}
+
+}  // namespace
+
+extern "C" Q_DECL_EXPORT int zarn_entry(int argc, char** argv)
+{
+    Q_UNUSED(argc)
+    Q_UNUSED(argv)
+    g_sinceEntry.start();
+    if (!QGuiApplication::instance()) {
+        std::fprintf(stderr, "zarn_entry needs the host's QGuiApplication\n");
+        return 2;
+    }
+    QQmlApplicationEngine engine;
+    // Start once the event loop runs, so that a failing start can end it.
+    QTimer::singleShot(0, &engine, [&engine] { start(&engine); });
+    const int code = QGuiApplication::exec();
+    return code;
+}

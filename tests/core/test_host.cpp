@@ -1,0 +1,69 @@
+// The host program end to end: it loads the app library and either shows the root view or, when
+// start-up fails, says why and exits non-zero.
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestHost : public QObject {
+    Q_OBJECT
+
+    QString host() const { return qEnvironmentVariable("ZARN_BIN_DIR") + QStringLiteral("/zarn_app"); }
+
+    QProcessEnvironment environment(const QTemporaryDir& data) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("ZARN_DATA_DIR"), data.path());
+        return env;
+    }
+
+private Q_SLOTS:
+    void showsRootViewAndQuitsAfterFirstFrame()
+    {
+        QTemporaryDir data;
+        QProcess process;
+        QProcessEnvironment env = environment(data);
+        env.insert(QStringLiteral("ZARN_QUIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
+        process.setProcessEnvironment(env);
+        process.start(host(), {QStringLiteral("--some-argument")});
+        QVERIFY(process.waitForFinished(30000));
+        const QByteArray out = process.readAllStandardOutput();
+        const QByteArray err = process.readAllStandardError();
+        QVERIFY2(process.exitCode() == 0, err.constData());
+        QVERIFY2(out.contains("first-frame-ms "), out.constData());
+        QVERIFY(err.contains("All services initialized successfully"));
+    }
+
+    void missingOrEmptyEnvironmentFileEndsWithAnError_data()
+    {
+        QTest::addColumn<QByteArray>("content");  // empty: the file does not exist
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("missing") << QByteArray() << "not found";
+        QTest::newRow("empty") << QByteArray("\n") << "empty";
+    }
+    void missingOrEmptyEnvironmentFileEndsWithAnError()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, problem);
+        QTemporaryDir data;
+        const QString envFile = data.filePath(QStringLiteral("custom.env"));
+        if (!content.isEmpty()) {
+            QFile file(envFile);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        QProcess process;
+        QProcessEnvironment env = environment(data);
+        env.insert(QStringLiteral("ZARN_ENV_FILE"), envFile);
+        process.setProcessEnvironment(env);
+        process.start(host());
+        QVERIFY(process.waitForFinished(30000));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY(process.exitCode() != 0);
+        QVERIFY2(err.contains(QStringLiteral("ZARN could not start: ")), qPrintable(err));
+        QVERIFY2(err.contains(problem), qPrintable(err));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHost)
+#include "test_host.moc"

@@ -1,0 +1,65 @@
+#include "core/logging/logger_service.h"
+#include "core/services/environment_service.h"
+#include "core/services/error_handler_service.h"
+#include "core/services/service_locator.h"
+#include "core/startup/initialize_services.h"
+#include "log_capture.h"
+
+#include <QCoroTask>
+#include <QTest>
+
+using namespace zarn;
+using zarn::test::LogCapture;
+
+// Start-up runs once per process, so this executable holds its one run.
+class TestStartup : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void servicesStartInOrder()
+    {
+        LogCapture capture;
+        bool done = false;
+        std::exception_ptr failure;
+        [&]() -> QCoro::Task<> {
+            try {
+                co_await initializeServices();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            done = true;
+        }();
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        QVERIFY(!failure);
+
+        const QStringList expected{
+            QStringLiteral("Start-up step done: EnvironmentService"),
+            QStringLiteral("Start-up step done: LoggerService"),
+            QStringLiteral("Start-up step done: ErrorHandlerService"),
+            QStringLiteral("✓ All services initialized successfully"),
+        };
+        QStringList seen;
+        for (const QString& message : capture.messages())
+            if (expected.contains(message))
+                seen << message;
+        QCOMPARE(seen, expected);
+
+        // The registry hands out the very objects of the class accessors.
+        QCOMPARE(&serviceLocator().get<EnvironmentService>(), &EnvironmentService::instance());
+        QCOMPARE(&serviceLocator().get<LoggerService>(), &LoggerService::instance());
+        QCOMPARE(&serviceLocator().get<ErrorHandlerService>(), &ErrorHandlerService::instance());
+
+        // A second run is refused.
+        bool refused = false;
+        [&]() -> QCoro::Task<> {
+            try {
+                co_await initializeServices();
+            } catch (const std::logic_error&) {
+                refused = true;
+            }
+        }();
+        QVERIFY(refused);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "test_startup.moc"
