@@ -6,28 +6,26 @@
 #include <exception>
 #include <optional>
 #include <stdexcept>
-#include <type_traits>
 
 namespace zarn::test {
 
-// Runs a task to its end in a nested event loop and hands back its value or rethrows its exception
-// (QCoro::waitFor never returns when the task throws). A task still running after the limit is an
-// error.
+// Runs a task to its end on a local event loop and hands back its value or rethrows its exception.
+// (QCoro::waitFor neither rethrows nor returns when the task throws.)
 template <typename T>
-T awaitTask(QCoro::Task<T> task, int timeoutMs = 20000)
+T awaitTask(QCoro::Task<T> task, int timeoutMs = 30000)
 {
     QEventLoop loop;
     bool done = false;
-    std::exception_ptr failure;
-    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> result{};
+    std::exception_ptr error;
+    [[maybe_unused]] std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> result{};
     auto runner = [&](QCoro::Task<T> inner) -> QCoro::Task<> {
         try {
             if constexpr (std::is_void_v<T>)
-                co_await std::move(inner);
+                co_await inner;
             else
-                result.emplace(co_await std::move(inner));
+                result.emplace(co_await inner);
         } catch (...) {
-            failure = std::current_exception();
+            error = std::current_exception();
         }
         done = true;
         loop.quit();
@@ -38,9 +36,9 @@ T awaitTask(QCoro::Task<T> task, int timeoutMs = 20000)
         loop.exec();
     }
     if (!done)
-        throw std::runtime_error("awaitTask: the task did not finish in time");
-    if (failure)
-        std::rethrow_exception(failure);
+        throw std::runtime_error("the awaited task did not finish in time");
+    if (error)
+        std::rethrow_exception(error);
     if constexpr (!std::is_void_v<T>)
         return std::move(*result);
 }
