@@ -2,7 +2,12 @@
 #include "core/services/environment_service.h"
 #include "core/services/error_handler_service.h"
 #include "core/services/service_locator.h"
+#include "core/services/analytics_service.h"
+#include "core/services/cache_service.h"
+#include "core/services/http_service.h"
+#include "core/services/settings_service.h"
 #include "core/services/storage_service.h"
+#include "core/services/update_service.h"
 #include "core/startup/initialize_services.h"
 #include "log_capture.h"
 #include "temp_preferences.h"
@@ -40,6 +45,10 @@ private Q_SLOTS:
             QStringLiteral("Start-up step done: LoggerService"),
             QStringLiteral("Start-up step done: ErrorHandlerService"),
             QStringLiteral("Start-up step done: StorageService"),
+            QStringLiteral("Start-up step done: UpdateService"),
+            QStringLiteral("Start-up step done: CacheService"),
+            QStringLiteral("Start-up step done: HttpService"),
+            QStringLiteral("Start-up step done: AnalyticsService"),
             QStringLiteral("✓ All services initialized successfully"),
         };
         QStringList seen;
@@ -53,6 +62,12 @@ private Q_SLOTS:
         QCOMPARE(&serviceLocator().get<LoggerService>(), &LoggerService::instance());
         QCOMPARE(&serviceLocator().get<ErrorHandlerService>(), &ErrorHandlerService::instance());
         QCOMPARE(&serviceLocator().get<StorageService>(), &StorageService::instance());
+        QCOMPARE(&serviceLocator().get<UpdateService>(), &UpdateService::instance());
+        QCOMPARE(&serviceLocator().get<CacheService>(), &CacheService::instance());
+        QCOMPARE(&serviceLocator().get<HttpService>(), &HttpService::instance());
+        QCOMPARE(&serviceLocator().get<AnalyticsService>(), &AnalyticsService::instance());
+        QVERIFY(HttpService::instance().isInitialized());
+        QCOMPARE(HttpService::instance().client().baseUrl(), SettingsService::instance().zarnBackendUrl());
 
         // A second run is refused.
         bool refused = false;

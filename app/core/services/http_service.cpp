@@ -1,5 +1,9 @@
 #include "http_service.h"
 
+#include "environment_service.h"
+#include "secure_storage_service.h"
+#include "settings_service.h"
+
 #include <QCoreApplication>
 #include <stdexcept>
 
@@ -19,6 +23,15 @@ void HttpService::init(HttpClient::Dependencies dependencies, const QString& bas
         throw std::logic_error("HttpService is already initialized");
     // The application owns the client, so the network manager goes before the event loop does.
     m_client = new HttpClient(std::move(dependencies), baseUrl, timeouts, QCoreApplication::instance());
+}
+
+void HttpService::init()
+{
+    HttpClient::Dependencies dependencies;
+    dependencies.readSecret = [](const QString& key) { return SecureStorageService::instance().read(key); };
+    dependencies.debugLogging = [] { return EnvironmentService::instance().debugMode(); };
+    dependencies.environmentBackendUrl = [] { return EnvironmentService::instance().backendApiUrl(); };
+    init(std::move(dependencies), SettingsService::instance().zarnBackendUrl());
 }
 
 HttpClient& HttpService::client() const

@@ -4,6 +4,8 @@
 #include "../logging/logger_service.h"
 #include "../utils/fire_and_forget.h"
 #include "../../platform/updater/native_updater.h"
+#include "secure_storage_service.h"
+#include "settings_service.h"
 
 #include <QMetaEnum>
 #include <QUrl>
@@ -21,6 +23,21 @@ UpdateService::UpdateService(Dependencies dependencies, QObject* parent)
 }
 
 UpdateService::~UpdateService() = default;
+
+UpdateService& UpdateService::instance()
+{
+    static UpdateService* service = [] {
+        Dependencies dependencies;
+        dependencies.backendUrl = [] { return SettingsService::instance().zarnBackendUrl(); };
+        dependencies.intervalSeconds = [] { return SettingsService::instance().autoUpdateIntervalSeconds(); };
+        dependencies.checkOnStartup = [] { return SettingsService::instance().autoUpdateOnStartup(); };
+        dependencies.backendApiKey = [] { return SecureStorageService::instance().getZarnApiKey(); };
+        dependencies.updater = createNativeUpdater();
+        // Lives for the process: the update state channel is never closed.
+        return new UpdateService(std::move(dependencies));
+    }();
+    return *service;
+}
 
 LoggerService& UpdateService::logger() const
 {

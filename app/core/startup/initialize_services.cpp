@@ -4,7 +4,11 @@
 #include "../services/environment_service.h"
 #include "../services/error_handler_service.h"
 #include "../services/service_locator.h"
+#include "../services/analytics_service.h"
+#include "../services/cache_service.h"
+#include "../services/http_service.h"
 #include "../services/storage_service.h"
+#include "../services/update_service.h"
 
 #include <stdexcept>
 
@@ -43,9 +47,42 @@ QCoro::Task<> initializeStorage()
     serviceLocator().registerInstance(storage);
 }
 
+// Step 7: points the platform's updater at the feed; failures are the service's own to log.
+QCoro::Task<> initializeUpdates()
+{
+    auto& updates = UpdateService::instance();
+    co_await updates.init();
+    serviceLocator().registerInstance(updates);
+}
+
+// Step 10.
+QCoro::Task<> registerCache()
+{
+    serviceLocator().registerInstance(CacheService::instance());
+    co_return;
+}
+
+// Step 11: the shared HTTP client, its base address from the settings.
+QCoro::Task<> initializeHttp()
+{
+    auto& http = HttpService::instance();
+    http.init();
+    serviceLocator().registerInstance(http);
+    co_return;
+}
+
+// Step 13.
+QCoro::Task<> initializeAnalytics()
+{
+    auto& analytics = AnalyticsService::instance();
+    co_await analytics.init();
+    serviceLocator().registerInstance(analytics);
+}
+
 QCoro::Task<> finish()
 {
     LoggerService::instance().info(QStringLiteral("✓ All services initialized successfully"));
+    AnalyticsService::instance().logAppOpen();
     co_return;
 }
 
@@ -58,6 +95,10 @@ std::vector<StartupStep> startupSteps()
         {QStringLiteral("LoggerService"), initializeLogger},
         {QStringLiteral("ErrorHandlerService"), initializeErrorCapture},
         {QStringLiteral("StorageService"), initializeStorage},
+        {QStringLiteral("UpdateService"), initializeUpdates},
+        {QStringLiteral("CacheService"), registerCache},
+        {QStringLiteral("HttpService"), initializeHttp},
+        {QStringLiteral("AnalyticsService"), initializeAnalytics},
         {QStringLiteral("Finish"), finish},
     };
 }

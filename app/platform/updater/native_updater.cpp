@@ -2,6 +2,8 @@
 
 namespace zarn {
 
+std::shared_ptr<NativeUpdater> createNativeUpdater() { return std::make_shared<LinuxNativeUpdater>(); }
+
 QCoro::Task<> LinuxNativeUpdater::setFeedUrl(QString url)
 {
     m_feedUrl = std::move(url);

@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <memory>
 
 namespace zarn {
 
@@ -46,5 +47,8 @@ private:
     QString m_feedUrl;
     int m_intervalSeconds = 0;
 };
+
+// This platform's updater.
+std::shared_ptr<NativeUpdater> createNativeUpdater();
 
 }  // namespace zarn
