@@ -2,6 +2,7 @@
 #include "core/services/analytics_service.h"
 #include "core/services/environment_service.h"
 #include "core/services/update_service.h"
+#include "core/state/update_state_notifier.h"
 #include "await_task.h"
 #include "fake_native_updater.h"
 #include "log_capture.h"
@@ -127,8 +128,11 @@ private Q_SLOTS:
         QCOMPARE(states.count(), 0);
         QCOMPARE(m_log->messages().count(QStringLiteral("UpdateService: Failed to check for updates")), 1);
 
+        UpdateStateNotifier entry(*service);
+        QVERIFY(entry.state().isLoading());
         awaitTask(service->checkForUpdates());
         QCOMPARE(states.count(), 1);
+        QCOMPARE(entry.statusText(), QStringLiteral("UpdateStatus.error"));
         const auto state = states.first().first().value<UpdateState>();
         QCOMPARE(updateStatusText(state.status), QStringLiteral("UpdateStatus.error"));
     }

@@ -3,6 +3,7 @@
 #include "core/errors/exceptions.h"
 #include "core/network/http_client.h"
 #include "core/network/http_errors.h"
+#include "core/services/http_service.h"
 #include "await_task.h"
 #include "log_capture.h"
 #include "test_http_server.h"
@@ -596,6 +597,30 @@ private Q_SLOTS:
         QVERIFY(failureOf(client->download(QStringLiteral("/broken.zip"), brokenPath)));
         QVERIFY(!QFile::exists(brokenPath));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
+    }
+
+    void serviceOwnsOneClient()
+    {
+        TestHttpServer first;
+        TestHttpServer second;
+        QVERIFY(first.listen());
+        QVERIFY(second.listen(QHostAddress(QStringLiteral("127.0.0.2"))));
+        first.setHandler(answerOk);
+        second.setHandler(answerOk);
+        HttpService service;
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, service.client());
+        HttpClient::Dependencies dependencies;
+        dependencies.readSecret = [this](const QString& key) -> QCoro::Task<std::optional<QString>> {
+            co_return m_secrets.value(key);
+        };
+        service.init(std::move(dependencies), first.baseUrl());
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, service.init(HttpClient::Dependencies{}, first.baseUrl()));
+        awaitTask(service.post(QStringLiteral("/v1/chat"), Json::object(), {{QStringLiteral("alt"), QStringLiteral("sse")}}));
+        QCOMPARE(first.requests().first().target, QByteArray("/v1/chat?alt=sse"));
+        service.updateBaseUrl(second.baseUrl());
+        awaitTask(service.post(QStringLiteral("/v1/chat")));
+        QCOMPARE(second.requests().size(), 1);
+        checkCredentials(second.requests().first(), true);
     }
 
     void multipartUploadKeepsItsOwnContentType()

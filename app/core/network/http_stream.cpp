@@ -179,14 +179,14 @@ void HttpStream::startReply(const HttpHeaders& headers)
     else
         m_reply = manager.sendCustomRequest(request, m_method);
 
-    connect(m_reply, &QNetworkReply::requestSent, this, [this] { enterPhase(Phase::Receive); });
-    connect(m_reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
+    connect(m_reply.data(), &QNetworkReply::requestSent, this, [this] { enterPhase(Phase::Receive); });
+    connect(m_reply.data(), &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
         if (sent > 0 && m_phase != Phase::Receive)
             enterPhase(Phase::Send);
         if (m_request.options.onSendProgress && total > 0)
             m_request.options.onSendProgress(sent, total);
     });
-    connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
+    connect(m_reply.data(), &QNetworkReply::metaDataChanged, this, [this] {
         enterPhase(Phase::Receive);
         const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid())
@@ -197,8 +197,17 @@ void HttpStream::startReply(const HttpHeaders& headers)
         m_headReady = true;
         notify();
     });
-    connect(m_reply, &QNetworkReply::readyRead, this, &HttpStream::onReadyRead);
-    connect(m_reply, &QNetworkReply::finished, this, &HttpStream::onFinished);
+    connect(m_reply.data(), &QNetworkReply::readyRead, this, &HttpStream::onReadyRead);
+    connect(m_reply.data(), &QNetworkReply::finished, this, &HttpStream::onFinished);
+    // A reply deleted under us (its manager went first at exit) must still wake the waiting call.
+    connect(m_reply.data(), &QObject::destroyed, this, [this] {
+        if (m_replyFinished)
+            return;
+        m_timer.stop();
+        m_replyFinished = true;
+        m_replyError = QNetworkReply::OperationCanceledError;
+        notify();
+    });
     enterPhase(Phase::Connect);
 }
 
@@ -207,7 +216,8 @@ void HttpStream::releaseReply()
     m_timer.stop();
     if (!m_reply)
         return;
-    QNetworkReply* reply = std::exchange(m_reply, nullptr);
+    QNetworkReply* reply = m_reply.data();
+    m_reply.clear();
     reply->disconnect(this);
     if (!reply->isFinished())
         reply->abort();

@@ -102,7 +102,7 @@ private:
     HttpHeaders m_callerHeaders;
     int m_redirects = 0;
 
-    QNetworkReply* m_reply = nullptr;
+    QPointer<QNetworkReply> m_reply;  // the manager owns it too: it may go first at exit
     QNetworkReply::NetworkError m_replyError = QNetworkReply::NoError;
     bool m_headReady = false;
     bool m_replyFinished = false;
