@@ -1,6 +1,7 @@
 #include "core/logging/logger_service.h"
 #include "core/services/environment_service.h"
 #include "core/services/error_handler_service.h"
+#include "core/services/secure_storage_service.h"
 #include "core/services/service_locator.h"
 #include "core/services/analytics_service.h"
 #include "core/services/cache_service.h"
@@ -45,10 +46,17 @@ private Q_SLOTS:
             QStringLiteral("Start-up step done: LoggerService"),
             QStringLiteral("Start-up step done: ErrorHandlerService"),
             QStringLiteral("Start-up step done: StorageService"),
+            QStringLiteral("Start-up step done: SecureStorageService"),
+            QStringLiteral("Start-up step done: SettingsService"),
+            QStringLiteral("UpdateService: Initialized successfully"),
             QStringLiteral("Start-up step done: UpdateService"),
             QStringLiteral("Start-up step done: CacheService"),
             QStringLiteral("Start-up step done: HttpService"),
+            QStringLiteral("Analytics disabled"),
             QStringLiteral("Start-up step done: AnalyticsService"),
+            QStringLiteral("⚠ API keys not configured - skipping MCP auto-initialization"),
+            QStringLiteral("MCP servers will be initialized after onboarding"),
+            QStringLiteral("Start-up step done: McpAutoStart"),
             QStringLiteral("✓ All services initialized successfully"),
         };
         QStringList seen;
@@ -62,7 +70,11 @@ private Q_SLOTS:
         QCOMPARE(&serviceLocator().get<LoggerService>(), &LoggerService::instance());
         QCOMPARE(&serviceLocator().get<ErrorHandlerService>(), &ErrorHandlerService::instance());
         QCOMPARE(&serviceLocator().get<StorageService>(), &StorageService::instance());
+        QCOMPARE(&serviceLocator().get<SecureStorageService>(), &SecureStorageService::instance());
+        QCOMPARE(&serviceLocator().get<SettingsService>(), &SettingsService::instance());
+        QVERIFY(SettingsService::instance().isInitialized());
         QCOMPARE(&serviceLocator().get<UpdateService>(), &UpdateService::instance());
+        QVERIFY(UpdateService::instance().isInitialized());
         QCOMPARE(&serviceLocator().get<CacheService>(), &CacheService::instance());
         QCOMPARE(&serviceLocator().get<HttpService>(), &HttpService::instance());
         QCOMPARE(&serviceLocator().get<AnalyticsService>(), &AnalyticsService::instance());
