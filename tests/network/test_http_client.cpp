@@ -533,6 +533,16 @@ private Q_SLOTS:
         QCOMPARE(converted(*error).message, QStringLiteral("Request cancelled"));
         QVERIFY(closed.count() > 0 || closed.wait(2000));
         QVERIFY(!held->isOpen());
+
+        // A token cancelled before the request starts stops it before anything is sent.
+        HttpRequestOptions options;
+        options.cancelToken = std::make_shared<HttpCancelToken>();
+        options.cancelToken->cancel();
+        const int before = server.requests().size();
+        const auto early = failureOf(client->get(QStringLiteral("/events"), options));
+        QVERIFY(early);
+        QCOMPARE(early->kind(), Kind::Cancel);
+        QCOMPARE(server.requests().size(), before);
     }
 
     void streamTimesOutWhenTheServerFallsSilent()

@@ -44,8 +44,10 @@ HttpStream::HttpStream(HttpClient* client, HttpRequest request, bool logBody)
     m_timeouts = m_request.options.timeouts.value_or(client->timeouts());
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &HttpStream::onTimeout);
-    if (const auto& token = m_request.options.cancelToken)
+    if (const auto& token = m_request.options.cancelToken) {
+        m_cancelled = token->isCancelled();
         connect(token.get(), &HttpCancelToken::cancelled, this, &HttpStream::cancel);
+    }
 }
 
 HttpStream::~HttpStream() { releaseReply(); }
