@@ -65,6 +65,8 @@ void SseTransport::onStreamData()
         // The error body arrives whole at finish.
         return;
     }
+    if (!reply->isOpen())
+        return;
     const std::vector<SseEvent> events = m_parser.feed(reply->readAll());
     QPointer<SseTransport> self(this);
     for (const SseEvent& event : events) {
@@ -105,7 +107,7 @@ void SseTransport::onStreamFinished()
     QNetworkReply* reply = m_stream;
     if (!reply)
         return;
-    const QByteArray rest = reply->readAll();
+    const QByteArray rest = reply->isOpen() ? reply->readAll() : QByteArray();
     const bool failed = reply->error() != QNetworkReply::NoError || statusOf(reply) < 200 || statusOf(reply) >= 300;
     const QString text = failed ? failureText(reply, rest) : QString();
     m_stream = nullptr;
@@ -135,7 +137,7 @@ QCoro::Task<> SseTransport::send(Json message)
     track(reply);
     QPointer<SseTransport> self(this);
     co_await finishedOf(reply);
-    const QByteArray body = reply->readAll();
+    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
     const bool failed = reply->error() != QNetworkReply::NoError || statusOf(reply) < 200 || statusOf(reply) >= 300;
     const QString text = failed ? failureText(reply, body) : QString();
     reply->deleteLater();

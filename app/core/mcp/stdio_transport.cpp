@@ -1,5 +1,6 @@
 #include "stdio_transport.h"
 
+#include "async_result.h"
 #include "mcp_types.h"
 
 #include <QCoroProcess>
@@ -56,8 +57,18 @@ QCoro::Task<> StdioTransport::start()
     connect(process, &QProcess::readyReadStandardError, this, &StdioTransport::readErrors);
 
     QPointer<StdioTransport> self(this);
+    // Settled by whichever comes first: started, a failure to start, or the time-out.
+    AsyncResult<bool> launched;
+    connect(process, &QProcess::started, this, [launched]() mutable { launched.resolve(true); });
+    connect(process, &QProcess::errorOccurred, this, [launched](QProcess::ProcessError error) mutable {
+        if (error == QProcess::FailedToStart)
+            launched.resolve(false);
+    });
+    QTimer::singleShot(kStartTimeoutMs, this, [launched]() mutable { launched.resolve(false); });
     process->start();
-    const bool started = co_await qCoro(process).waitForStarted(kStartTimeoutMs);
+    if (process->state() == QProcess::NotRunning)
+        launched.resolve(false);
+    const bool started = co_await launched.wait();
     if (!self)
         throw McpStateException(QStringLiteral("Transport not started"));
     if (!started) {

@@ -132,12 +132,13 @@ QCoro::Task<> StreamableHttpTransport::send(Json message)
     connect(reply, &QNetworkReply::readyRead, this, [reply, exchange, onHeaders, readEvents]() mutable {
         onHeaders();
         if (exchange->stream)
+            if (reply->isOpen())
             readEvents(reply->readAll());
         // A JSON body is parsed whole at the end.
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply, exchange, outcome, onHeaders, readEvents]() mutable {
         onHeaders();
-        const QByteArray rest = reply->readAll();
+        const QByteArray rest = reply->isOpen() ? reply->readAll() : QByteArray();
         const int status = statusOf(reply);
         const bool failed = reply->error() != QNetworkReply::NoError || status < 200 || status >= 300;
         QPointer<StreamableHttpTransport> guard(this);
@@ -182,6 +183,8 @@ void StreamableHttpTransport::openServerStream()
         if (statusOf(reply) < 200 || statusOf(reply) >= 300 || !isEventStream(reply))
             return;
         QPointer<StreamableHttpTransport> guard(this);
+        if (!reply->isOpen())
+            return;
         for (const SseEvent& event : parser->feed(reply->readAll())) {
             if (!guard)
                 return;
@@ -210,7 +213,7 @@ QCoro::Task<> StreamableHttpTransport::deleteSession()
     const int status = statusOf(reply);
     // 405: the server does not let clients end sessions.
     if (reply->error() != QNetworkReply::NoError && status != 405)
-        LoggerService::instance().debug(QStringLiteral("MCP HTTP session delete failed: %1").arg(failureText(reply, reply->readAll())));
+        LoggerService::instance().debug(QStringLiteral("MCP HTTP session delete failed: %1").arg(failureText(reply, reply->isOpen() ? reply->readAll() : QByteArray())));
     reply->deleteLater();
 }
 
