@@ -184,7 +184,11 @@ QCoro::Task<std::vector<Json>> McpClient::listAll(QString method, const char* me
         Json params = Json::object();
         if (cursor)
             params["cursor"] = *cursor;
-        const Json result = co_await request(method, cursor ? params : Json());
+        // g++ 12 mishandles temporaries of a conditional inside co_await: build the value first.
+        Json requestParams;
+        if (cursor)
+            requestParams = params;
+        const Json result = co_await request(method, requestParams);
         if (result.is_object() && result.contains(member) && result[member].is_array())
             for (const Json& item : result[member])
                 items.push_back(item);
