@@ -144,8 +144,10 @@ void IsolateTransport::onWorkerError(const QVariant& error)
     LoggerService::instance().error(QStringLiteral("Built-in MCP server failed"), text);
     QPointer<IsolateTransport> self(this);
     Q_EMIT errorOccurred(trace.isEmpty() ? text : text + QLatin1Char('\n') + trace);
-    if (self)
+    if (self) {
+        m_errorText = text;
         close();
+    }
 }
 
 void IsolateTransport::onWorkerFinished()
@@ -196,7 +198,7 @@ QCoro::Task<> IsolateTransport::close()
         co_return;
     }
     m_closing = true;
-    markClosed();
+    markClosed(m_errorText);
     if (m_channel)
         m_channel->unlink();
     QPointer<IsolateWorkerThread> worker = m_worker;

@@ -88,6 +88,7 @@ private:
     IsolatePort* m_channel = nullptr;  // the client end; outlives the worker
     IsolatePort* m_workerPort = nullptr;
     QStringList m_outbox;  // sent before the worker's port arrived
+    QString m_errorText;  // the worker's uncaught error, as the reason of the close
     bool m_started = false;
     bool m_closing = false;
 };

@@ -1,6 +1,7 @@
 #include "mcp_client.h"
 
 #include "../logging/logger_service.h"
+#include "../services/environment_service.h"
 
 #include <QCoroSignal>
 #include <QCoroTimer>
@@ -41,6 +42,14 @@ Json McpClientSettings::defaultCapabilities()
     capabilities["roots"] = roots;
     capabilities["sampling"] = Json::object();
     return capabilities;
+}
+
+McpClientSettings McpClientSettings::fromEnvironment(const EnvironmentService& environment)
+{
+    McpClientSettings settings;
+    settings.requestTimeoutMs = environment.mcpServerTimeout();
+    settings.debugLogging = environment.debugMode();
+    return settings;
 }
 
 McpClient::McpClient(McpClientSettings settings, QObject* parent) : QObject(parent), m_settings(std::move(settings))
@@ -434,7 +443,9 @@ void McpClient::handleTransportError(const QString& error)
 void McpClient::handleClosed()
 {
     m_initialized = false;
-    failPending(QStringLiteral("Connection closed"), rpc::kConnectionClosed);
+    const QString reason = m_transport ? m_transport->closeReason() : QString();
+    failPending(reason.isEmpty() ? QStringLiteral("Connection closed") : QStringLiteral("Connection closed: %1").arg(reason),
+                rpc::kConnectionClosed);
     releaseTransport();
     Q_EMIT closed();
 }

@@ -14,6 +14,10 @@
 
 class QTimer;
 
+namespace zarn {
+class EnvironmentService;
+}
+
 namespace zarn::mcp {
 
 struct McpClientSettings {
@@ -28,6 +32,8 @@ struct McpClientSettings {
     bool debugLogging = false;
 
     static Json defaultCapabilities();
+    // The application's settings: time-out from "MCP_SERVER_TIMEOUT", traffic logging in debug mode.
+    static McpClientSettings fromEnvironment(const EnvironmentService& environment);
 };
 
 using McpTransportFactory = std::function<std::unique_ptr<McpTransport>()>;

@@ -25,6 +25,8 @@ public:
     virtual QCoro::Task<> close() = 0;
 
     bool isClosed() const { return m_closed; }
+    // Why the peer ended the connection, when the transport knows (empty for a close we asked for).
+    const QString& closeReason() const { return m_closeReason; }
 
 Q_SIGNALS:
     void messageReceived(const zarn::Json& message);
@@ -34,16 +36,18 @@ Q_SIGNALS:
 
 protected:
     // Ends the message stream once.
-    void markClosed()
+    void markClosed(const QString& reason = {})
     {
         if (m_closed)
             return;
         m_closed = true;
+        m_closeReason = reason;
         Q_EMIT closed();
     }
 
 private:
     bool m_closed = false;
+    QString m_closeReason;
 };
 
 }  // namespace zarn::mcp

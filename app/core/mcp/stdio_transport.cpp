@@ -162,8 +162,10 @@ void StdioTransport::readErrors()
     while ((newline = m_errorBuffer.indexOf('\n')) >= 0) {
         const QString line = QString::fromUtf8(m_errorBuffer.left(newline)).trimmed();
         m_errorBuffer.remove(0, newline + 1);
-        if (!line.isEmpty())
-            LoggerService::instance().debug(QStringLiteral("[%1 stderr] %2").arg(m_settings.command, line));
+        if (line.isEmpty())
+            continue;
+        m_lastErrorLine = line.left(300);
+        LoggerService::instance().debug(QStringLiteral("[%1 stderr] %2").arg(m_settings.command, line));
     }
 }
 
@@ -175,11 +177,14 @@ void StdioTransport::onFinished()
     readErrors();
     if (!m_process)
         return;
-    LoggerService::instance().debug(QStringLiteral("MCP server process \"%1\" exited with code %2")
-                                        .arg(m_settings.command)
-                                        .arg(m_process->exitCode()));
+    QString reason = m_process->exitStatus() == QProcess::CrashExit
+        ? QStringLiteral("MCP server process \"%1\" crashed").arg(m_settings.command)
+        : QStringLiteral("MCP server process \"%1\" exited with code %2").arg(m_settings.command).arg(m_process->exitCode());
+    if (!m_lastErrorLine.isEmpty())
+        reason += QStringLiteral(": ") + m_lastErrorLine;
+    LoggerService::instance().debug(reason);
     m_started = false;
-    markClosed();
+    markClosed(reason);
 }
 
 }  // namespace zarn::mcp

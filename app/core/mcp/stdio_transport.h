@@ -33,6 +33,7 @@ private:
     QPointer<QProcess> m_process;
     QByteArray m_buffer;
     QByteArray m_errorBuffer;
+    QString m_lastErrorLine;  // told to the user when the process ends on its own
     bool m_started = false;
     bool m_closing = false;
 };

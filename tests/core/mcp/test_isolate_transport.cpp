@@ -225,7 +225,7 @@ private Q_SLOTS:
             [](IsolateStartupArgs) { return failingEntry(QVariant(QStringLiteral("no luck"))); }, QMap<QString, QString>{});
         runTask(transport->start());
         McpClient client;
-        QCOMPARE(failureOf(client.connect(std::move(transport))), QStringLiteral("Connection closed"));
+        QCOMPARE(failureOf(client.connect(std::move(transport))), QStringLiteral("Connection closed: no luck"));
         QVERIFY(!client.isConnected());
     }
 

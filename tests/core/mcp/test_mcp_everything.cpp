@@ -3,7 +3,10 @@
 #include "core/mcp/mcp_client.h"
 #include "core/mcp/stdio_transport.h"
 #include "core/mcp/streamable_http_transport.h"
+#include "log_capture.h"
 #include "mcp_test_support.h"
+
+#include <QTemporaryDir>
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -206,6 +209,46 @@ private Q_SLOTS:
             // The event stream closed: the server drops the session.
             QTRY_VERIFY_WITH_TIMEOUT(httpServer->output().contains("Client Disconnected"), 5000);
         }
+    }
+
+    void stdioSettingsReachTheChild()
+    {
+        // A tiny server that reports its environment, arguments and folder in its initialize answer.
+        const QString script = QStringLiteral(
+            "require('readline').createInterface({input: process.stdin}).on('line', l => {"
+            " const m = JSON.parse(l); if (m.method !== 'initialize') return;"
+            " console.error('probe says hello');"
+            " process.stdout.write(JSON.stringify({jsonrpc: '2.0', id: m.id, result: {protocolVersion: '2024-11-05',"
+            " capabilities: {}, serverInfo: {name: process.env.ZARN_PROBE + '|' + process.argv.slice(1).join(','),"
+            " version: process.cwd()}}}) + '\\n'); });");
+        QTemporaryDir folder;
+        StdioTransportSettings stdio;
+        stdio.command = QStringLiteral("node");
+        stdio.args = QStringList{QStringLiteral("-e"), script, QStringLiteral("a b"), QStringLiteral("c")};
+        stdio.workingDirectory = folder.path();
+        stdio.environment = QMap<QString, QString>{{QStringLiteral("ZARN_PROBE"), QStringLiteral("probe-value")}};
+        LogCapture capture;
+        auto client = runTask(McpClient::connectWithRetry(McpClientSettings{}, stdio));
+        QCOMPARE(client->serverInfo()->name, QStringLiteral("probe-value|a b,c"));
+        QCOMPARE(QFileInfo(client->serverInfo()->version).canonicalFilePath(), QFileInfo(folder.path()).canonicalFilePath());
+        QCOMPARE(client->serverInfo()->protocolVersion, QStringLiteral("2024-11-05"));
+        // Its standard error goes to the debug log.
+        QTRY_VERIFY(capture.contains(QStringLiteral("[node stderr] probe says hello")));
+        runTask(client->disconnect());
+        QVERIFY(childPids().isEmpty());
+    }
+
+    void serverThatExitsSaysWhy()
+    {
+        McpClientSettings settings;
+        settings.maxAttempts = 1;
+        StdioTransportSettings stdio;
+        stdio.command = QStringLiteral("node");
+        stdio.args = QStringList{QStringLiteral("-e"), QStringLiteral("console.error('no API key given'); process.exit(3)")};
+        QCOMPARE(failureOf(McpClient::connectWithRetry(settings, stdio)),
+                 QStringLiteral("Failed to connect after 1 attempts: Connection closed: MCP server process \"node\" exited "
+                                "with code 3: no API key given"));
+        QVERIFY(childPids().isEmpty());
     }
 
     void missingCommandFailsAfterThreeAttempts()
