@@ -138,6 +138,38 @@ private Q_SLOTS:
         QTRY_COMPARE(server.openConnections(), 0);
     }
 
+    void heartbeats()
+    {
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        server.setHandler([](const TestHttpRequest& request, std::shared_ptr<TestHttpResponder> responder) {
+            const Json body = bodyOf(request);
+            if (request.method == "POST" && body.value("method", "") == "initialize")
+                responder->respond(200, initializeAnswer(body["id"]), {{"Content-Type", "application/json"}});
+            else if (request.method == "POST" && body.contains("id"))
+                responder->respond(200, QByteArray::fromStdString(rpc::result(body["id"], Json::object()).dump()),
+                                   {{"Content-Type", "application/json"}});
+            else
+                responder->respond(202);
+        });
+        StreamableHttpTransportSettings settings;
+        settings.url = server.url(QStringLiteral("/mcp"));
+        settings.heartbeatIntervalSeconds = 1;
+        auto client = runTask(McpClient::connectWithRetry(McpClientSettings{}, settings));
+        QSignalSpy notes(client.get(), &McpClient::notificationReceived);
+        auto isHeartbeat = [](const TestHttpRequest& r) {
+            const Json body = bodyOf(r);
+            return body.is_object() && body.value("method", "") == "ping" && body["id"].is_string()
+                && body["id"].get<std::string>().rfind("zarn-heartbeat-", 0) == 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(server.requests().begin(), server.requests().end(), isHeartbeat), 3000);
+        // Its answer is the transport's own business.
+        QTest::qWait(100);
+        QCOMPARE(notes.count(), 0);
+        QVERIFY(client->isConnected());
+        runTask(client->disconnect());
+    }
+
     void httpErrorFailsTheRequest()
     {
         TestHttpServer server;
