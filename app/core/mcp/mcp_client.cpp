@@ -154,6 +154,8 @@ QCoro::Task<> McpClient::connect(std::unique_ptr<McpTransport> transport)
         }
         std::rethrow_exception(failure);
     }
+    if (!self)
+        throw McpProtocolException(QStringLiteral("Client is not initialized"));
     m_lastReport = m_serverInfo;
     LoggerService::instance().debug(QStringLiteral("MCP server %1 %2 speaks protocol %3")
                                         .arg(m_serverInfo->name, m_serverInfo->version, m_serverInfo->protocolVersion));
@@ -197,7 +199,10 @@ QCoro::Task<std::vector<Json>> McpClient::listAll(QString method, const char* me
         Json requestParams;
         if (cursor)
             requestParams = params;
+        QPointer<McpClient> self(this);
         const Json result = co_await request(method, requestParams);
+        if (!self)
+            throw McpProtocolException(QStringLiteral("Client is not initialized"));
         if (result.is_object() && result.contains(member) && result[member].is_array())
             for (const Json& item : result[member])
                 items.push_back(item);

@@ -2,6 +2,7 @@
 
 #include "mcp_types.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace zarn::mcp {
@@ -11,12 +12,23 @@ constexpr int kDeleteTimeoutMs = 3000;
 }
 
 StreamableHttpTransport::StreamableHttpTransport(StreamableHttpTransportSettings settings, QObject* parent)
-    : HttpTransportBase(settings.headers, settings.enableCompression, settings.useHttp2,
+    : HttpTransportBase(withAccept(settings.headers), settings.enableCompression, settings.useHttp2,
                         settings.heartbeatIntervalSeconds, parent),
       m_settings(std::move(settings))
 {
     if (m_settings.maxConcurrentRequests < 1)
         m_settings.maxConcurrentRequests = 1;
+}
+
+HttpHeaders StreamableHttpTransport::withAccept(HttpHeaders headers)
+{
+    // The transport requires both answer forms; settings built without the header rule lack them.
+    const bool hasAccept = std::any_of(headers.begin(), headers.end(), [](const auto& header) {
+        return header.first.compare(QLatin1String("Accept"), Qt::CaseInsensitive) == 0;
+    });
+    if (!hasAccept)
+        headers.emplace_back(QStringLiteral("Accept"), QStringLiteral("application/json, text/event-stream"));
+    return headers;
 }
 
 StreamableHttpTransport::~StreamableHttpTransport()

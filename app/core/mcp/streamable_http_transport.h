@@ -27,6 +27,7 @@ public:
     int inFlight() const { return m_inFlight; }
 
 private:
+    static HttpHeaders withAccept(HttpHeaders headers);
     QCoro::Task<> acquireSlot();
     void releaseSlot();
     QNetworkRequest sessionRequest() const;
