@@ -114,6 +114,15 @@ void SseTransport::onStreamFinished()
     reply->deleteLater();
     if (m_closing)
         return;
+    if (!failed) {
+        // Events that came with the end of the stream.
+        QPointer<SseTransport> self(this);
+        for (const SseEvent& event : m_parser.feed(rest)) {
+            if (!self)
+                return;
+            handleEvent(event);
+        }
+    }
     if (m_endpointReady && !m_endpointReady->isDone()) {
         failStart(failed ? QStringLiteral("SSE connection failed: %1").arg(text)
                          : QStringLiteral("SSE stream ended before the endpoint event"));

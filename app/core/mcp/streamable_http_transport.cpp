@@ -143,8 +143,7 @@ QCoro::Task<> StreamableHttpTransport::send(Json message)
     connect(reply, &QNetworkReply::metaDataChanged, this, onHeaders);
     connect(reply, &QNetworkReply::readyRead, this, [reply, exchange, onHeaders, readEvents]() mutable {
         onHeaders();
-        if (exchange->stream)
-            if (reply->isOpen())
+        if (exchange->stream && reply->isOpen())
             readEvents(reply->readAll());
         // A JSON body is parsed whole at the end.
     });
@@ -168,9 +167,9 @@ QCoro::Task<> StreamableHttpTransport::send(Json message)
         } else if (!m_closing) {
             Q_EMIT errorOccurred(QStringLiteral("MCP HTTP stream failed: %1").arg(failureText(reply, rest)));
         }
-        reply->deleteLater();
         if (!guard)
-            return;
+            return;  // the reply went with the transport
+        reply->deleteLater();
         releaseSlot();
         if (!m_sessionId.isEmpty() && !m_serverStreamOpened && !m_closing && m_started)
             openServerStream();
