@@ -1,12 +1,12 @@
 pragma Singleton
 import QtQuick
-import Zarn
 
 // ConfirmationDialog.show(context, title, message, confirmLabel, isDestructive) opens the dialog in
 // the window of `context` and returns a promise of true (confirmed), false ("Cancel"), or
 // undefined (dismissed with Escape or a press outside). Callers act only on true.
 QtObject {
-    readonly property Component view: Component { ConfirmationDialogView {} }
+    // Loaded by URL: a singleton that named the view's type would form an import cycle.
+    readonly property Component view: Qt.createComponent("ConfirmationDialogView.qml")
 
     // The dialog last opened, for tests.
     property var lastDialog: null

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
-import Qt5Compat.GraphicalEffects
+import Qt5Compat.GraphicalEffects as Effects
 import Zarn
 
 // Paints a BoxDecoration (AppTheme.createGradientDecoration / createGlassmorphism): shadows, then a
@@ -16,7 +16,7 @@ Item {
 
     Repeater {
         model: box.shadowList
-        RectangularGlow {
+        Effects.RectangularGlow {
             required property var modelData
             x: modelData.offsetX || 0
             y: modelData.offsetY || 0
@@ -44,7 +44,6 @@ Item {
         anchors.fill: parent
         visible: box.gradientColors.length > 0
         antialiasing: true
-        preferredRendererType: Shape.CurveRenderer
 
         ShapePath {
             id: path

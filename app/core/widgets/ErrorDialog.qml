@@ -1,10 +1,10 @@
 pragma Singleton
 import QtQuick
-import Zarn
 
 // ErrorDialog.show(context, message) opens the error dialog; the promise resolves when it closes.
 QtObject {
-    readonly property Component view: Component { ErrorDialogView {} }
+    // Loaded by URL: a singleton that named the view's type would form an import cycle.
+    readonly property Component view: Qt.createComponent("ErrorDialogView.qml")
 
     property var lastDialog: null
 

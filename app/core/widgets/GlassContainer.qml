@@ -32,7 +32,7 @@ Item {
             : AppTheme.createGlassmorphism(radius, baseColor, fillOpacity);
         return {
             radius: radius,
-            color: hasGradient ? "transparent" : d.color,
+            color: hasGradient ? Qt.rgba(0, 0, 0, 0) : d.color,
             gradient: hasGradient ? d.gradient : [],
             borderColor: border ? border.color : AppTheme.alpha(baseColor, hasGradient ? 0.10 : 0.15),
             borderWidth: border ? border.width : 1.2,

@@ -9,6 +9,7 @@ BaseButton {
     spinnerColor: "white"
 
     DecoratedBox {
+        objectName: "background"
         anchors.fill: parent
         z: -1
         decoration: AppTheme.createGradientDecoration(12,

@@ -15,7 +15,6 @@ Item {
     Shape {
         anchors.fill: parent
         antialiasing: true
-        preferredRendererType: Shape.CurveRenderer
 
         ShapePath {
             strokeColor: spinner.color
