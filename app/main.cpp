@@ -2,7 +2,8 @@
 
 #include "core/errors/exceptions.h"
 #include "core/qml/ui_providers.h"
-#include "l10n/language_notifier.h"
+#include "core/services/storage_service.h"
+#include "l10n/preferences_language_store.h"
 #include "platform/system_appearance.h"
 #include "core/logging/logger_service.h"
 #include "core/services/error_handler_service.h"
@@ -101,7 +102,7 @@ QCoro::Task<> start(QQmlApplicationEngine* engine)
             ErrorHandlerService::instance().handleFrameworkError(warning.toString());
     });
     // The UI's state entries live as long as the engine; QML reaches them through UiProviders.
-    auto* providers = new UiProviders(std::make_shared<MemoryLanguageStore>(),
+    auto* providers = new UiProviders(std::make_shared<PreferencesLanguageStore>(StorageService::instance()),
                                       std::make_unique<FreedesktopSystemAppearance>(), engine);
     providers->expose(engine);
     engine->setInitialProperties({
