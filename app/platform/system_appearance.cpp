@@ -41,7 +41,7 @@ FreedesktopSystemAppearance::FreedesktopSystemAppearance(QObject* parent) : Syst
     if (!bus.isConnected())
         return;
     bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+                SLOT(onSettingChanged(QDBusMessage)));
     QDBusMessage read = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
     read << kGroup << kKey;
     // Asked without waiting: the first frame never waits for a portal that is slow or absent.
@@ -54,10 +54,11 @@ FreedesktopSystemAppearance::FreedesktopSystemAppearance(QObject* parent) : Syst
     });
 }
 
-void FreedesktopSystemAppearance::onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value)
+void FreedesktopSystemAppearance::onSettingChanged(const QDBusMessage& message)
 {
-    if (group == kGroup && key == kKey)
-        apply(value.variant());
+    const QVariantList arguments = message.arguments();
+    if (arguments.size() == 3 && arguments.at(0).toString() == kGroup && arguments.at(1).toString() == kKey)
+        apply(arguments.at(2));
 }
 
 void FreedesktopSystemAppearance::apply(const QVariant& value)
