@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtTest
 import Zarn
 
@@ -76,6 +77,25 @@ Item {
             tryCompare(languageProvider, "state", "de");
             tryCompare(AppLocalizations, "localeName", "en");
             compare(view.cancelText, "Cancel");
+        }
+
+        function test_rootViewBindsThemeAndLanguage() {
+            const component = Qt.createComponent("qrc:/Zarn/qml/ZarnApp.qml");
+            compare(component.status, Component.Ready, component.errorString());
+            const app = createTemporaryObject(component, root);
+            compare(app.title, "ZARN");
+            compare(app.supportedLocales, ["en", "ar", "fr"]);
+            compare(app.color, AppTheme.colors.surface);
+            languageProvider.changeLanguage("ar");
+            tryCompare(app.locale, "name", "ar_EG");
+            verify(app.LayoutMirroring.enabled);
+            languageProvider.changeLanguage("fr");
+            tryCompare(app.locale, "name", "fr_FR");
+            verify(!app.LayoutMirroring.enabled);
+            themeModeProvider.setMode(ThemeModeNotifier.Dark);
+            compare(app.Material.theme, Material.Dark);
+            tryCompare(app, "color", AppTheme.theme.colorScheme.surface, 2000);
+            app.close();
         }
 
         function test_qtControlTextsFollowTheLanguage() {
