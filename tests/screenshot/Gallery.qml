@@ -29,7 +29,7 @@ ApplicationWindow {
                 Rectangle {
                     required property int index
                     x: 40 + index * 140
-                    y: index % 2 === 0 ? 10 : 420
+                    y: index % 2 === 0 ? 10 : 330
                     width: 110; height: 110; radius: 55
                     color: [AppTheme.colors.primary, AppTheme.colors.secondary, AppTheme.colors.tertiary,
                             AppTheme.colors.error, AppTheme.colors.primaryContainer, AppTheme.colors.tertiaryContainer][index]
@@ -95,6 +95,7 @@ ApplicationWindow {
                 GlassContainer {
                     Layout.preferredWidth: 260; Layout.preferredHeight: 120
                     padding: 16
+                    backdrop: backdrop
                     gradient: [AppTheme.alpha(AppTheme.colors.primary, 0.25), AppTheme.alpha(AppTheme.colors.tertiary, 0.25)]
                     Text { text: "Gradient glass"; color: AppTheme.colors.onSurface; font.pixelSize: 18; font.weight: 600 }
                 }

@@ -43,9 +43,10 @@ Item {
 
         function test_disabledPrimaryShowsGreyGradient() {
             const enabled = createTemporaryObject(primary, root, { action: count });
+            compare(enabled.decoration.radius, 12);
             const disabled = createTemporaryObject(primary, root, { y: 80 });
-            const on = findChild(enabled, "background").decoration;
-            const off = findChild(disabled, "background").decoration;
+            const on = enabled.decoration;
+            const off = disabled.decoration;
             compare(on.gradient[0], Qt.color("#2563EB"));
             compare(on.gradient[1], Qt.color("#3B82F6"));
             compare(on.shadows.length, 1);

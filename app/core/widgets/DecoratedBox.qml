@@ -38,6 +38,7 @@ Item {
         border.color: box.decoration.borderColor || "transparent"
         border.width: box.decoration.borderWidth || 0
         Behavior on color { ColorAnimation { duration: 200 } }
+        Behavior on border.color { ColorAnimation { duration: 200 } }
     }
 
     Shape {

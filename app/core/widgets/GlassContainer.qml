@@ -24,6 +24,22 @@ Item {
     // What lies under the glass, blurred behind it; without one nothing is blurred.
     property Item backdrop: null
 
+    // Where the item lies over its backdrop; re-read every frame, since layouts move it without
+    // telling (mapToItem is no binding).
+    property rect backdropRect: Qt.rect(0, 0, 0, 0)
+    function updateBackdropRect() {
+        if (!glass.backdrop)
+            return;
+        const r = glass.mapToItem(glass.backdrop, 0, 0, glass.width, glass.height);
+        if (r.x !== backdropRect.x || r.y !== backdropRect.y || r.width !== backdropRect.width || r.height !== backdropRect.height)
+            backdropRect = r;
+    }
+    Connections {
+        target: glass.backdrop ? glass.Window.window : null
+        function onAfterAnimating() { glass.updateBackdropRect() }
+    }
+    Component.onCompleted: updateBackdropRect()
+
     readonly property color baseColor: AppTheme.dark ? "black" : "white"
     readonly property bool hasGradient: gradient !== null && gradient !== undefined && gradient.length > 0
     readonly property var decoration: {
@@ -63,7 +79,7 @@ Item {
             anchors.fill: parent
             visible: false
             sourceItem: glass.backdrop
-            sourceRect: glass.backdrop ? glass.mapToItem(glass.backdrop, 0, 0, glass.width, glass.height) : Qt.rect(0, 0, 0, 0)
+            sourceRect: glass.backdropRect
             live: true
             recursive: false
         }

@@ -16,6 +16,22 @@ Item {
     // What scrolls under the bar, blurred behind it.
     property Item backdrop: null
 
+    // Where the item lies over its backdrop; re-read every frame, since layouts move it without
+    // telling (mapToItem is no binding).
+    property rect backdropRect: Qt.rect(0, 0, 0, 0)
+    function updateBackdropRect() {
+        if (!bar.backdrop)
+            return;
+        const r = bar.mapToItem(bar.backdrop, 0, 0, bar.width, bar.height);
+        if (r.x !== backdropRect.x || r.y !== backdropRect.y || r.width !== backdropRect.width || r.height !== backdropRect.height)
+            backdropRect = r;
+    }
+    Connections {
+        target: bar.backdrop ? bar.Window.window : null
+        function onAfterAnimating() { bar.updateBackdropRect() }
+    }
+    Component.onCompleted: updateBackdropRect()
+
     readonly property string column: width > 600 ? "wide" : width > 480 ? "middle" : "narrow"
     readonly property real toolbarHeight: column === "wide" ? 64 : column === "middle" ? 60 : 56
     readonly property real logoSize: column === "wide" ? 32 : 28
@@ -31,7 +47,7 @@ Item {
         anchors.fill: parent
         visible: false
         sourceItem: bar.backdrop
-        sourceRect: bar.backdrop ? bar.mapToItem(bar.backdrop, 0, 0, bar.width, bar.height) : Qt.rect(0, 0, 0, 0)
+        sourceRect: bar.backdropRect
     }
     GaussianBlur {
         anchors.fill: parent
