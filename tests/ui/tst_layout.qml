@@ -51,6 +51,9 @@ Item {
             compare(indicator.children[0].strokeWidth, 3);
             compare(indicator.children[0].color, AppTheme.colors.primary);
             compare(indicator.spacing, 16);
+            // The message in the body-medium style.
+            compare(indicator.children[1].font.pixelSize, 14);
+            compare(indicator.children[1].font.letterSpacing, 0.25);
         }
 
         function test_staggeredDuration_data() {

@@ -52,8 +52,8 @@ Popup {
             visible: titleSlot.children.length === 0 && dialog.title.length > 0
             text: dialog.title
             color: AppTheme.colors.onSurface
-            font.pixelSize: 24
-            font.weight: 600
+            font.pixelSize: AppTheme.text.headlineSmall.pixelSize
+            font.weight: AppTheme.text.headlineSmall.weight
             wrapMode: Text.Wrap
         }
         Text {
@@ -61,8 +61,8 @@ Popup {
             Layout.maximumWidth: 480
             text: dialog.message
             color: AppTheme.colors.onSurfaceVariant
-            font.pixelSize: 14
-            font.letterSpacing: 0.25
+            font.pixelSize: AppTheme.text.bodyMedium.pixelSize
+            font.letterSpacing: AppTheme.text.bodyMedium.letterSpacing
             wrapMode: Text.Wrap
         }
         RowLayout {

@@ -53,9 +53,10 @@ Item {
         Text {
             text: button.label
             color: button.contentColor
-            font.pixelSize: 14
+            // The label-large style at weight 600.
+            font.pixelSize: AppTheme.text.labelLarge.pixelSize
             font.weight: 600
-            font.letterSpacing: 0.1
+            font.letterSpacing: AppTheme.text.labelLarge.letterSpacing
             anchors.verticalCenter: parent.verticalCenter
         }
     }

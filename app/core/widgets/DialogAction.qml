@@ -18,9 +18,9 @@ AbstractButton {
         id: label
         text: action.text
         color: action.textColor
-        font.pixelSize: 14
-        font.weight: 600
-        font.letterSpacing: 0.1
+        font.pixelSize: AppTheme.text.labelLarge.pixelSize
+        font.weight: AppTheme.text.labelLarge.weight
+        font.letterSpacing: AppTheme.text.labelLarge.letterSpacing
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
     }

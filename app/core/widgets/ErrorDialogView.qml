@@ -18,8 +18,8 @@ AlertDialogView {
         Text {
             text: dialog.title
             color: AppTheme.colors.onSurface
-            font.pixelSize: 24
-            font.weight: 600
+            font.pixelSize: AppTheme.text.headlineSmall.pixelSize
+            font.weight: AppTheme.text.headlineSmall.weight
         }
     }
 

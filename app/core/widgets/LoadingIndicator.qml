@@ -21,7 +21,8 @@ Column {
         visible: text.length > 0
         horizontalAlignment: Text.AlignHCenter
         color: AppTheme.colors.onSurface
-        font.pixelSize: 14
-        font.letterSpacing: 0.25
+        font.pixelSize: AppTheme.text.bodyMedium.pixelSize
+        font.weight: AppTheme.text.bodyMedium.weight
+        font.letterSpacing: AppTheme.text.bodyMedium.letterSpacing
     }
 }
