@@ -2,6 +2,7 @@
 
 #include "../errors/exceptions.h"
 #include "../models/zarn_account.h"
+#include "../../platform/secret_store.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -11,7 +12,6 @@
 
 namespace zarn {
 
-class SecretStore;
 
 // The secure store failed: it cannot be reached, refused access, failed otherwise, or is used before
 // SecureStorageService::init.
