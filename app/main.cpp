@@ -2,8 +2,7 @@
 
 #include "core/errors/exceptions.h"
 #include "core/qml/ui_providers.h"
-#include "core/services/storage_service.h"
-#include "l10n/preferences_language_store.h"
+#include "core/state/language_notifier.h"
 #include "platform/system_appearance.h"
 #include "core/logging/logger_service.h"
 #include "core/services/error_handler_service.h"
@@ -102,8 +101,14 @@ QCoro::Task<> start(QQmlApplicationEngine* engine)
             ErrorHandlerService::instance().handleFrameworkError(warning.toString());
     });
     // The UI's state entries live as long as the engine; QML reaches them through UiProviders.
-    auto* providers = new UiProviders(std::make_shared<PreferencesLanguageStore>(StorageService::instance()),
-                                      std::make_unique<FreedesktopSystemAppearance>(), engine);
+    UiProviders* providers = nullptr;
+    try {
+        providers = new UiProviders(&languageProvider(), std::make_unique<FreedesktopSystemAppearance>(), engine);
+    } catch (...) {
+        // A stored language of the wrong type: say so instead of ending without a word.
+        reportStartupFailure(*engine, exceptionText(std::current_exception()));
+        co_return;
+    }
     providers->expose(engine);
     engine->setInitialProperties({
         {QStringLiteral("supportedLocales"), QStringList{QStringLiteral("en"), QStringLiteral("ar"), QStringLiteral("fr")}},

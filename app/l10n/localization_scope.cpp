@@ -1,6 +1,6 @@
 #include "l10n/localization_scope.h"
 
-#include "l10n/language_notifier.h"
+#include "core/state/language_notifier.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -1,10 +1,10 @@
 // The three catalogues, the loader's lookup and fallback, and the language kept in the preferences
 // store under "app_language".
+#include "core/services/settings_service.h"
 #include "core/services/storage_service.h"
+#include "core/state/language_notifier.h"
 #include "l10n/app_localizations.h"
-#include "l10n/language_notifier.h"
 #include "l10n/localization_scope.h"
-#include "l10n/preferences_language_store.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -104,7 +104,9 @@ private Q_SLOTS:
         {
             StorageService storage(file);
             QCoro::waitFor(storage.init());
-            LanguageNotifier language(std::make_shared<PreferencesLanguageStore>(storage));
+            SettingsService settings;
+            QCoro::waitFor(settings.init(storage));
+            LanguageNotifier language(settings);
             QCOMPARE(language.state(), QStringLiteral("en"));  // nothing stored
             LocalizationScope scope(&language);
             QSignalSpy changed(&scope, &LocalizationScope::localeChanged);
@@ -116,7 +118,9 @@ private Q_SLOTS:
         // The next start is French from the first frame.
         StorageService storage(file);
         QCoro::waitFor(storage.init());
-        LanguageNotifier language(std::make_shared<PreferencesLanguageStore>(storage));
+        SettingsService settings;
+        QCoro::waitFor(settings.init(storage));
+        LanguageNotifier language(settings);
         QCOMPARE(language.state(), QStringLiteral("fr"));
         LocalizationScope scope(&language);
         QCOMPARE(scope.localeName(), QStringLiteral("fr"));
@@ -125,8 +129,10 @@ private Q_SLOTS:
 
     void arabicRunsRightToLeftAndGermanIsEnglish()
     {
-        LanguageNotifier language(std::make_shared<MemoryLanguageStore>(QStringLiteral("ar")));
+        SettingsService settings;  // without a store: in memory only
+        LanguageNotifier language(settings);
         LocalizationScope scope(&language);
+        QCoro::waitFor(language.setLanguage(QStringLiteral("ar")));
         QVERIFY(scope.rightToLeft());
         QCOMPARE(QGuiApplication::layoutDirection(), Qt::RightToLeft);
         QCoro::waitFor(language.setLanguage(QStringLiteral("de")));

@@ -3,7 +3,8 @@
 #include "core/qml/ui_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_mode_notifier.h"
-#include "l10n/language_notifier.h"
+#include "core/services/settings_service.h"
+#include "core/state/language_notifier.h"
 #include "l10n/localization_scope.h"
 #include "platform/system_appearance.h"
 
@@ -18,6 +19,8 @@ using namespace zarn;
 class TestScreenshots : public QObject {
     Q_OBJECT
 
+    SettingsService m_settings;
+    LanguageNotifier* m_language = nullptr;
     UiProviders* m_providers = nullptr;
     QQmlApplicationEngine* m_engine = nullptr;
     QQuickWindow* m_window = nullptr;
@@ -41,8 +44,8 @@ private Q_SLOTS:
         QQuickStyle::setStyle(QStringLiteral("Material"));
         m_out = QDir(qEnvironmentVariable("ZARN_BIN_DIR") + QStringLiteral("/../screenshots"));
         QVERIFY(m_out.mkpath(QStringLiteral(".")));
-        m_providers = new UiProviders(std::make_shared<MemoryLanguageStore>(),
-                                      std::make_unique<FixedSystemAppearance>(false), this);
+        m_language = new LanguageNotifier(m_settings, this);  // settings without a store: English
+        m_providers = new UiProviders(m_language, std::make_unique<FixedSystemAppearance>(false), this);
         m_engine = new QQmlApplicationEngine(this);
         m_providers->expose(m_engine);
         m_engine->load(QUrl::fromLocalFile(qEnvironmentVariable("ZARN_SOURCE_DIR") + QStringLiteral("/tests/screenshot/Gallery.qml")));

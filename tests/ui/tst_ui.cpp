@@ -1,10 +1,13 @@
 // Qt Quick tests of the shared controls, the theme mode and the interface languages. Each QML
 // engine sees the same UiProviders: English at start and a light desktop.
 #include "core/qml/ui_providers.h"
-#include "l10n/language_notifier.h"
+#include "core/services/settings_service.h"
+#include "core/services/storage_service.h"
+#include "core/state/language_notifier.h"
 #include "platform/system_appearance.h"
 
 #include <QQmlEngine>
+#include <QTemporaryDir>
 #include <QQuickStyle>
 #include <QtQuickTest>
 
@@ -16,13 +19,22 @@ public:
 public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine* engine)
     {
-        if (!m_providers)
-            m_providers = new zarn::UiProviders(std::make_shared<zarn::MemoryLanguageStore>(),
-                                                std::make_unique<zarn::FixedSystemAppearance>(false), this);
+        if (!m_providers) {
+            // The language goes through the real settings into a preferences file of the test's own.
+            m_storage = std::make_unique<zarn::StorageService>(m_folder.filePath(QStringLiteral("preferences.json")));
+            QCoro::waitFor(m_storage->init());
+            QCoro::waitFor(m_settings.init(*m_storage));
+            m_language = new zarn::LanguageNotifier(m_settings, this);
+            m_providers = new zarn::UiProviders(m_language, std::make_unique<zarn::FixedSystemAppearance>(false), this);
+        }
         m_providers->expose(engine);
     }
 
 private:
+    QTemporaryDir m_folder;
+    std::unique_ptr<zarn::StorageService> m_storage;
+    zarn::SettingsService m_settings;
+    zarn::LanguageNotifier* m_language = nullptr;
     zarn::UiProviders* m_providers = nullptr;
 };
 

@@ -2,7 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_mode_notifier.h"
-#include "l10n/language_notifier.h"
+#include "core/state/language_notifier.h"
 #include "l10n/localization_scope.h"
 #include "platform/system_appearance.h"
 
@@ -56,14 +56,12 @@ void registerTypesOnce()
 
 }  // namespace
 
-UiProviders::UiProviders(std::shared_ptr<LanguageStore> languageStore, std::unique_ptr<SystemAppearance> systemAppearance,
-                         QObject* parent)
-    : QObject(parent)
+UiProviders::UiProviders(LanguageNotifier* language, std::unique_ptr<SystemAppearance> systemAppearance, QObject* parent)
+    : QObject(parent), m_language(language)
 {
     m_systemAppearance = systemAppearance ? systemAppearance.release() : new FixedSystemAppearance(false);
     m_systemAppearance->setParent(this);
     m_themeMode = new ThemeModeNotifier(this);
-    m_language = new LanguageNotifier(std::move(languageStore), this);
     m_theme = new AppTheme(m_themeMode, m_systemAppearance, this);
     m_localization = new LocalizationScope(m_language, this);
 }

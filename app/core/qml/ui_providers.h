@@ -9,7 +9,6 @@ namespace zarn {
 
 class AppTheme;
 class LanguageNotifier;
-class LanguageStore;
 class LocalizationScope;
 class SystemAppearance;
 class ThemeModeNotifier;
@@ -28,7 +27,8 @@ class ThemeModeNotifier;
 class UiProviders : public QObject {
     Q_OBJECT
 public:
-    UiProviders(std::shared_ptr<LanguageStore> languageStore, std::unique_ptr<SystemAppearance> systemAppearance,
+    // `language` is the process-wide `languageProvider()` in the application; it is not owned.
+    UiProviders(LanguageNotifier* language, std::unique_ptr<SystemAppearance> systemAppearance,
                 QObject* parent = nullptr);
     ~UiProviders() override;
 
