@@ -11,6 +11,7 @@ Item {
     Component { id: glass; GlassContainer { width: 200; height: 100 } }
     Component { id: loading; LoadingIndicator { message: "Loading servers" } }
     Component { id: box; Rectangle { width: 50; height: 50 } }
+    Component { id: icon; Icon {} }
 
     TestCase {
         name: "Layout"
@@ -33,6 +34,20 @@ Item {
             compare(bar.titleSpacing, data.before);
             compare(bar.actionSpacing, data.after);
             compare(bar.implicitHeight, 64);
+        }
+
+        function test_iconFontsLoad() {
+            tryCompare(Icons.filledFont, "status", FontLoader.Ready);
+            tryCompare(Icons.outlinedFont, "status", FontLoader.Ready);
+            compare(Icons.filled, "Material Icons");
+            compare(Icons.outlined, "Material Icons Outlined");
+            const outlined = createTemporaryObject(icon, root, { name: "settings_outlined" });
+            compare(outlined.text, "settings");
+            compare(outlined.font.family, "Material Icons Outlined");
+            const filled = createTemporaryObject(icon, root, { name: "error_outline" });
+            compare(filled.font.family, "Material Icons");
+            // The ligature draws one glyph, as wide as it is tall.
+            tryVerify(function() { return filled.contentWidth > 0 && filled.contentWidth <= 30; });
         }
 
         function test_glassDefaults() {
