@@ -7,6 +7,14 @@ Item {
     width: 600
     height: 400
 
+    // Whatever lies under a button must not get its taps.
+    MouseArea {
+        id: underneath
+        property int clicks: 0
+        anchors.fill: parent
+        onClicked: clicks += 1
+    }
+
     Component { id: primary; PrimaryButton { label: "Save" } }
     Component { id: secondary; SecondaryButton { label: "Back" } }
 
@@ -17,7 +25,7 @@ Item {
         property int calls: 0
         function count() { calls += 1 }
 
-        function init() { calls = 0 }
+        function init() { calls = 0; underneath.clicks = 0 }
 
         function test_disabledOrLoadingIgnoresTaps_data() {
             return [
@@ -35,6 +43,7 @@ Item {
             compare(button.spinnerVisible, data.loading);
             mouseClick(button);
             compare(calls, 0);
+            compare(underneath.clicks, 0);
             mousePress(button);
             compare(button.scale, 1.0);
             compare(button.pressedMark, false);

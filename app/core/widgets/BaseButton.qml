@@ -73,7 +73,7 @@ Item {
     MouseArea {
         id: tap
         anchors.fill: parent
-        enabled: button.interactive
+        // Always takes the pointer, so a tap on a disabled button never reaches what lies under it.
         hoverEnabled: false
         cursorShape: button.interactive ? Qt.PointingHandCursor : Qt.ArrowCursor
         // A release outside the button is no tap.
