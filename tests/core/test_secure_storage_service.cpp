@@ -169,6 +169,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("stored");
         QTest::newRow("not JSON") << R"([{"id":"a","apiKey":"precious-key-0123456789")";
+        // (Written without a raw literal: moc misreads one with an odd number of quotes.)
+        QTest::newRow("cut inside the key") << "[{\"id\":\"a\",\"apiKey\":\"precious-key-0123456789";
+        QTest::newRow("broken after the key") << R"([{"id":"a","apiKey":"precious-key-0123456789"}} trailing)";
         QTest::newRow("object, not array") << R"({"id":"a","apiKey":"precious-key-0123456789"})";
         QTest::newRow("element not object") << R"([{"id":"a","apiKey":"precious-key-0123456789"}, "b"])";
         QTest::newRow("id not text") << R"([{"id":7,"apiKey":"precious-key-0123456789"}])";

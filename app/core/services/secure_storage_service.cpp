@@ -62,7 +62,14 @@ SecureStorageException::Kind kindOf(const SecretStoreError& error)
 
 QList<ZarnAccount> parseAccounts(const QString& text)
 {
-    const Json document = Json::parse(text.toStdString());
+    // The parser's own message quotes the text it read, which holds API keys: say only where it broke.
+    const std::string bytes = text.toStdString();
+    Json document;
+    try {
+        document = Json::parse(bytes);
+    } catch (const Json::parse_error& e) {
+        throw std::invalid_argument("the stored accounts are not valid JSON (at byte " + std::to_string(e.byte) + ")");
+    }
     if (!document.is_array())
         throw std::invalid_argument("the stored accounts are not a JSON array");
     QList<ZarnAccount> accounts;

@@ -60,4 +60,7 @@ private:
     StorageService* m_storage = nullptr;
 };
 
+// The state entry of the settings service itself ("settingsServiceProvider").
+inline SettingsService& settingsServiceProvider() { return SettingsService::instance(); }
+
 }  // namespace zarn
