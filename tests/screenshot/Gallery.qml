@@ -42,9 +42,10 @@ ApplicationWindow {
             width: parent.width
             title: "ZARN"
             backdrop: backdrop
+            leading: IconButton { iconName: "menu" }
             actions: [
-                Icon { name: AppTheme.dark ? "light_mode" : "dark_mode"; color: AppTheme.colors.onSurface },
-                Icon { name: "settings_outlined"; color: AppTheme.colors.onSurface }
+                IconButton { iconName: AppTheme.dark ? "light_mode" : "dark_mode" },
+                IconButton { iconName: "settings_outlined" }
             ]
         }
 

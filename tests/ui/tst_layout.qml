@@ -12,6 +12,17 @@ Item {
     Component { id: loading; LoadingIndicator { message: "Loading servers" } }
     Component { id: box; Rectangle { width: 50; height: 50 } }
     Component { id: icon; Icon {} }
+    Component {
+        id: appBarWithActions
+        ModernAppBar {
+            title: "ZARN"
+            leading: IconButton { objectName: "leading"; iconName: "menu" }
+            actions: [
+                IconButton { objectName: "first"; iconName: "dark_mode" },
+                IconButton { objectName: "last"; iconName: "settings_outlined" }
+            ]
+        }
+    }
 
     TestCase {
         name: "Layout"
@@ -34,6 +45,17 @@ Item {
             compare(bar.titleSpacing, data.before);
             compare(bar.actionSpacing, data.after);
             compare(bar.implicitHeight, 64);
+        }
+
+        function test_appBarActionsAndLeading() {
+            const bar = createTemporaryObject(appBarWithActions, root, { width: 800 });
+            const first = findChild(bar, "first");
+            const last = findChild(bar, "last");
+            // Each action followed by its space (8 when wide), then the final 8.
+            compare(last.mapToItem(bar, 0, 0).x + last.width, bar.width - 8 - 8);
+            compare(last.mapToItem(bar, 0, 0).x - (first.mapToItem(bar, 0, 0).x + first.width), 8);
+            const leading = findChild(bar, "leading");
+            verify(leading.mapToItem(bar, 0, 0).x < findChild(bar, "logo").mapToItem(bar, 0, 0).x);
         }
 
         function test_iconFontsLoad() {
