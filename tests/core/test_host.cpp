@@ -35,6 +35,24 @@ private Q_SLOTS:
         QVERIFY(err.contains("MCP servers will be initialized after onboarding"));
     }
 
+    // A language stored with another type than text is named in a clear error, not a silent exit.
+    void storedLanguageOfTheWrongTypeEndsWithAClearError()
+    {
+        QTemporaryDir data;
+        QFile preferences(data.filePath(QStringLiteral("preferences.json")));
+        QVERIFY(preferences.open(QIODevice::WriteOnly));
+        preferences.write(R"({"app_language": 5})");
+        preferences.close();
+        QProcess process;
+        process.setProcessEnvironment(environment(data));
+        process.start(host());
+        QVERIFY(process.waitForFinished(30000));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY(process.exitCode() != 0);
+        QVERIFY2(err.contains(QStringLiteral("ZARN could not start: ")), qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("app_language")), qPrintable(err));
+    }
+
     // Secrets are kept in an encrypted store or not at all: without one, start-up says so and stops.
     void unreachableSecureStoreEndsWithAClearError()
     {

@@ -18,6 +18,8 @@ public:
     explicit LanguageNotifier(SettingsService& settings, QObject* parent = nullptr);
     // Stores the code, then makes it the state.
     QCoro::Task<> setLanguage(QString code);
+    // The same for QML, started without being awaited; a failure goes to the error capture.
+    Q_INVOKABLE void changeLanguage(const QString& code);
 
 private:
     SettingsService& m_settings;

@@ -4,6 +4,7 @@
 #include "language_notifier.h"
 
 #include "../services/settings_service.h"
+#include "../utils/fire_and_forget.h"
 
 namespace zarn {
 
@@ -52,6 +53,8 @@ QCoro::Task<> LanguageNotifier::setLanguage(QString code)
     co_await m_settings.setLanguage(code);
     setState(code);
 }
+
+void LanguageNotifier::changeLanguage(const QString& code) { fireAndForget(setLanguage(code)); }
 
 LanguageNotifier& languageProvider()
 {
