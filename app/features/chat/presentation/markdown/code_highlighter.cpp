@@ -3,6 +3,7 @@
 #include "code_block_logic.h"
 
 #include <QCoroSignal>
+#include <QLoggingCategory>
 #include <QThread>
 #include <QTimer>
 
@@ -18,6 +19,20 @@ QString colorName(const QColor& color)
     return color.name(QColor::HexRgb);
 }
 
+QLoggingCategory::CategoryFilter previousFilter = nullptr;
+
+// The script engine's compiler lints highlight.js ("used before its declaration") on every load;
+// those notes are about a third-party script and say nothing about this application.
+void quietScriptCompiler(QLoggingCategory* category)
+{
+    if (previousFilter) {
+        previousFilter(category);
+    }
+    if (qstrcmp(category->categoryName(), "qt.qml.compiler") == 0) {
+        category->setEnabled(QtWarningMsg, false);
+    }
+}
+
 }  // namespace
 
 CodeHighlighter::CodeHighlighter(QObject* parent)
@@ -27,6 +42,11 @@ CodeHighlighter::CodeHighlighter(QObject* parent)
     qRegisterMetaType<zarn::HighlightResult>();
     qRegisterMetaType<zarn::HighlightToken>();
     qRegisterMetaType<QList<zarn::HighlightToken>>();
+    static const bool filtered = [] {
+        previousFilter = QLoggingCategory::installFilter(quietScriptCompiler);
+        return true;
+    }();
+    Q_UNUSED(filtered);
     startWorker();
 }
 
