@@ -1,7 +1,10 @@
 #include "features/chat/presentation/markdown/emoji_table.h"
 #include "features/chat/presentation/markdown/link_policy.h"
+#include "features/chat/presentation/markdown/link_tap_controller.h"
 
+#include <QSignalSpy>
 #include <QTest>
+#include <stdexcept>
 
 using namespace zarn;
 
@@ -12,6 +15,9 @@ class TestMarkdownSafety : public QObject {
 private Q_SLOTS:
     void linkPolicy_data();
     void linkPolicy();
+    void linkTapAsksBeforeOpening();
+    void linkTapRefusesOtherSchemes();
+    void linkOpenFailures();
     void emojiShortcodes_data();
     void emojiShortcodes();
     void emojiTableFollowsGitHub();
@@ -60,6 +66,91 @@ void TestMarkdownSafety::linkPolicy()
         QVERIFY(decision.url.isEmpty());
         QCOMPARE(decision.reason.isEmpty(), verdict == LinkPolicy::Verdict::Empty);
     }
+}
+
+namespace {
+
+class FakeLauncher : public UrlLauncher {
+public:
+    bool canLaunch(const QUrl& url) const override
+    {
+        if (throws) {
+            throw std::runtime_error("no opener");
+        }
+        return available && url.isValid();
+    }
+    bool launch(const QUrl& url) override
+    {
+        launched.append(url);
+        return true;
+    }
+    bool available = true;
+    bool throws = false;
+    QList<QUrl> launched;
+};
+
+}  // namespace
+
+void TestMarkdownSafety::linkTapAsksBeforeOpening()
+{
+    auto launcher = std::make_shared<FakeLauncher>();
+    LinkTapController controller;
+    controller.setLauncher(launcher);
+    QSignalSpy confirm(&controller, &LinkTapController::confirmationRequested);
+    QSignalSpy snack(&controller, &LinkTapController::snackBarRequested);
+
+    QCOMPARE(controller.tap(QString()), LinkTapController::Outcome::Ignored);
+    QCOMPARE(confirm.size(), 0);
+    controller.tap(QStringLiteral("https://example.com/page"));
+    QCOMPARE(confirm.size(), 1);
+    QCOMPARE(confirm.at(0).at(0).toString(), QStringLiteral("https://example.com/page"));
+    QVERIFY(launcher->launched.isEmpty());  // nothing opens before the user's yes (Cancel = no call)
+    QCOMPARE(controller.open(QStringLiteral("https://example.com/page")), LinkTapController::Outcome::Opened);
+    QCOMPARE(controller.open(QStringLiteral("mailto:a@example.org")), LinkTapController::Outcome::Opened);
+    QCOMPARE(launcher->launched,
+             (QList<QUrl>{QUrl(QStringLiteral("https://example.com/page")), QUrl(QStringLiteral("mailto:a@example.org"))}));
+    QCOMPARE(snack.size(), 0);
+}
+
+void TestMarkdownSafety::linkTapRefusesOtherSchemes()
+{
+    auto launcher = std::make_shared<FakeLauncher>();
+    LinkTapController controller;
+    controller.setLauncher(launcher);
+    QSignalSpy confirm(&controller, &LinkTapController::confirmationRequested);
+    QSignalSpy snack(&controller, &LinkTapController::snackBarRequested);
+    for (const QString& target : {QStringLiteral("file:///etc/passwd"), QStringLiteral("zarn-app://auth?key=1"),
+                                  QStringLiteral("javascript:alert(1)")}) {
+        QCOMPARE(controller.tap(target), LinkTapController::Outcome::Refused);
+        // Even a direct open, skipping the dialog, is refused.
+        QCOMPARE(controller.open(target), LinkTapController::Outcome::Refused);
+    }
+    QCOMPARE(confirm.size(), 0);
+    QVERIFY(launcher->launched.isEmpty());
+    QCOMPARE(snack.size(), 6);
+    QCOMPARE(snack.at(0).at(0).toString(), QStringLiteral("Could not open link"));
+    QCOMPARE(snack.at(0).at(1).toBool(), true);
+    QCOMPARE(snack.at(0).at(2).toInt(), 4000);
+}
+
+void TestMarkdownSafety::linkOpenFailures()
+{
+    auto launcher = std::make_shared<FakeLauncher>();
+    LinkTapController controller;
+    controller.setLauncher(launcher);
+    QSignalSpy snack(&controller, &LinkTapController::snackBarRequested);
+
+    launcher->available = false;
+    QCOMPARE(controller.open(QStringLiteral("https://example.com")), LinkTapController::Outcome::CannotOpen);
+    QCOMPARE(snack.takeFirst().at(0).toString(), QStringLiteral("Could not open link"));
+
+    launcher->throws = true;
+    QCOMPARE(controller.open(QStringLiteral("https://example.com")), LinkTapController::Outcome::Failed);
+    QCOMPARE(snack.takeFirst().at(0).toString(), QStringLiteral("Error opening link: no opener"));
+
+    QCOMPARE(controller.tap(QStringLiteral("http://exa mple.com")), LinkTapController::Outcome::Failed);
+    QVERIFY(snack.takeFirst().at(0).toString().startsWith(QStringLiteral("Error opening link: ")));
+    QVERIFY(launcher->launched.isEmpty());
 }
 
 void TestMarkdownSafety::emojiShortcodes_data()
