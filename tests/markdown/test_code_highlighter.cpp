@@ -1,9 +1,12 @@
+#include "features/chat/presentation/markdown/code_block_controller.h"
 #include "features/chat/presentation/markdown/code_block_logic.h"
 #include "features/chat/presentation/markdown/code_highlighter.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTest>
 #include <QTimer>
 
@@ -26,6 +29,8 @@ private Q_SLOTS:
     void cachesByLanguageAndText();
     void sharesOneJobForEqualRequests();
     void pathologicalInputEndsAsPlainTextInTime();
+    void codeCardFollowsCodeAndTheme();
+    void codeCardCopies();
 
 private:
     CodeHighlighter* m_highlighter = nullptr;
@@ -269,7 +274,50 @@ void TestCodeHighlighter::pathologicalInputEndsAsPlainTextInTime()
     QCOMPARE(after.grammar, QStringLiteral("javascript"));
 }
 
+void TestCodeHighlighter::codeCardFollowsCodeAndTheme()
+{
+    CodeBlockController card;
+    card.setHighlighter(m_highlighter);
+    card.setLanguage(QStringLiteral("SH"));
+    QCOMPARE(card.label(), QStringLiteral("Bash"));
+    // A fence streaming in: many quick changes, and the card ends on the newest code.
+    QString code;
+    for (int i = 0; i < 30; ++i) {
+        code += QStringLiteral("echo \"step %1\"\t# note\n").arg(i);
+        card.setCode(code);
+    }
+    QTRY_VERIFY(!card.highlighting());
+    QCOMPARE(card.grammar(), QStringLiteral("bash"));
+    QVERIFY(card.html().contains(QLatin1String("step 29")));
+    QVERIFY(!card.html().contains(QLatin1String("\t")));  // tabs shown as spaces
+    QCOMPARE(card.background(), QColor(QStringLiteral("#23241f")));  // light app theme: Monokai Sublime
+    // The other theme comes from the cache at once.
+    QSignalSpy htmlChanged(&card, &CodeBlockController::htmlChanged);
+    card.setDarkTheme(true);
+    QCOMPARE(htmlChanged.size(), 1);
+    QVERIFY(!card.highlighting());
+    QCOMPARE(card.background(), QColor(QStringLiteral("#1e1e1e")));
+    QCOMPARE(card.foreground(), QColor(QStringLiteral("#dcdcdc")));
+    card.setLanguage(QString());
+    QCOMPARE(card.label(), QStringLiteral("Code"));
+    QTRY_VERIFY(!card.highlighting());
+    QCOMPARE(card.grammar(), QStringLiteral("plaintext"));
+}
+
+void TestCodeHighlighter::codeCardCopies()
+{
+    CodeBlockController card;
+    card.setHighlighter(m_highlighter);
+    card.setCode(QStringLiteral("\n\n  x = 1\n\n"));
+    QSignalSpy snack(&card, &CodeBlockController::snackBarRequested);
+    card.copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("x = 1"));
+    QCOMPARE(snack.size(), 1);
+    QCOMPARE(snack.at(0).at(0).toString(), QStringLiteral("Code copied to clipboard"));
+    QCOMPARE(snack.at(0).at(2).toInt(), 2000);
+}
+
 #endif
 
-QTEST_GUILESS_MAIN(TestCodeHighlighter)
+QTEST_MAIN(TestCodeHighlighter)
 #include "test_code_highlighter.moc"

@@ -2,6 +2,7 @@
 
 #include "code_block_logic.h"
 
+#include <QCoreApplication>
 #include <QCoroSignal>
 #include <QLoggingCategory>
 #include <QThread>
@@ -48,6 +49,15 @@ CodeHighlighter::CodeHighlighter(QObject* parent)
     }();
     Q_UNUSED(filtered);
     startWorker();
+}
+
+CodeHighlighter* CodeHighlighter::shared()
+{
+    static QPointer<CodeHighlighter> instance;
+    if (!instance) {
+        instance = new CodeHighlighter(QCoreApplication::instance());
+    }
+    return instance;
 }
 
 CodeHighlighter::~CodeHighlighter()

@@ -46,6 +46,10 @@ public:
     explicit CodeHighlighter(QObject* parent = nullptr);
     ~CodeHighlighter() override;
 
+    // The process-wide highlighter of the message views, created on first use and owned by the
+    // application object (UI thread only).
+    static CodeHighlighter* shared();
+
     static constexpr int kDefaultTimeLimitMs = 2000;
     void setTimeLimit(int milliseconds) { m_timeLimitMs = milliseconds; }
     int timeLimit() const { return m_timeLimitMs; }
