@@ -15,6 +15,8 @@ private Q_SLOTS:
     void neverProducesImagesOrRawTags_data();
     void neverProducesImagesOrRawTags();
     void inlineCodeBecomesItsOwnCard();
+    void deepNestingEndsAsText_data();
+    void deepNestingEndsAsText();
     void streamedReplyKeepsBlockIds();
     void growingParagraphOnlyChangesData();
     void modelRolesCarryTheBlock();
@@ -186,6 +188,32 @@ void TestMarkdownRenderer::inlineCodeBecomesItsOwnCard()
     QCOMPARE(single[0].segments.size(), 1);
     QCOMPARE(single[0].segments[0].kind, InlineSegment::Kind::Code);
     QCOMPARE(single[0].segments[0].text, QStringLiteral("word"));
+}
+
+void TestMarkdownRenderer::deepNestingEndsAsText_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<QString>("innermost");
+    QTest::newRow("quotes") << QString(100000, u'>') + QStringLiteral(" deep <b>") << "deep &lt;b&gt;";
+    QTest::newRow("lists") << QStringLiteral("- ").repeated(20000) + QStringLiteral("deep") << "deep";
+    QTest::newRow("emphasis") << QStringLiteral("*a _").repeated(5000) + QStringLiteral("deep") + QStringLiteral("_ b*").repeated(5000)
+                              << "deep";
+    QTest::newRow("links") << QStringLiteral("[").repeated(20000) + QStringLiteral("deep") + QStringLiteral("](u)").repeated(20000)
+                           << "deep";
+}
+
+void TestMarkdownRenderer::deepNestingEndsAsText()
+{
+    QFETCH(QString, markdown);
+    QFETCH(QString, innermost);
+    // Outside input must not exhaust the stack: past a depth the rest shows as plain, escaped text.
+    const auto blocks = MarkdownRenderer::render(markdown);
+    QVERIFY(!blocks.isEmpty());
+    QVERIFY(blocks.last().html.contains(innermost));
+    for (const MarkdownBlock& block : blocks) {
+        QVERIFY(block.quoteDepth <= 64 && block.listDepth <= 64);
+        QVERIFY(!block.html.contains(QLatin1String("<b>")));
+    }
 }
 
 void TestMarkdownRenderer::streamedReplyKeepsBlockIds()

@@ -97,28 +97,47 @@ private:
     QList<InlineSegment> m_segments;
 };
 
+// Nesting deeper than this (a thousand quote markers, brackets or asterisks in a row) is shown as
+// plain text: the walk below is recursive, and outside input must not be able to exhaust the stack.
+constexpr int kMaxDepth = 48;
+
+// The text of a whole subtree, gathered without recursion.
 QString plainTextOf(cmark_node* node)
 {
     QString out;
-    for (cmark_node* child = cmark_node_first_child(node); child; child = cmark_node_next(child)) {
-        switch (cmark_node_get_type(child)) {
+    cmark_iter* iter = cmark_iter_new(node);
+    cmark_event_type event;
+    while ((event = cmark_iter_next(iter)) != CMARK_EVENT_DONE) {
+        cmark_node* current = cmark_iter_get_node(iter);
+        const cmark_node_type type = cmark_node_get_type(current);
+        if (event == CMARK_EVENT_EXIT) {
+            if (type == CMARK_NODE_PARAGRAPH || type == CMARK_NODE_HEADING) {
+                out += u' ';
+            }
+            continue;
+        }
+        switch (type) {
         case CMARK_NODE_TEXT:
         case CMARK_NODE_CODE:
         case CMARK_NODE_HTML_INLINE:
-            out += literalOf(child);
+        case CMARK_NODE_CODE_BLOCK:
+        case CMARK_NODE_HTML_BLOCK:
+            out += literalOf(current);
             break;
         case CMARK_NODE_SOFTBREAK:
         case CMARK_NODE_LINEBREAK:
             out += u' ';
             break;
         default:
-            out += plainTextOf(child);
+            break;
         }
     }
+    cmark_iter_free(iter);
     return out;
 }
 
 struct Context {
+    int depth = 0;  // containers entered
     int listDepth = 0;
     int quoteDepth = 0;
     bool inFootnote = false;
@@ -173,6 +192,13 @@ private:
 
     void visitBlock(cmark_node* node, const QString& path, const Context& context)
     {
+        if (context.depth > kMaxDepth) {
+            MarkdownBlock block = makeBlock(MarkdownBlock::Kind::Paragraph, path, context);
+            block.html = escaped(plainTextOf(node).trimmed());
+            block.segments = {{InlineSegment::Kind::Text, block.html}};
+            m_blocks.append(block);
+            return;
+        }
         switch (cmark_node_get_type(node)) {
         case CMARK_NODE_PARAGRAPH: {
             MarkdownBlock block = makeBlock(MarkdownBlock::Kind::Paragraph, path, context);
@@ -224,6 +250,7 @@ private:
             return;
         case CMARK_NODE_BLOCK_QUOTE: {
             Context inner = context;
+            ++inner.depth;
             ++inner.quoteDepth;
             visitChildren(node, path, inner);
             return;
@@ -233,6 +260,7 @@ private:
             return;
         case CMARK_NODE_FOOTNOTE_DEFINITION: {
             Context inner = context;
+            ++inner.depth;
             inner.inFootnote = true;
             // The parser moves referenced definitions to the end in the order of first reference, drops
             // unreferenced ones, and numbers the references the same way.
@@ -252,7 +280,9 @@ private:
             return;
         }
         // Anything else a future extension adds: show what it contains.
-        visitChildren(node, path, context);
+        Context inner = context;
+        ++inner.depth;
+        visitChildren(node, path, inner);
     }
 
     void emitEmptyParagraph(const QString& path, const Context& context)
@@ -263,6 +293,7 @@ private:
     void visitList(cmark_node* list, const QString& path, const Context& context)
     {
         Context inner = context;
+        inner.depth += 2;  // the list and its item
         ++inner.listDepth;
         const bool ordered = cmark_node_get_list_type(list) == CMARK_ORDERED_LIST;
         const bool paren = cmark_node_get_list_delim(list) == CMARK_PAREN_DELIM;
@@ -322,15 +353,19 @@ private:
         m_blocks.append(block);
     }
 
-    void writeInlines(cmark_node* parent, InlineWriter& writer)
+    void writeInlines(cmark_node* parent, InlineWriter& writer, int depth = 0)
     {
         for (cmark_node* node = cmark_node_first_child(parent); node; node = cmark_node_next(node)) {
-            writeInline(node, writer);
+            writeInline(node, writer, depth);
         }
     }
 
-    void writeInline(cmark_node* node, InlineWriter& writer)
+    void writeInline(cmark_node* node, InlineWriter& writer, int depth)
     {
+        if (depth > kMaxDepth) {
+            writer.text(escaped(plainTextOf(node)));
+            return;
+        }
         switch (cmark_node_get_type(node)) {
         case CMARK_NODE_TEXT:
             writer.text(escaped(EmojiTable::replaceShortcodes(literalOf(node))));
@@ -349,14 +384,15 @@ private:
             writer.text(escaped(literalOf(node)));
             return;
         case CMARK_NODE_EMPH:
-            wrap(node, writer, QStringLiteral("<i>"), QStringLiteral("</i>"));
+            wrap(node, writer, depth, QStringLiteral("<i>"), QStringLiteral("</i>"));
             return;
         case CMARK_NODE_STRONG:
-            wrap(node, writer, QStringLiteral("<b>"), QStringLiteral("</b>"));
+            wrap(node, writer, depth, QStringLiteral("<b>"), QStringLiteral("</b>"));
             return;
         case CMARK_NODE_LINK: {
             const QString url = QString::fromUtf8(cmark_node_get_url(node));
-            wrap(node, writer, QStringLiteral("<a href=\"") + escaped(url) + QStringLiteral("\">"), QStringLiteral("</a>"));
+            wrap(node, writer, depth, QStringLiteral("<a href=\"") + escaped(url) + QStringLiteral("\">"),
+                 QStringLiteral("</a>"));
             return;
         }
         case CMARK_NODE_IMAGE: {
@@ -379,16 +415,16 @@ private:
             break;
         }
         if (typeName(node) == QLatin1String("strikethrough")) {
-            wrap(node, writer, QStringLiteral("<s>"), QStringLiteral("</s>"));
+            wrap(node, writer, depth, QStringLiteral("<s>"), QStringLiteral("</s>"));
             return;
         }
-        writeInlines(node, writer);
+        writeInlines(node, writer, depth + 1);
     }
 
-    void wrap(cmark_node* node, InlineWriter& writer, const QString& openTag, const QString& closeTag)
+    void wrap(cmark_node* node, InlineWriter& writer, int depth, const QString& openTag, const QString& closeTag)
     {
         writer.open(openTag, closeTag);
-        writeInlines(node, writer);
+        writeInlines(node, writer, depth + 1);
         writer.close();
     }
 
