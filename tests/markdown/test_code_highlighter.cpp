@@ -106,6 +106,9 @@ void TestCodeHighlighter::resolvesGrammars_data()
     QTest::newRow("yml") << "yml" << "yaml";
     QTest::newRow("grammar alias html") << "html" << "xml";
     QTest::newRow("grammar alias golang") << "golang" << "go";
+    QTest::newRow("bundled extra: graphql alias") << "gql" << "graphql";
+    QTest::newRow("bundled extra: vue") << "vue" << "vue";
+    QTest::newRow("bundled extra: solidity alias") << "sol" << "solidity";
     QTest::newRow("untagged") << "" << "plaintext";
     QTest::newRow("unknown") << "zzz" << "plaintext";
     QTest::newRow("prototype name") << "constructor" << "plaintext";
@@ -121,8 +124,9 @@ void TestCodeHighlighter::resolvesGrammars()
 void TestCodeHighlighter::knowsTheBundledGrammars()
 {
     const QStringList grammars = QCoro::waitFor(m_highlighter->grammars());
-    QVERIFY2(grammars.size() >= 185, qPrintable(QString::number(grammars.size())));
-    for (const char* name : {"plaintext", "bash", "cs", "cpp", "python", "javascript", "typescript", "kotlin", "yaml"}) {
+    QVERIFY2(grammars.size() >= 189, qPrintable(QString::number(grammars.size())));
+    for (const char* name : {"plaintext", "bash", "cs", "cpp", "python", "javascript", "typescript", "kotlin", "yaml",
+                             "vue", "graphql", "solidity", "yul"}) {
         QVERIFY2(grammars.contains(QLatin1String(name)), name);
     }
 }

@@ -170,6 +170,13 @@ bool HighlightWorker::ensureEngine()
     engine->globalObject().setProperty(QStringLiteral("self"), engine->globalObject());
     engine->evaluate(QString::fromUtf8(kPrelude));
     const QJSValue loaded = engine->evaluate(QString::fromUtf8(file.readAll()), QStringLiteral("highlight.min.js"));
+    if (!loaded.isError()) {
+        // Each extra grammar registers inside its own guard: one that fails leaves the others.
+        QFile extra(QStringLiteral(":/highlight/extra_grammars.js"));
+        if (extra.open(QIODevice::ReadOnly)) {
+            engine->evaluate(QString::fromUtf8(extra.readAll()), QStringLiteral("extra_grammars.js"));
+        }
+    }
     QJSValue api = loaded.isError() ? loaded : engine->evaluate(QString::fromUtf8(kApi));
     if (api.isError()) {
         LoggerService::instance().error(QStringLiteral("Code highlighting unavailable: highlight.js failed to load"),
