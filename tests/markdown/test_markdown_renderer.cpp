@@ -237,14 +237,18 @@ void TestMarkdownRenderer::streamedReplyKeepsBlockIds()
             ids.append(model.data(model.index(row), MarkdownBlockModel::IdRole).toString());
         }
         QCOMPARE(QSet<QString>(ids.cbegin(), ids.cend()).size(), ids.size());  // ids are unique
-        // Every block before the one still growing keeps its id and its row. Footnote definitions
-        // move to the end of the document, so only blocks before them count.
-        const int stable = static_cast<int>(previousIds.size()) - 1;
-        for (int row = 0; row < stable; ++row) {
-            if (model.blocks().value(row).inFootnote) {
-                break;
+        // Every block before the one still growing keeps its id and its row; footnote definitions,
+        // which stand last, keep their ids while blocks stream in before them.
+        QStringList previousFlow;
+        for (const QString& id : previousIds) {
+            if (id.startsWith(QLatin1String("fn"))) {
+                QVERIFY2(ids.contains(id), qPrintable(id));
+            } else {
+                previousFlow.append(id);
             }
-            QCOMPARE(ids.value(row), previousIds[row]);
+        }
+        for (int row = 0; row + 1 < previousFlow.size(); ++row) {
+            QCOMPARE(ids.value(row), previousFlow[row]);
         }
         previousIds = ids;
     }

@@ -265,10 +265,13 @@ private:
             // The parser moves referenced definitions to the end in the order of first reference, drops
             // unreferenced ones, and numbers the references the same way.
             m_pending.footnoteLabel = QString::number(++m_footnoteCount);
+            // Named by number, not by place: blocks that stream in before the definitions must not
+            // change their ids.
+            const QString footnotePath = QStringLiteral("fn") + m_pending.footnoteLabel;
             const int before = m_blocks.size();
-            visitChildren(node, path, inner);
+            visitChildren(node, footnotePath, inner);
             if (m_blocks.size() == before) {
-                emitEmptyParagraph(path, inner);
+                emitEmptyParagraph(footnotePath, inner);
             }
             return;
         }
