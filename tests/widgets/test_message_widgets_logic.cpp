@@ -1,4 +1,5 @@
 #include "features/chat/presentation/markdown/code_block_logic.h"
+#include "features/chat/presentation/widgets/message_bubble_logic.h"
 #include "features/chat/presentation/widgets/message_time_format.h"
 #include "features/chat/presentation/widgets/tool_call_format.h"
 
@@ -12,6 +13,9 @@ private Q_SLOTS:
     void codeShownAndCopied();
     void toolCallStatus();
     void toolCallArguments();
+    void bubblePresentation_data();
+    void bubblePresentation();
+    void bubbleEntranceAndReadOut();
     void messageTimes_data();
     void messageTimes();
     void summaryTimes();
@@ -63,6 +67,52 @@ void TestMessageWidgetsLogic::toolCallArguments()
     const QString plain = ToolCallFormat::prettyArguments(broken);
     QVERIFY2(plain.startsWith(QStringLiteral("{name: bad ")), qPrintable(plain));
     QVERIFY2(plain.endsWith(QStringLiteral(", n: 2}")), qPrintable(plain));
+}
+
+Q_DECLARE_METATYPE(zarn::MessageBubbleLogic::Presentation)
+
+void TestMessageWidgetsLogic::bubblePresentation_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<bool>("isTool");
+    QTest::addColumn<bool>("showToolCalls");
+    QTest::addColumn<bool>("hasError");
+    QTest::addColumn<bool>("isStreaming");
+    QTest::addColumn<MessageBubbleLogic::Presentation>("expected");
+    using P = MessageBubbleLogic::Presentation;
+    QTest::newRow("empty assistant message") << "" << false << false << false << false << P::Hidden;
+    QTest::newRow("empty while streaming: typing only") << "" << false << false << false << true << P::Bubble;
+    QTest::newRow("empty with tool calls, debug off") << "" << false << false << false << false << P::Hidden;
+    QTest::newRow("empty with tool calls, debug on") << "" << false << true << false << false << P::Bubble;
+    QTest::newRow("error only") << "" << false << false << true << false << P::Bubble;
+    QTest::newRow("blanks are content") << "  " << false << false << false << false << P::Bubble;
+    QTest::newRow("tool message, empty") << "" << true << false << false << false << P::ToolStrip;
+    QTest::newRow("tool message with cards") << "Function results: a, b" << true << true << false << false << P::ToolStrip;
+}
+
+void TestMessageWidgetsLogic::bubblePresentation()
+{
+    QFETCH(QString, content);
+    QFETCH(bool, isTool);
+    QFETCH(bool, showToolCalls);
+    QFETCH(bool, hasError);
+    QFETCH(bool, isStreaming);
+    QFETCH(MessageBubbleLogic::Presentation, expected);
+    QCOMPARE(MessageBubbleLogic::presentation(content, isTool, showToolCalls, hasError, isStreaming), expected);
+}
+
+void TestMessageWidgetsLogic::bubbleEntranceAndReadOut()
+{
+    QCOMPARE(MessageBubbleLogic::entranceDelayMs(0), 0);
+    QCOMPARE(MessageBubbleLogic::entranceDurationMs(0), 300);
+    QCOMPARE(MessageBubbleLogic::entranceDelayMs(20), 1000);
+    QCOMPARE(MessageBubbleLogic::entranceDurationMs(20), 1300);
+    QCOMPARE(MessageBubbleLogic::entranceDelayMs(100), 5000);
+    QCOMPARE(MessageBubbleLogic::entranceDurationMs(100), 5300);
+    QVERIFY(!MessageBubbleLogic::offersReadOut(true, QStringLiteral("hi")));
+    QVERIFY(!MessageBubbleLogic::offersReadOut(false, QString()));
+    QVERIFY(MessageBubbleLogic::offersReadOut(false, QStringLiteral(" ")));
+    QCOMPARE(MessageBubbleLogic::logPreview(QString(80, u'a')).size(), 50);
 }
 
 void TestMessageWidgetsLogic::messageTimes_data()
