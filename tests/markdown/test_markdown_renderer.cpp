@@ -20,6 +20,7 @@ private Q_SLOTS:
     void streamedReplyKeepsBlockIds();
     void growingParagraphOnlyChangesData();
     void modelRolesCarryTheBlock();
+    void longTextParsesOffTheUiThread();
 };
 
 #ifndef Q_MOC_RUN
@@ -303,6 +304,39 @@ void TestMarkdownRenderer::modelRolesCarryTheBlock()
     QCOMPARE(model.data(code, MarkdownBlockModel::CodeRole).toString(), QStringLiteral("fn"));
     QCOMPARE(model.data(code, MarkdownBlockModel::LanguageRole).toString(), QStringLiteral("rust"));
     QVERIFY(model.data(code, MarkdownBlockModel::FenceOpenRole).toBool());
+}
+
+void TestMarkdownRenderer::longTextParsesOffTheUiThread()
+{
+    MarkdownBlockModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setBackgroundThreshold(100);
+    model.setMarkdown(QStringLiteral("short"));
+    QCOMPARE(model.rowCount(), 1);
+    QVERIFY(!model.rendering());
+
+    // Several long texts in a row: the model ends on the newest one only.
+    for (int i = 1; i <= 5; ++i) {
+        QString text;
+        for (int p = 0; p < 40 + i; ++p) {
+            text += QStringLiteral("para %1\n\n").arg(p);
+        }
+        model.setMarkdown(text);
+        QVERIFY(model.rendering());
+    }
+    QCOMPARE(model.rowCount(), 1);  // the previous blocks stay until the new ones are ready
+    QTRY_VERIFY(!model.rendering());
+    QCOMPARE(model.rowCount(), 45);
+    QCOMPARE(model.blocks().last().html, QStringLiteral("para 44"));
+
+    // Back to a short text while a long one is still parsing: the short one wins.
+    model.setMarkdown(QStringLiteral("x\n\n").repeated(200));
+    model.setMarkdown(QStringLiteral("done"));
+    QVERIFY(!model.rendering());
+    QCOMPARE(model.rowCount(), 1);
+    QTest::qWait(50);
+    QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(model.blocks().first().html, QStringLiteral("done"));
 }
 
 #endif

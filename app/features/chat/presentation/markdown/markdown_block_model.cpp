@@ -2,10 +2,13 @@
 
 #include "markdown_renderer.h"
 
+#include <QPromise>
 #include <QSet>
-#include <algorithm>
+#include <QThreadPool>
 #include <QVariantList>
 #include <QVariantMap>
+#include <algorithm>
+#include <memory>
 
 namespace zarn {
 
@@ -14,14 +17,69 @@ MarkdownBlockModel::MarkdownBlockModel(QObject* parent)
 {
 }
 
+MarkdownBlockModel::~MarkdownBlockModel()
+{
+    // A parse still running finishes on its own; nobody waits for its result.
+    if (m_watcher) {
+        m_watcher->disconnect(this);
+    }
+}
+
 void MarkdownBlockModel::setMarkdown(const QString& markdown)
 {
     if (markdown == m_markdown) {
         return;
     }
     m_markdown = markdown;
-    setBlocks(MarkdownRenderer::render(markdown));
+    ++m_generation;
+    if (markdown.size() <= m_backgroundThreshold) {
+        setBlocks(MarkdownRenderer::render(markdown));
+        setRendering(false);
+        Q_EMIT markdownChanged();
+        return;
+    }
+    // One parse at a time: while one runs, a reply that keeps streaming only updates the text, and
+    // the newest text is parsed when the running parse ends.
+    if (!m_watcher) {
+        startBackgroundParse();
+    }
+    setRendering(true);
     Q_EMIT markdownChanged();
+}
+
+void MarkdownBlockModel::startBackgroundParse()
+{
+    const quint64 generation = m_generation;
+    const QString markdown = m_markdown;
+    auto promise = std::make_shared<QPromise<QList<MarkdownBlock>>>();
+    QFuture<QList<MarkdownBlock>> future = promise->future();
+    QThreadPool::globalInstance()->start([promise, markdown] {
+        promise->start();
+        promise->addResult(MarkdownRenderer::render(markdown));
+        promise->finish();
+    });
+    m_watcher = new QFutureWatcher<QList<MarkdownBlock>>(this);
+    connect(m_watcher, &QFutureWatcherBase::finished, this, [this, generation] {
+        QFutureWatcher<QList<MarkdownBlock>>* watcher = m_watcher;
+        m_watcher = nullptr;
+        watcher->deleteLater();
+        if (generation == m_generation) {
+            setBlocks(watcher->future().result());
+            setRendering(false);
+        } else if (m_markdown.size() > m_backgroundThreshold) {
+            startBackgroundParse();  // the text changed meanwhile: parse the newest
+        }
+        // Otherwise a short text was set meanwhile and is already shown.
+    });
+    m_watcher->setFuture(future);
+}
+
+void MarkdownBlockModel::setRendering(bool rendering)
+{
+    if (rendering != m_rendering) {
+        m_rendering = rendering;
+        Q_EMIT renderingChanged();
+    }
 }
 
 void MarkdownBlockModel::setBlocks(const QList<MarkdownBlock>& blocks)
