@@ -112,6 +112,7 @@ void TestCodeHighlighter::resolvesGrammars_data()
     QTest::newRow("untagged") << "" << "plaintext";
     QTest::newRow("unknown") << "zzz" << "plaintext";
     QTest::newRow("prototype name") << "constructor" << "plaintext";
+    QTest::newRow("prototype itself") << "__proto__" << "plaintext";
 }
 
 void TestCodeHighlighter::resolvesGrammars()
