@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
 using namespace zarn;
@@ -26,6 +27,8 @@ private Q_SLOTS:
     void themeColours();
     void descendantRuleOfMonokai();
     void outputIsEscaped();
+    void richTextKeepsTheCodeExactly_data();
+    void richTextKeepsTheCodeExactly();
     void cachesByLanguageAndText();
     void sharesOneJobForEqualRequests();
     void pathologicalInputEndsAsPlainTextInTime();
@@ -210,6 +213,28 @@ void TestCodeHighlighter::outputIsEscaped()
         QVERIFY2(!result.html.contains(QLatin1String("<img")), qPrintable(result.html));
         QVERIFY(result.html.contains(QLatin1String("&amp;amp;")));
     }
+}
+
+void TestCodeHighlighter::richTextKeepsTheCodeExactly_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("language");
+    QTest::newRow("indentation and blank lines") << "def f():\n\n        return  1   # two  spaces\n" << "py";
+    QTest::newRow("leading newline") << "\n\nx = 1" << "py";
+    QTest::newRow("markup characters") << "a < b && c > \"d\" & 'e'" << "js";
+    QTest::newRow("plain text runs of spaces") << "col1    col2\n  x       y" << "";
+    QTest::newRow("html grammar") << "<div class=\"a\">&amp;</div>" << "html";
+}
+
+void TestCodeHighlighter::richTextKeepsTheCodeExactly()
+{
+    // The views show `html` as rich text; Qt's rich-text engine must give back every character.
+    QFETCH(QString, code);
+    QFETCH(QString, language);
+    const HighlightResult result = run(*m_highlighter, code, language, CodeTheme::Vs2015);
+    QTextDocument document;
+    document.setHtml(result.html);
+    QCOMPARE(document.toPlainText(), code);
 }
 
 void TestCodeHighlighter::cachesByLanguageAndText()

@@ -4,6 +4,8 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 
 using namespace zarn;
 
@@ -14,6 +16,8 @@ private Q_SLOTS:
     void rendersBlocks();
     void neverProducesImagesOrRawTags_data();
     void neverProducesImagesOrRawTags();
+    void richTextShowsTheWrittenText_data();
+    void richTextShowsTheWrittenText();
     void inlineCodeBecomesItsOwnCard();
     void deepNestingEndsAsText_data();
     void deepNestingEndsAsText();
@@ -168,6 +172,41 @@ void TestMarkdownRenderer::neverProducesImagesOrRawTags()
             QVERIFY2(!text.contains(QLatin1String("<style")), qPrintable(text));
         }
     }
+}
+
+void TestMarkdownRenderer::richTextShowsTheWrittenText_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("links");
+    QTest::newRow("raw html") << "a <b>x</b> &amp; <img src=y>" << "a <b>x</b> & <img src=y>" << "";
+    QTest::newRow("image as link") << "see ![a cat](https://x.test/c.png)" << "see a cat" << "https://x.test/c.png";
+    QTest::newRow("autolinks") << "www.example.com or me@example.org" << "www.example.com or me@example.org"
+                               << "http://www.example.com mailto:me@example.org";
+    QTest::newRow("refused link still shown") << "[open](zarn-app://x)" << "open" << "zarn-app://x";
+    QTest::newRow("emoji and footnote") << "ok :rocket:[^a]\n\n[^a]: n" << "ok 🚀[1]" << "";
+    QTest::newRow("quote in a link target") << "[q](http://a.test/\"x)" << "q" << "http://a.test/\"x";
+}
+
+void TestMarkdownRenderer::richTextShowsTheWrittenText()
+{
+    // The views show each block's html as rich text: what Qt's rich-text engine makes of it.
+    QFETCH(QString, markdown);
+    QFETCH(QString, shown);
+    QFETCH(QString, links);
+    QTextDocument document;
+    document.setHtml(MarkdownRenderer::render(markdown).first().html);
+    QCOMPARE(document.toPlainText(), shown);
+    QStringList hrefs;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QString href = it.fragment().charFormat().anchorHref();
+            if (!href.isEmpty() && !hrefs.contains(href)) {
+                hrefs.append(href);
+            }
+        }
+    }
+    QCOMPARE(hrefs.join(u' '), links);
 }
 
 void TestMarkdownRenderer::inlineCodeBecomesItsOwnCard()

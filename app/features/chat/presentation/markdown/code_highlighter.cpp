@@ -233,6 +233,18 @@ HighlightResult CodeHighlighter::styled(const QString& grammar, const QList<High
         html += QStringLiteral("<span style=\"") + css + QStringLiteral("\">") + text + QStringLiteral("</span>");
     }
     html += QStringLiteral("</pre>");
+    // Rich text drops a newline right after <pre> and the last one before </pre>: double them so the
+    // shown text is the code exactly.
+    QString code;
+    for (const HighlightRun& run : result.runs) {
+        code += run.text;
+    }
+    if (code.startsWith(u'\n')) {
+        html.insert(html.indexOf(u'>') + 1, u'\n');
+    }
+    if (code.endsWith(u'\n')) {
+        html.insert(html.size() - 6, u'\n');
+    }
     result.html = html;
     return result;
 }
