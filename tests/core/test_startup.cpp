@@ -2,14 +2,17 @@
 #include "core/services/environment_service.h"
 #include "core/services/error_handler_service.h"
 #include "core/services/service_locator.h"
+#include "core/services/storage_service.h"
 #include "core/startup/initialize_services.h"
 #include "log_capture.h"
+#include "temp_preferences.h"
 
 #include <QCoroTask>
 #include <QTest>
 
 using namespace zarn;
 using zarn::test::LogCapture;
+using zarn::test::TempPreferencesFolder;
 
 // Start-up runs once per process, so this executable holds its one run.
 class TestStartup : public QObject {
@@ -17,6 +20,7 @@ class TestStartup : public QObject {
 private Q_SLOTS:
     void servicesStartInOrder()
     {
+        TempPreferencesFolder folder;
         LogCapture capture;
         bool done = false;
         std::exception_ptr failure;
@@ -35,6 +39,7 @@ private Q_SLOTS:
             QStringLiteral("Start-up step done: EnvironmentService"),
             QStringLiteral("Start-up step done: LoggerService"),
             QStringLiteral("Start-up step done: ErrorHandlerService"),
+            QStringLiteral("Start-up step done: StorageService"),
             QStringLiteral("✓ All services initialized successfully"),
         };
         QStringList seen;
@@ -47,6 +52,7 @@ private Q_SLOTS:
         QCOMPARE(&serviceLocator().get<EnvironmentService>(), &EnvironmentService::instance());
         QCOMPARE(&serviceLocator().get<LoggerService>(), &LoggerService::instance());
         QCOMPARE(&serviceLocator().get<ErrorHandlerService>(), &ErrorHandlerService::instance());
+        QCOMPARE(&serviceLocator().get<StorageService>(), &StorageService::instance());
 
         // A second run is refused.
         bool refused = false;

@@ -4,6 +4,7 @@
 #include "../services/environment_service.h"
 #include "../services/error_handler_service.h"
 #include "../services/service_locator.h"
+#include "../services/storage_service.h"
 
 #include <stdexcept>
 
@@ -35,6 +36,13 @@ QCoro::Task<> initializeErrorCapture()
     co_return;
 }
 
+QCoro::Task<> initializeStorage()
+{
+    auto& storage = StorageService::instance();
+    co_await storage.init();
+    serviceLocator().registerInstance(storage);
+}
+
 QCoro::Task<> finish()
 {
     LoggerService::instance().info(QStringLiteral("✓ All services initialized successfully"));
@@ -49,6 +57,7 @@ std::vector<StartupStep> startupSteps()
         {QStringLiteral("EnvironmentService"), loadEnvironment},
         {QStringLiteral("LoggerService"), initializeLogger},
         {QStringLiteral("ErrorHandlerService"), initializeErrorCapture},
+        {QStringLiteral("StorageService"), initializeStorage},
         {QStringLiteral("Finish"), finish},
     };
 }
