@@ -32,6 +32,23 @@ private Q_SLOTS:
         QVERIFY2(process.exitCode() == 0, err.constData());
         QVERIFY2(out.contains("first-frame-ms "), out.constData());
         QVERIFY(err.contains("All services initialized successfully"));
+        QVERIFY(err.contains("MCP servers will be initialized after onboarding"));
+    }
+
+    // Secrets are kept in an encrypted store or not at all: without one, start-up says so and stops.
+    void unreachableSecureStoreEndsWithAClearError()
+    {
+        QTemporaryDir data;
+        QProcess process;
+        QProcessEnvironment env = environment(data);
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/zarn-bus"));
+        process.setProcessEnvironment(env);
+        process.start(host());
+        QVERIFY(process.waitForFinished(30000));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY(process.exitCode() != 0);
+        QVERIFY2(err.contains(QStringLiteral("ZARN could not start: The secure store cannot be reached: ")), qPrintable(err));
+        QVERIFY(!err.contains(QStringLiteral("All services initialized successfully")));
     }
 
     void missingOrEmptyEnvironmentFileEndsWithAnError_data()

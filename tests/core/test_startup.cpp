@@ -1,7 +1,9 @@
 #include "core/logging/logger_service.h"
 #include "core/services/environment_service.h"
 #include "core/services/error_handler_service.h"
+#include "core/services/secure_storage_service.h"
 #include "core/services/service_locator.h"
+#include "core/services/settings_service.h"
 #include "core/services/storage_service.h"
 #include "core/startup/initialize_services.h"
 #include "log_capture.h"
@@ -40,6 +42,11 @@ private Q_SLOTS:
             QStringLiteral("Start-up step done: LoggerService"),
             QStringLiteral("Start-up step done: ErrorHandlerService"),
             QStringLiteral("Start-up step done: StorageService"),
+            QStringLiteral("Start-up step done: SecureStorageService"),
+            QStringLiteral("Start-up step done: SettingsService"),
+            QStringLiteral("⚠ API keys not configured - skipping MCP auto-initialization"),
+            QStringLiteral("MCP servers will be initialized after onboarding"),
+            QStringLiteral("Start-up step done: McpAutoStart"),
             QStringLiteral("✓ All services initialized successfully"),
         };
         QStringList seen;
@@ -53,6 +60,9 @@ private Q_SLOTS:
         QCOMPARE(&serviceLocator().get<LoggerService>(), &LoggerService::instance());
         QCOMPARE(&serviceLocator().get<ErrorHandlerService>(), &ErrorHandlerService::instance());
         QCOMPARE(&serviceLocator().get<StorageService>(), &StorageService::instance());
+        QCOMPARE(&serviceLocator().get<SecureStorageService>(), &SecureStorageService::instance());
+        QCOMPARE(&serviceLocator().get<SettingsService>(), &SettingsService::instance());
+        QVERIFY(SettingsService::instance().isInitialized());
 
         // A second run is refused.
         bool refused = false;

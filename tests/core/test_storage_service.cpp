@@ -239,7 +239,8 @@ private Q_SLOTS:
             QVERIFY(process.waitForStarted());
             QByteArray output;
             QTRY_VERIFY_WITH_TIMEOUT((output += process.readAllStandardOutput()).contains("started") || process.state() != QProcess::Running, 20000);
-            // Kill at varying moments inside the loop of whole-file writes.
+            // Kill at varying moments inside the loop of whole-file writes. (On Linux the new file is
+            // an unnamed O_TMPFILE until it is linked in place, so a kill leaves no trace at all.)
             QTest::qWait(15 + attempt * 23);
             ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
             QVERIFY(process.waitForFinished(10000));

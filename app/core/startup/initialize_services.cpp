@@ -3,8 +3,11 @@
 #include "../logging/logger_service.h"
 #include "../services/environment_service.h"
 #include "../services/error_handler_service.h"
+#include "../services/secure_storage_service.h"
 #include "../services/service_locator.h"
+#include "../services/settings_service.h"
 #include "../services/storage_service.h"
+#include "mcp_auto_start.h"
 
 #include <stdexcept>
 
@@ -43,6 +46,23 @@ QCoro::Task<> initializeStorage()
     serviceLocator().registerInstance(storage);
 }
 
+QCoro::Task<> initializeSecureStorage()
+{
+    auto& secureStorage = SecureStorageService::instance();
+    secureStorage.init();
+    serviceLocator().registerInstance(secureStorage);
+    co_return;
+}
+
+QCoro::Task<> initializeSettings()
+{
+    auto& settings = SettingsService::instance();
+    co_await settings.init();
+    serviceLocator().registerInstance(settings);
+}
+
+QCoro::Task<> autoStartMcp() { co_await autoStartMcpServers(SecureStorageService::instance()); }
+
 QCoro::Task<> finish()
 {
     LoggerService::instance().info(QStringLiteral("✓ All services initialized successfully"));
@@ -58,6 +78,11 @@ std::vector<StartupStep> startupSteps()
         {QStringLiteral("LoggerService"), initializeLogger},
         {QStringLiteral("ErrorHandlerService"), initializeErrorCapture},
         {QStringLiteral("StorageService"), initializeStorage},
+        {QStringLiteral("SecureStorageService"), initializeSecureStorage},
+        {QStringLiteral("SettingsService"), initializeSettings},
+        // Here join, in this order: the update service, the lazy backend services, the cache, the HTTP
+        // client, the summary data source, analytics and the MCP services (Firebase has no Linux part).
+        {QStringLiteral("McpAutoStart"), autoStartMcp},
         {QStringLiteral("Finish"), finish},
     };
 }
