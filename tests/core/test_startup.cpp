@@ -3,8 +3,12 @@
 #include "core/services/error_handler_service.h"
 #include "core/services/secure_storage_service.h"
 #include "core/services/service_locator.h"
+#include "core/services/analytics_service.h"
+#include "core/services/cache_service.h"
+#include "core/services/http_service.h"
 #include "core/services/settings_service.h"
 #include "core/services/storage_service.h"
+#include "core/services/update_service.h"
 #include "core/startup/initialize_services.h"
 #include "log_capture.h"
 #include "temp_preferences.h"
@@ -44,6 +48,12 @@ private Q_SLOTS:
             QStringLiteral("Start-up step done: StorageService"),
             QStringLiteral("Start-up step done: SecureStorageService"),
             QStringLiteral("Start-up step done: SettingsService"),
+            QStringLiteral("UpdateService: Initialized successfully"),
+            QStringLiteral("Start-up step done: UpdateService"),
+            QStringLiteral("Start-up step done: CacheService"),
+            QStringLiteral("Start-up step done: HttpService"),
+            QStringLiteral("Analytics disabled"),
+            QStringLiteral("Start-up step done: AnalyticsService"),
             QStringLiteral("⚠ API keys not configured - skipping MCP auto-initialization"),
             QStringLiteral("MCP servers will be initialized after onboarding"),
             QStringLiteral("Start-up step done: McpAutoStart"),
@@ -63,6 +73,13 @@ private Q_SLOTS:
         QCOMPARE(&serviceLocator().get<SecureStorageService>(), &SecureStorageService::instance());
         QCOMPARE(&serviceLocator().get<SettingsService>(), &SettingsService::instance());
         QVERIFY(SettingsService::instance().isInitialized());
+        QCOMPARE(&serviceLocator().get<UpdateService>(), &UpdateService::instance());
+        QVERIFY(UpdateService::instance().isInitialized());
+        QCOMPARE(&serviceLocator().get<CacheService>(), &CacheService::instance());
+        QCOMPARE(&serviceLocator().get<HttpService>(), &HttpService::instance());
+        QCOMPARE(&serviceLocator().get<AnalyticsService>(), &AnalyticsService::instance());
+        QVERIFY(HttpService::instance().isInitialized());
+        QCOMPARE(HttpService::instance().client().baseUrl(), SettingsService::instance().zarnBackendUrl());
 
         // A second run is refused.
         bool refused = false;

@@ -5,8 +5,12 @@
 #include "../services/error_handler_service.h"
 #include "../services/secure_storage_service.h"
 #include "../services/service_locator.h"
+#include "../services/analytics_service.h"
+#include "../services/cache_service.h"
+#include "../services/http_service.h"
 #include "../services/settings_service.h"
 #include "../services/storage_service.h"
+#include "../services/update_service.h"
 #include "mcp_auto_start.h"
 
 #include <stdexcept>
@@ -61,11 +65,44 @@ QCoro::Task<> initializeSettings()
     serviceLocator().registerInstance(settings);
 }
 
+// Step 7: points the platform's updater at the feed; failures are the service's own to log.
+QCoro::Task<> initializeUpdates()
+{
+    auto& updates = UpdateService::instance();
+    co_await updates.init();
+    serviceLocator().registerInstance(updates);
+}
+
+// Step 10.
+QCoro::Task<> registerCache()
+{
+    serviceLocator().registerInstance(CacheService::instance());
+    co_return;
+}
+
+// Step 11: the shared HTTP client, its base address from the settings.
+QCoro::Task<> initializeHttp()
+{
+    auto& http = HttpService::instance();
+    http.init();
+    serviceLocator().registerInstance(http);
+    co_return;
+}
+
+// Step 13.
+QCoro::Task<> initializeAnalytics()
+{
+    auto& analytics = AnalyticsService::instance();
+    co_await analytics.init();
+    serviceLocator().registerInstance(analytics);
+}
+
 QCoro::Task<> autoStartMcp() { co_await autoStartMcpServers(SecureStorageService::instance()); }
 
 QCoro::Task<> finish()
 {
     LoggerService::instance().info(QStringLiteral("✓ All services initialized successfully"));
+    AnalyticsService::instance().logAppOpen();
     co_return;
 }
 
@@ -80,8 +117,14 @@ std::vector<StartupStep> startupSteps()
         {QStringLiteral("StorageService"), initializeStorage},
         {QStringLiteral("SecureStorageService"), initializeSecureStorage},
         {QStringLiteral("SettingsService"), initializeSettings},
-        // Here join, in this order: the update service, the lazy backend services, the cache, the HTTP
-        // client, the summary data source, analytics and the MCP services (Firebase has no Linux part).
+        // Firebase has no Linux part.
+        {QStringLiteral("UpdateService"), initializeUpdates},
+        // Here join the lazy backend services.
+        {QStringLiteral("CacheService"), registerCache},
+        {QStringLiteral("HttpService"), initializeHttp},
+        // Here joins the summary data source.
+        {QStringLiteral("AnalyticsService"), initializeAnalytics},
+        // Here join the MCP services.
         {QStringLiteral("McpAutoStart"), autoStartMcp},
         {QStringLiteral("Finish"), finish},
     };
