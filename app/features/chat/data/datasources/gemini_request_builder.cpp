@@ -293,6 +293,16 @@ QString GeminiRequestBuilder::extractErrorMessage(const HttpClientException& err
         if (!response->statusMessage.isEmpty())
             return response->statusMessage;
     }
+    // The error's own message: the system's fixed text for its kind when the error stage gave one.
+    if (error.converted()) {
+        try {
+            std::rethrow_exception(error.converted());
+        } catch (const AppException& converted) {
+            if (!converted.message().isEmpty())
+                return converted.message();
+        } catch (...) {
+        }
+    }
     if (!error.message().isEmpty())
         return error.message();
     return QStringLiteral("Failed to stream response from Gemini.");

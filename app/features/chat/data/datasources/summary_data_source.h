@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "core/network/http_types.h"
 #include "features/chat/domain/entities/summary_settings_entity.h"
 
 #include <QCoroTask>
@@ -39,6 +40,9 @@ public:
     // the cases of its own and passes other HTTP failures on as the client reports them.
     QCoro::Task<QString> generateSummary(QString text, SummarySettingsEntity settings);
 
+    // Time-outs of the request; the HTTP client's own when not set.
+    void setTimeouts(std::optional<HttpTimeouts> timeouts) { m_timeouts = timeouts; }
+
     static Json buildRequestBody(const QString& text, const SummarySettingsEntity& settings);
     // Reads the first part of the first candidate; throws SummaryException for a reply without
     // candidates or content.
@@ -50,6 +54,7 @@ private:
     HttpService& m_http;
     ApiKeyReader m_readApiKey;
     LoggerService& m_logger;
+    std::optional<HttpTimeouts> m_timeouts;
 };
 
 }  // namespace zarn
