@@ -1,4 +1,5 @@
 // The model client's pure steps: request bodies, schema reduction, event parsing and error texts.
+#include "features/chat/data/datasources/gemini_api.h"
 #include "features/chat/data/datasources/gemini_request_builder.h"
 #include "features/chat/data/datasources/sse_parser.h"
 
@@ -244,6 +245,18 @@ private Q_SLOTS:
         SseEventParser cut;
         cut.feed("data: \xc3");
         QVERIFY_THROWS_EXCEPTION(SseDecodingError, cut.finish());
+    }
+
+    void endpointSetting()
+    {
+        QCOMPARE(GeminiApi::url(GeminiApi::kStreamPath),
+                 QStringLiteral("https://generativelanguage.googleapis.com/v1beta/models/gemini-2.5-flash:streamGenerateContent"));
+        GeminiApi::setEndpoint(GeminiApi::Endpoint::fromUrl(QStringLiteral("http://127.0.0.1:8123/")));
+        QCOMPARE(GeminiApi::url(GeminiApi::kGeneratePath),
+                 QStringLiteral("http://127.0.0.1:8123/v1beta/models/gemini-2.5-flash:generateContent"));
+        GeminiApi::resetEndpoint();
+        for (const char* bad : {"ftp://x", "http://", "https://host/path", "https://host?key=1", "https://u:p@host", "nonsense"})
+            QVERIFY_THROWS_EXCEPTION(std::invalid_argument, GeminiApi::Endpoint::fromUrl(QString::fromLatin1(bad)));
     }
 
     void errorMessages_data()

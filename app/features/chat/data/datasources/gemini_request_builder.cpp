@@ -195,7 +195,9 @@ QList<StreamChunkEntity> GeminiRequestBuilder::extractSseChunks(const QString& b
             const Json payload = Json::parse(text.toStdString());
             if (!payload.is_object())
                 throw std::invalid_argument("the payload is not an object");
-            logger.debug(QStringLiteral("Gemini SSE chunk: ") + dump(payload));
+            // Printing every payload costs more than reading it: only when debug lines are kept.
+            if (logger.level() <= LogLevel::Debug)
+                logger.debug(QStringLiteral("Gemini SSE chunk: ") + dump(payload));
 
             const auto candidates = payload.find("candidates");
             if (candidates == payload.end() || candidates->is_null())
