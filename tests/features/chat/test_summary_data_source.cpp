@@ -117,7 +117,8 @@ private Q_SLOTS:
         QVERIFY(prompt.startsWith(promptHead + '\n'));
         QVERIFY(prompt.endsWith("\n\nStyle: " + styleWords + "\nGoal: Be very productive, informative, and supportive.\n"));
         QCOMPARE(m_fake->requests().last().path(), QByteArray(FakeGeminiServer::kGeneratePath));
-        QVERIFY(m_logs->contains(QStringLiteral("SUMMARY DATASOURCE: Requesting URL: ")));
+        QVERIFY(m_logs->messages().contains(QStringLiteral("SUMMARY DATASOURCE: Requesting URL: ") + m_fake->baseUrl()
+                                            + QLatin1String(FakeGeminiServer::kGeneratePath) + QStringLiteral("?key=***")));
     }
 
     void replies_data()

@@ -8,6 +8,7 @@
 #include "gemini_api.h"
 
 #include <QElapsedTimer>
+#include <QUrl>
 
 namespace zarn {
 
@@ -133,7 +134,8 @@ QCoro::Task<QString> SummaryDataSource::generateSummary(QString text, SummarySet
         QString url = GeminiApi::url(GeminiApi::kGeneratePath);
         // The key travels in the query: the logged URL is the masked one.
         m_logger.info(QStringLiteral("SUMMARY DATASOURCE: Requesting URL: ")
-                      + LoggerService::sanitizeUrl(url + QStringLiteral("?key=") + *key));
+                      + LoggerService::sanitizeUrl(url + QStringLiteral("?key=")
+                                                    + QString::fromLatin1(QUrl::toPercentEncoding(*key))));
         const QString prompt = settings.getEffectivePrompt();
         m_logger.info(QStringLiteral("SUMMARY DATASOURCE: Using effective prompt: ") + prompt);
 
