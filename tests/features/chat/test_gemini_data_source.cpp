@@ -298,6 +298,15 @@ private Q_SLOTS:
         }
     }
 
+    void base64OffTheUiThreadMatches()
+    {
+        QByteArray big(3 * 1024 * 1024 + 1, Qt::Uninitialized);
+        for (qsizetype i = 0; i < big.size(); ++i)
+            big[i] = char(i * 31 + 7);
+        QCOMPARE(awaitTask(GeminiDataSource::encodeBase64OffThread(big)), QString::fromLatin1(big.toBase64()));
+        QCOMPARE(awaitTask(GeminiDataSource::encodeBase64OffThread(QByteArray())), QString());
+    }
+
     void transcriptionWithoutKey()
     {
         m_storedKey.reset();
