@@ -55,5 +55,14 @@ ApplicationWindow {
         messages.isGeneratingSummary = true;
     }
 
+    // Opens every tool card on the page (their arguments and result show).
+    function expandToolCards(item) {
+        item = item || list.contentItem;
+        if (item.objectName === "toolCard")
+            item.expanded = true;
+        for (let i = 0; i < item.children.length; ++i)
+            expandToolCards(item.children[i]);
+    }
+
     Component.onCompleted: fill()
 }

@@ -109,6 +109,9 @@ private Q_SLOTS:
             }
             return top;
         };
+        // Show the tool call's arguments and result.
+        QTest::qWait(300);
+        QMetaObject::invokeMethod(window, "expandToolCards", Q_ARG(QVariant, QVariant()));
         m_providers->themeMode()->setMode(ThemeModeNotifier::Light);
         const QImage light = shootConversation(QStringLiteral("conversation-light"));
         // The code card keeps its dark ground in the light theme (Monokai Sublime: #23241F).

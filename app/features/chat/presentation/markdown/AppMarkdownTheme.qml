@@ -14,10 +14,10 @@ QtObject {
         const t = AppTheme.text;
         const headingStyles = [t.headlineMedium, t.headlineSmall, t.titleLarge, t.titleMedium, t.titleSmall, t.titleSmall];
         const link = c.primary.toString();
-        const codeGround = AppTheme.alpha(c.onSurface, AppTheme.dark ? 0.12 : 0.07);
+        const codeGround = Qt.tint(c.surface, AppTheme.alpha(c.onSurface, AppTheme.dark ? 0.14 : 0.08));
         const css = "a { color: " + link + "; text-decoration: none; } "
-                  + "code { font-family: monospace; background-color: "
-                  + Qt.rgba(codeGround.r, codeGround.g, codeGround.b, 1).toString() + "; } "
+                  + "code { font-family: monospace; font-size: 90%; color: " + c.onSurface.toString()
+                  + "; background-color: " + codeGround.toString() + "; } "
                   + "s { text-decoration: line-through; }";
         return {
             textColor: c.onSurface,

@@ -39,7 +39,7 @@ Rectangle {
         width: parent.width
         height: 36
         radius: card.radius
-        color: Qt.rgba(card.ink.r, card.ink.g, card.ink.b, 0.07)
+        color: Qt.tint(card.ground, Qt.rgba(card.ink.r, card.ink.g, card.ink.b, 0.07))
         implicitWidth: labelText.implicitWidth + copy.implicitWidth + 40
         // Square bottom corners under the rounded top.
         Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: parent.radius; color: parent.color }
@@ -86,7 +86,7 @@ Rectangle {
         id: body
         anchors.top: header.bottom
         width: parent.width
-        height: codeText.implicitHeight + 28
+        height: codeText.implicitHeight + 24
         contentWidth: codeText.implicitWidth + 32
         contentHeight: height
         flickableDirection: Flickable.HorizontalFlick
@@ -99,12 +99,14 @@ Rectangle {
             id: codeText
             objectName: "codeText"
             x: 16
-            y: 14
+            y: 12
             readOnly: true
             selectByMouse: true
             textFormat: TextEdit.RichText
             wrapMode: TextEdit.NoWrap
-            text: controller.html
+            // Monospace 14 with line height 1.6 of the font size (Qt counts from the line height, about 1.2 of it).
+            text: "<html><head><style>pre { margin-top: 0px; margin-bottom: 0px; line-height: 135%; }</style></head><body>"
+                  + controller.html + "</body></html>"
             color: card.ink
             selectionColor: Qt.rgba(0.26, 0.52, 0.96, 0.45)
             font.family: "monospace"

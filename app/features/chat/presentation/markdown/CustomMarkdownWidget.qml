@@ -200,6 +200,9 @@ Item {
                         boundsBehavior: Flickable.StopAtBounds
                         interactive: contentWidth > width
                         clip: true
+                        // Columns stay in the order they were written in.
+                        LayoutMirroring.enabled: false
+                        LayoutMirroring.childrenInherit: true
 
                         Rectangle {
                             width: grid.implicitWidth

@@ -120,6 +120,7 @@ Item {
             color: AppTheme.colors.onSurfaceVariant
             elide: Text.ElideRight
             maximumLineCount: 1
+            horizontalAlignment: Text.AlignLeft
             Layout.fillWidth: true
             Layout.rightMargin: 16
         }

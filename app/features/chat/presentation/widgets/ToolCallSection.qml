@@ -62,16 +62,15 @@ ColumnLayout {
             color: section.isError ? AppTheme.colors.error : AppTheme.colors.onSurface
             selectionColor: AppTheme.alpha(AppTheme.colors.primary, 0.35)
         }
-        IconButton {
+        BubbleActionButton {
             id: copyButton
             objectName: "sectionCopy"
             visible: !section.isError
             anchors.right: parent.right
             anchors.top: parent.top
             anchors.margins: 4
-            implicitWidth: 30; implicitHeight: 30; padding: 6
             iconName: "content_copy"
-            ToolTip.text: section.copyTooltip
+            tooltip: section.copyTooltip
             onClicked: section.copyRequested()
         }
     }
