@@ -91,7 +91,11 @@ int main(int argc, char** argv)
     QQmlComponent component(&engine);
     component.setData("import QtQuick\nimport Zarn\nWindow { width: 900; height: 1000; visible: true;"
                       " property alias view: list; MessageListView { id: list; anchors.fill: parent } }",
-                      QUrl(QStringLiteral("bench:chat_view.qml")));
+                      QUrl::fromLocalFile(QStringLiteral("/bench/chat_view.qml")));
+    if (component.isError()) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return 1;
+    }
     auto* window = qobject_cast<QQuickWindow*>(component.createWithInitialProperties({}));
     if (!window) {
         std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));

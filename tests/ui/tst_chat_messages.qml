@@ -82,6 +82,36 @@ Item {
             tryCompare(view.itemAtIndex(1).bubble, "entranceRuns", 1);
         }
 
+        function test_replyToALongConversationEntersAtOnce() {
+            const model = createTemporaryObject(modelComponent, root);
+            const view = createTemporaryObject(viewComponent, root, { model: model });
+            const list = [];
+            for (let i = 0; i < 200; ++i)
+                list.push({ id: "m" + i, role: i % 2 ? "assistant" : "user", content: "Message " + i });
+            model.setMessagesFromVariant(list);
+            tryVerify(() => view.itemAtIndex(199) && view.itemAtIndex(199).bubble);
+            // The rows on screen enter staggered from the first one shown, not from the conversation's start.
+            tryCompare(view.itemAtIndex(199).bubble, "entranceRuns", 1, 2000);
+            list.push({ id: "reply", role: "assistant", content: "", isStreaming: true });
+            model.setMessagesFromVariant(list);
+            tryVerify(() => view.itemAtIndex(200) && view.itemAtIndex(200).bubble);
+            const reply = view.itemAtIndex(200).bubble;
+            compare(reply.entranceIndex, 0);
+            tryCompare(reply, "entranceRuns", 1, 500);
+        }
+
+        function test_bubbleEntranceTiming_data() {
+            return [{ tag: "first", index: 0, delay: 0, duration: 300 }, { tag: "index 100", index: 100, delay: 5000, duration: 5300 }];
+        }
+
+        function test_bubbleEntranceTiming(data) {
+            const bubble = createTemporaryObject(bubbleComponent, root, { messageId: "x", role: "user", content: "Hi", index: data.index });
+            compare(bubble.entranceIndex, data.index);
+            compare(ChatViewHelpers.entranceDelayMs(bubble.entranceIndex), data.delay);
+            compare(ChatViewHelpers.entranceDurationMs(bubble.entranceIndex), data.duration);
+            compare(bubble.entranceRuns, data.index === 0 ? 1 : 0);
+        }
+
         function test_toolCardStates_data() {
             return [
                 { tag: "executing", call: { name: "t", arguments: {}, result: "r", error: "e", isExecuting: true },

@@ -16,6 +16,19 @@ ListView {
     // Ids of the messages whose entrance has started.
     property var enteredIds: ({})
     property bool followEnd: true
+    // Rows present when the view first showed messages; rows after them arrived while it was shown.
+    property int initialCount: -1
+
+    // The entrance stagger of a row whose bubble is being created. The stagger counts from the first
+    // row on screen, and a message that arrives while the view is shown enters at once: counted from
+    // the conversation's start, the reply at row 200 of a long conversation would stay invisible for
+    // 10 s.
+    function entranceIndex(row) {
+        if (initialCount >= 0 && row >= initialCount)
+            return 0;
+        const first = indexAt(width / 2, contentY + topMargin + 1);
+        return first < 0 ? 0 : Math.max(0, row - first);
+    }
 
     clip: true
     spacing: 4
@@ -27,7 +40,12 @@ ListView {
 
     onMovementEnded: followEnd = atYEnd
     onContentHeightChanged: if (followEnd) Qt.callLater(view.positionViewAtEnd)
-    onCountChanged: if (followEnd) Qt.callLater(view.positionViewAtEnd)
+    onCountChanged: {
+        if (initialCount < 0 && count > 0)
+            initialCount = count;
+        if (followEnd)
+            Qt.callLater(view.positionViewAtEnd);
+    }
 
     function showSnackBar(text, isError, durationMs) {
         snackBar.show(text, isError, durationMs);
@@ -68,7 +86,7 @@ ListView {
                 hasError: row.hasError
                 isStreaming: row.isStreaming
                 toolCalls: row.toolCalls
-                index: row.index
+                index: view.entranceIndex(row.index)
                 readOut: view.readOut
                 debugMode: view.debugMode
                 maximumWidth: view.width * 0.8
@@ -100,7 +118,7 @@ ListView {
             id: summaryLoader
             objectName: "summaryLoading"
             width: parent.width
-            active: view.model && view.model.isGeneratingSummary === true
+            active: !!view.model && view.model.isGeneratingSummary === true
             sourceComponent: SummaryLoadingBubble { maximumWidth: view.width * 0.85 }
         }
     }

@@ -18,7 +18,10 @@ Item {
     property bool hasError: false
     property bool isStreaming: false
     property var toolCalls: []
+    // The stagger position of the entrance (the message's row in the conversation); read once, when
+    // the bubble is created.
     property int index: 0
+    property int entranceIndex: 0
     // The read-out holder and debug mode (context properties set by UiProviders).
     property var readOut: typeof geminiTtsProvider !== "undefined" ? geminiTtsProvider : null
     property bool debugMode: typeof debugModeProvider !== "undefined" && debugModeProvider ? debugModeProvider.state : false
@@ -46,20 +49,21 @@ Item {
 
     Timer {
         id: delay
-        interval: ChatViewHelpers.entranceDelayMs(bubble.index)
+        interval: ChatViewHelpers.entranceDelayMs(bubble.entranceIndex)
         onTriggered: if (bubble.visible !== undefined) entrance.start()
     }
     ParallelAnimation {
         id: entrance
         onStarted: { bubble.entranceRuns += 1; bubble.entranceStarted() }
-        NumberAnimation { target: bubble; property: "slide"; from: 0.5; to: 1; duration: ChatViewHelpers.entranceDurationMs(bubble.index); easing.type: Easing.OutCubic }
-        NumberAnimation { target: bubble; property: "fade"; from: 0; to: 1; duration: ChatViewHelpers.entranceDurationMs(bubble.index); easing.type: Easing.OutQuad }
+        NumberAnimation { target: bubble; property: "slide"; from: 0.5; to: 1; duration: ChatViewHelpers.entranceDurationMs(bubble.entranceIndex); easing.type: Easing.OutCubic }
+        NumberAnimation { target: bubble; property: "fade"; from: 0; to: 1; duration: ChatViewHelpers.entranceDurationMs(bubble.entranceIndex); easing.type: Easing.OutQuad }
     }
     Component.onCompleted: {
+        entranceIndex = index;
         if (skipEntrance) {
             slide = 1;
             fade = 1;
-        } else if (delay.interval <= 0) {
+        } else if (entranceIndex <= 0) {
             entrance.start();
         } else {
             delay.start();
