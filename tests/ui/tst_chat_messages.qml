@@ -15,8 +15,10 @@ Item {
     Component { id: bubbleComponent; ModernMessageBubble { width: 800 } }
     Component { id: summaryComponent; SummaryMessageBubble { width: 800 } }
     Component { id: cardComponent; ToolCallWidget { width: 420 } }
+    Component { id: markdownComponent; CustomMarkdownWidget { width: 600 } }
 
     SignalSpy { id: requests; signalName: "requested" }
+    Component { id: spyComponent; SignalSpy {} }
 
     TestCase {
         name: "ChatMessages"
@@ -238,6 +240,32 @@ Item {
             tryVerify(() => findChild(view.footerItem, "summaryLoading").item !== null);
             model.isGeneratingSummary = false;
             tryVerify(() => findChild(view.footerItem, "summaryLoading").item === null);
+        }
+
+        function test_linksAskFirstAndOnlyForWebAndMail_data() {
+            return [
+                { tag: "https", target: "https://example.com/a", dialog: true },
+                { tag: "mailto", target: "mailto:someone@example.com", dialog: true },
+                { tag: "file", target: "file:///etc/passwd", dialog: false },
+                { tag: "own scheme", target: "zarn-app:/auth-callback?token=x", dialog: false },
+                { tag: "javascript", target: "javascript:alert(1)", dialog: false },
+            ];
+        }
+
+        function test_linksAskFirstAndOnlyForWebAndMail(data) {
+            const widget = createTemporaryObject(markdownComponent, root, { text: "[link](" + data.target + ")" });
+            const snack = createTemporaryObject(spyComponent, root, { target: widget, signalName: "snackBarRequested" });
+            widget.tapLink(data.target);
+            compare(widget.openDialog !== null, data.dialog);
+            if (data.dialog) {
+                compare(findChild(widget.openDialog, "linkTarget").text, data.target);
+                // Cancel opens nothing.
+                mouseClick(findChild(widget.openDialog, "cancelButton"));
+                tryVerify(() => widget.openDialog === null);
+                compare(snack.count, 0);
+            } else {
+                compare(snack.count, 1);
+            }
         }
 
         function test_markdownBlocksAndCodeCard() {
