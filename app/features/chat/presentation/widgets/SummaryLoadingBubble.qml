@@ -32,7 +32,8 @@ Item {
 
     RowLayout {
         id: row
-        x: 16
+        anchors.left: parent.left
+        anchors.leftMargin: 16
         y: 5
         spacing: 10
 
