@@ -16,6 +16,7 @@ Item {
     Component { id: summaryComponent; SummaryMessageBubble { width: 800 } }
     Component { id: cardComponent; ToolCallWidget { width: 420 } }
     Component { id: markdownComponent; CustomMarkdownWidget { width: 600 } }
+    Component { id: loadingComponent; SummaryLoadingBubble { width: 800 } }
 
     SignalSpy { id: requests; signalName: "requested" }
     Component { id: spyComponent; SignalSpy {} }
@@ -230,6 +231,20 @@ Item {
             summary.expanded = false;
             verify(!findChild(summary, "summaryText").visible);
             verify(!findChild(summary, "summaryActions").visible, "collapsed shows only the header");
+        }
+
+        function test_summaryShimmerBands() {
+            const loading = createTemporaryObject(loadingComponent, root);
+            // The lower lines trail the first by their lag; the band stays within -w .. 2w.
+            loading.shimmer = 1;
+            compare(loading.bandX(300, 0), 150);
+            compare(loading.bandX(120, 0.4), 0.6 * 120 - 60);
+            loading.shimmer = -1;
+            compare(loading.bandX(300, 0), -300);
+            loading.shimmer = 2;
+            compare(loading.bandX(180, 0.2), 1.8 * 180 - 90);
+            compare(findChild(loading, "skeleton1").width, 180);
+            compare(findChild(loading, "skeleton2").width, 120);
         }
 
         function test_summaryLoadingInTheList() {
