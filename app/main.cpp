@@ -2,6 +2,7 @@
 
 #include "core/errors/exceptions.h"
 #include "core/qml/ui_providers.h"
+#include "core/state/debug_mode_notifier.h"
 #include "core/state/language_notifier.h"
 #include "platform/system_appearance.h"
 #include "core/logging/logger_service.h"
@@ -109,6 +110,7 @@ QCoro::Task<> start(QQmlApplicationEngine* engine)
         reportStartupFailure(*engine, exceptionText(std::current_exception()));
         co_return;
     }
+    providers->setDebugMode(&debugModeProvider());
     providers->expose(engine);
     engine->setInitialProperties({
         {QStringLiteral("supportedLocales"), QStringList{QStringLiteral("en"), QStringLiteral("ar"), QStringLiteral("fr")}},

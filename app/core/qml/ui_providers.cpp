@@ -1,6 +1,8 @@
 #include "core/qml/ui_providers.h"
 
 #include "core/theme/app_theme.h"
+#include "features/chat/presentation/chat_qml_types.h"
+#include "features/chat/presentation/models/read_out_holder.h"
 #include "core/theme/theme_mode_notifier.h"
 #include "core/state/language_notifier.h"
 #include "l10n/localization_scope.h"
@@ -49,6 +51,7 @@ void registerTypesOnce()
                                                      QStringLiteral("Use languageProvider"));
         qmlRegisterUncreatableType<AppLocalizations>(uri, 1, 0, "AppLocalizationsCatalogue",
                                                      QStringLiteral("Use AppLocalizations.current"));
+        registerChatQmlTypes(uri);
         return true;
     }();
     Q_UNUSED(registered)
@@ -64,6 +67,21 @@ UiProviders::UiProviders(LanguageNotifier* language, std::unique_ptr<SystemAppea
     m_themeMode = new ThemeModeNotifier(this);
     m_theme = new AppTheme(m_themeMode, m_systemAppearance, this);
     m_localization = new LocalizationScope(m_language, this);
+    m_readOut = new ReadOutHolder(this);
+}
+
+void UiProviders::setReadOut(ReadOutHolder* holder)
+{
+    m_readOut = holder ? holder : new ReadOutHolder(this);
+    for (QQmlEngine* engine : std::as_const(m_engines))
+        engine->rootContext()->setContextProperty(QStringLiteral("geminiTtsProvider"), m_readOut);
+}
+
+void UiProviders::setDebugMode(QObject* debugMode)
+{
+    m_debugMode = debugMode;
+    for (QQmlEngine* engine : std::as_const(m_engines))
+        engine->rootContext()->setContextProperty(QStringLiteral("debugModeProvider"), m_debugMode);
 }
 
 UiProviders::~UiProviders() = default;
@@ -78,6 +96,12 @@ void UiProviders::expose(QQmlEngine* engine)
     engine->addImportPath(QStringLiteral("qrc:/"));
     engine->rootContext()->setContextProperty(QStringLiteral("themeModeProvider"), m_themeMode);
     engine->rootContext()->setContextProperty(QStringLiteral("languageProvider"), m_language);
+    engine->rootContext()->setContextProperty(QStringLiteral("geminiTtsProvider"), m_readOut);
+    engine->rootContext()->setContextProperty(QStringLiteral("debugModeProvider"), m_debugMode);
+    if (!m_engines.contains(engine)) {
+        m_engines.append(engine);
+        connect(engine, &QObject::destroyed, this, [this, engine] { m_engines.removeAll(engine); });
+    }
     m_localization->addEngine(engine);
 }
 

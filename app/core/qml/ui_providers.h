@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <memory>
 
@@ -8,6 +9,7 @@ class QQmlEngine;
 namespace zarn {
 
 class AppTheme;
+class ReadOutHolder;
 class LanguageNotifier;
 class LocalizationScope;
 class SystemAppearance;
@@ -24,6 +26,10 @@ class ThemeModeNotifier;
 //   - uncreatable types `ThemeModeNotifier` (for its Mode enum) and `LanguageNotifier`;
 // and sets the context properties `themeModeProvider` and `languageProvider` (the named state
 // entries). QML files of the module need `import Zarn` to see these types.
+// The chat views add: creatable `MarkdownBlockModel`, `CodeBlockController`, `LinkTapController`,
+// `MessageListModel` and `ReadOutHolder` (its TtsState enum; tests create fakes), the singleton
+// `ChatViewHelpers`, and the context properties `geminiTtsProvider` (the read-out holder, see
+// setReadOut) and `debugModeProvider` (see setDebugMode; absent means debug mode off).
 class UiProviders : public QObject {
     Q_OBJECT
 public:
@@ -37,6 +43,11 @@ public:
     AppTheme* theme() const { return m_theme; }
     LocalizationScope* localization() const { return m_localization; }
     SystemAppearance* systemAppearance() const { return m_systemAppearance; }
+    // The read-out holder the bubbles observe; without one, a quiet holder of the providers' own.
+    ReadOutHolder* readOut() const { return m_readOut; }
+    void setReadOut(ReadOutHolder* holder);
+    // The debug-mode entry (an object with a bool `state`); not owned.
+    void setDebugMode(QObject* debugMode);
 
     // Makes these providers the ones every QML engine of the process sees, and prepares `engine`.
     void expose(QQmlEngine* engine);
@@ -50,6 +61,9 @@ private:
     LanguageNotifier* m_language;
     AppTheme* m_theme;
     LocalizationScope* m_localization;
+    ReadOutHolder* m_readOut;
+    QObject* m_debugMode = nullptr;
+    QList<QQmlEngine*> m_engines;
 };
 
 }  // namespace zarn
