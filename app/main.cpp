@@ -1,6 +1,9 @@
 // The application's entry: prepares the UI, awaits the services, then shows the root view.
 
 #include "core/errors/exceptions.h"
+#include "core/qml/ui_providers.h"
+#include "core/state/language_notifier.h"
+#include "platform/system_appearance.h"
 #include "core/logging/logger_service.h"
 #include "core/services/error_handler_service.h"
 #include "core/startup/initialize_services.h"
@@ -10,6 +13,7 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
+#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTimer>
 #include <cstdio>
@@ -96,6 +100,16 @@ QCoro::Task<> start(QQmlApplicationEngine* engine)
         for (const QQmlError& warning : warnings)
             ErrorHandlerService::instance().handleFrameworkError(warning.toString());
     });
+    // The UI's state entries live as long as the engine; QML reaches them through UiProviders.
+    UiProviders* providers = nullptr;
+    try {
+        providers = new UiProviders(&languageProvider(), std::make_unique<FreedesktopSystemAppearance>(), engine);
+    } catch (...) {
+        // A stored language of the wrong type: say so instead of ending without a word.
+        reportStartupFailure(*engine, exceptionText(std::current_exception()));
+        co_return;
+    }
+    providers->expose(engine);
     engine->setInitialProperties({
         {QStringLiteral("supportedLocales"), QStringList{QStringLiteral("en"), QStringLiteral("ar"), QStringLiteral("fr")}},
     });
@@ -118,6 +132,8 @@ extern "C" Q_DECL_EXPORT int zarn_entry(int argc, char** argv)
         std::fprintf(stderr, "zarn_entry needs the host's QGuiApplication\n");
         return 2;
     }
+    // Qt 6.4's Material style is the base; the project's controls draw the Material 3 look.
+    QQuickStyle::setStyle(QStringLiteral("Material"));
     QQmlApplicationEngine engine;
     // Start once the event loop runs, so that a failing start can end it.
     QTimer::singleShot(0, &engine, [&engine] { start(&engine); });

@@ -5,6 +5,15 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 app="${ZARN_BUILD_DIR:-$root/build}/bin/zarn_app"
+# Start-up reads the secure store: every run gets the same private session bus and throwaway keyring.
+if [ -z "${ZARN_BENCH_IN_KEYRING:-}" ]; then
+  export ZARN_BENCH_IN_KEYRING=1
+  keyring=$(mktemp -d)
+  trap 'rm -rf "$keyring"' EXIT
+  status=0
+  "$root/tests/support/with_keyring.sh" --keep-xdg "$keyring/state" "$0" "$@" || status=$?
+  exit "$status"
+fi
 runs=${1:-5}
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT

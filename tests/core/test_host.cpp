@@ -32,6 +32,41 @@ private Q_SLOTS:
         QVERIFY2(process.exitCode() == 0, err.constData());
         QVERIFY2(out.contains("first-frame-ms "), out.constData());
         QVERIFY(err.contains("All services initialized successfully"));
+        QVERIFY(err.contains("MCP servers will be initialized after onboarding"));
+    }
+
+    // A language stored with another type than text is named in a clear error, not a silent exit.
+    void storedLanguageOfTheWrongTypeEndsWithAClearError()
+    {
+        QTemporaryDir data;
+        QFile preferences(data.filePath(QStringLiteral("preferences.json")));
+        QVERIFY(preferences.open(QIODevice::WriteOnly));
+        preferences.write(R"({"app_language": 5})");
+        preferences.close();
+        QProcess process;
+        process.setProcessEnvironment(environment(data));
+        process.start(host());
+        QVERIFY(process.waitForFinished(30000));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY(process.exitCode() != 0);
+        QVERIFY2(err.contains(QStringLiteral("ZARN could not start: ")), qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("app_language")), qPrintable(err));
+    }
+
+    // Secrets are kept in an encrypted store or not at all: without one, start-up says so and stops.
+    void unreachableSecureStoreEndsWithAClearError()
+    {
+        QTemporaryDir data;
+        QProcess process;
+        QProcessEnvironment env = environment(data);
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/zarn-bus"));
+        process.setProcessEnvironment(env);
+        process.start(host());
+        QVERIFY(process.waitForFinished(30000));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY(process.exitCode() != 0);
+        QVERIFY2(err.contains(QStringLiteral("ZARN could not start: The secure store cannot be reached: ")), qPrintable(err));
+        QVERIFY(!err.contains(QStringLiteral("All services initialized successfully")));
     }
 
     void missingOrEmptyEnvironmentFileEndsWithAnError_data()

@@ -1,15 +1,24 @@
 #include "core/logging/logger_service.h"
 #include "core/services/environment_service.h"
 #include "core/services/error_handler_service.h"
+#include "core/services/secure_storage_service.h"
 #include "core/services/service_locator.h"
+#include "core/services/analytics_service.h"
+#include "core/services/cache_service.h"
+#include "core/services/http_service.h"
+#include "core/services/settings_service.h"
+#include "core/services/storage_service.h"
+#include "core/services/update_service.h"
 #include "core/startup/initialize_services.h"
 #include "log_capture.h"
+#include "temp_preferences.h"
 
 #include <QCoroTask>
 #include <QTest>
 
 using namespace zarn;
 using zarn::test::LogCapture;
+using zarn::test::TempPreferencesFolder;
 
 // Start-up runs once per process, so this executable holds its one run.
 class TestStartup : public QObject {
@@ -17,6 +26,7 @@ class TestStartup : public QObject {
 private Q_SLOTS:
     void servicesStartInOrder()
     {
+        TempPreferencesFolder folder;
         LogCapture capture;
         bool done = false;
         std::exception_ptr failure;
@@ -35,6 +45,18 @@ private Q_SLOTS:
             QStringLiteral("Start-up step done: EnvironmentService"),
             QStringLiteral("Start-up step done: LoggerService"),
             QStringLiteral("Start-up step done: ErrorHandlerService"),
+            QStringLiteral("Start-up step done: StorageService"),
+            QStringLiteral("Start-up step done: SecureStorageService"),
+            QStringLiteral("Start-up step done: SettingsService"),
+            QStringLiteral("UpdateService: Initialized successfully"),
+            QStringLiteral("Start-up step done: UpdateService"),
+            QStringLiteral("Start-up step done: CacheService"),
+            QStringLiteral("Start-up step done: HttpService"),
+            QStringLiteral("Analytics disabled"),
+            QStringLiteral("Start-up step done: AnalyticsService"),
+            QStringLiteral("⚠ API keys not configured - skipping MCP auto-initialization"),
+            QStringLiteral("MCP servers will be initialized after onboarding"),
+            QStringLiteral("Start-up step done: McpAutoStart"),
             QStringLiteral("✓ All services initialized successfully"),
         };
         QStringList seen;
@@ -47,6 +69,17 @@ private Q_SLOTS:
         QCOMPARE(&serviceLocator().get<EnvironmentService>(), &EnvironmentService::instance());
         QCOMPARE(&serviceLocator().get<LoggerService>(), &LoggerService::instance());
         QCOMPARE(&serviceLocator().get<ErrorHandlerService>(), &ErrorHandlerService::instance());
+        QCOMPARE(&serviceLocator().get<StorageService>(), &StorageService::instance());
+        QCOMPARE(&serviceLocator().get<SecureStorageService>(), &SecureStorageService::instance());
+        QCOMPARE(&serviceLocator().get<SettingsService>(), &SettingsService::instance());
+        QVERIFY(SettingsService::instance().isInitialized());
+        QCOMPARE(&serviceLocator().get<UpdateService>(), &UpdateService::instance());
+        QVERIFY(UpdateService::instance().isInitialized());
+        QCOMPARE(&serviceLocator().get<CacheService>(), &CacheService::instance());
+        QCOMPARE(&serviceLocator().get<HttpService>(), &HttpService::instance());
+        QCOMPARE(&serviceLocator().get<AnalyticsService>(), &AnalyticsService::instance());
+        QVERIFY(HttpService::instance().isInitialized());
+        QCOMPARE(HttpService::instance().client().baseUrl(), SettingsService::instance().zarnBackendUrl());
 
         // A second run is refused.
         bool refused = false;

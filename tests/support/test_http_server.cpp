@@ -124,7 +124,12 @@ TestHttpServer::~TestHttpServer()
 
 bool TestHttpServer::listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
 
-QString TestHttpServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
+bool TestHttpServer::listen(const QHostAddress& address) { return m_server.listen(address, 0); }
+
+QString TestHttpServer::baseUrl() const
+{
+    return QStringLiteral("http://%1:%2").arg(m_server.serverAddress().toString()).arg(port());
+}
 
 QUrl TestHttpServer::url(const QString& pathAndQuery) const { return QUrl(baseUrl() + pathAndQuery); }
 

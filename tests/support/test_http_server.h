@@ -60,9 +60,11 @@ public:
     ~TestHttpServer() override;
 
     bool listen();
+    // Another loopback address (127.0.0.2, ...) stands for a second host.
+    bool listen(const QHostAddress& address);
     quint16 port() const { return m_server.serverPort(); }
     QUrl url(const QString& pathAndQuery = QStringLiteral("/")) const;
-    QString baseUrl() const;  // "http://127.0.0.1:PORT"
+    QString baseUrl() const;  // "http://127.0.0.1:PORT", or the address listened on
 
     void setHandler(Handler handler) { m_handler = std::move(handler); }
     const QList<TestHttpRequest>& requests() const { return m_requests; }

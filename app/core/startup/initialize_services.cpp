@@ -3,7 +3,15 @@
 #include "../logging/logger_service.h"
 #include "../services/environment_service.h"
 #include "../services/error_handler_service.h"
+#include "../services/secure_storage_service.h"
 #include "../services/service_locator.h"
+#include "../services/analytics_service.h"
+#include "../services/cache_service.h"
+#include "../services/http_service.h"
+#include "../services/settings_service.h"
+#include "../services/storage_service.h"
+#include "../services/update_service.h"
+#include "mcp_auto_start.h"
 
 #include <stdexcept>
 
@@ -35,9 +43,66 @@ QCoro::Task<> initializeErrorCapture()
     co_return;
 }
 
+QCoro::Task<> initializeStorage()
+{
+    auto& storage = StorageService::instance();
+    co_await storage.init();
+    serviceLocator().registerInstance(storage);
+}
+
+QCoro::Task<> initializeSecureStorage()
+{
+    auto& secureStorage = SecureStorageService::instance();
+    secureStorage.init();
+    serviceLocator().registerInstance(secureStorage);
+    co_return;
+}
+
+QCoro::Task<> initializeSettings()
+{
+    auto& settings = SettingsService::instance();
+    co_await settings.init();
+    serviceLocator().registerInstance(settings);
+}
+
+// Step 7: points the platform's updater at the feed; failures are the service's own to log.
+QCoro::Task<> initializeUpdates()
+{
+    auto& updates = UpdateService::instance();
+    co_await updates.init();
+    serviceLocator().registerInstance(updates);
+}
+
+// Step 10.
+QCoro::Task<> registerCache()
+{
+    serviceLocator().registerInstance(CacheService::instance());
+    co_return;
+}
+
+// Step 11: the shared HTTP client, its base address from the settings.
+QCoro::Task<> initializeHttp()
+{
+    auto& http = HttpService::instance();
+    http.init();
+    serviceLocator().registerInstance(http);
+    co_return;
+}
+
+// Step 13.
+QCoro::Task<> initializeAnalytics()
+{
+    auto& analytics = AnalyticsService::instance();
+    co_await analytics.init();
+    serviceLocator().registerInstance(analytics);
+}
+
+QCoro::Task<> autoStartMcp() { co_await autoStartMcpServers(SecureStorageService::instance()); }
+
 QCoro::Task<> finish()
 {
     LoggerService::instance().info(QStringLiteral("✓ All services initialized successfully"));
+    AnalyticsService::instance().logAppOpen();
     co_return;
 }
 
@@ -49,6 +114,18 @@ std::vector<StartupStep> startupSteps()
         {QStringLiteral("EnvironmentService"), loadEnvironment},
         {QStringLiteral("LoggerService"), initializeLogger},
         {QStringLiteral("ErrorHandlerService"), initializeErrorCapture},
+        {QStringLiteral("StorageService"), initializeStorage},
+        {QStringLiteral("SecureStorageService"), initializeSecureStorage},
+        {QStringLiteral("SettingsService"), initializeSettings},
+        // Firebase has no Linux part.
+        {QStringLiteral("UpdateService"), initializeUpdates},
+        // Here join the lazy backend services.
+        {QStringLiteral("CacheService"), registerCache},
+        {QStringLiteral("HttpService"), initializeHttp},
+        // Here joins the summary data source.
+        {QStringLiteral("AnalyticsService"), initializeAnalytics},
+        // Here join the MCP services.
+        {QStringLiteral("McpAutoStart"), autoStartMcp},
         {QStringLiteral("Finish"), finish},
     };
 }

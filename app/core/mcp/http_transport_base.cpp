@@ -1,0 +1,174 @@
+#include "http_transport_base.h"
+
+#include "mcp_types.h"
+
+#include <QMetaEnum>
+
+namespace zarn::mcp {
+
+namespace {
+constexpr const char* kHeartbeatPrefix = "zarn-heartbeat-";
+}
+
+HttpTransportBase::HttpTransportBase(HttpHeaders headers, bool enableCompression, bool useHttp2,
+                                     std::optional<int> heartbeatIntervalSeconds, QObject* parent)
+    : McpTransport(parent),
+      m_headers(std::move(headers)),
+      m_enableCompression(enableCompression),
+      m_useHttp2(useHttp2),
+      m_heartbeatSeconds(heartbeatIntervalSeconds)
+{
+}
+
+HttpTransportBase::~HttpTransportBase() { abortAll(); }
+
+QNetworkAccessManager* HttpTransportBase::network()
+{
+    if (!m_network)
+        m_network = new QNetworkAccessManager(this);
+    return m_network;
+}
+
+QNetworkRequest HttpTransportBase::makeRequest(const QUrl& url) const
+{
+    QNetworkRequest request(url);
+    for (const auto& [name, value] : m_headers)
+        request.setRawHeader(name.toUtf8(), value.toUtf8());
+    // Without compression, ask for identity so a compressing server cannot hold back stream events.
+    if (!m_enableCompression)
+        request.setRawHeader("Accept-Encoding", "identity");
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, m_useHttp2);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    return request;
+}
+
+void HttpTransportBase::track(QNetworkReply* reply)
+{
+    m_replies.insert(reply);
+    connect(reply, &QObject::destroyed, this, [this, reply]() { m_replies.remove(reply); });
+}
+
+void HttpTransportBase::abortAll()
+{
+    const auto replies = m_replies;
+    for (QNetworkReply* reply : replies)
+        if (reply->isRunning())
+            reply->abort();
+}
+
+void HttpTransportBase::deliver(const Json& message)
+{
+    if (isClosed())
+        return;
+    if (rpc::isResponse(message) && message["id"].is_string()
+        && message["id"].get<std::string>().rfind(kHeartbeatPrefix, 0) == 0)
+        return;
+    Q_EMIT messageReceived(message);
+}
+
+void HttpTransportBase::deliverBody(const QByteArray& body)
+{
+    if (body.trimmed().isEmpty())
+        return;
+    Json parsed = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+    if (parsed.is_discarded()) {
+        Q_EMIT errorOccurred(QStringLiteral("Invalid JSON from server: %1").arg(QString::fromUtf8(body.left(200))));
+        return;
+    }
+    QPointer<HttpTransportBase> self(this);
+    if (parsed.is_array()) {
+        for (const Json& item : parsed) {
+            if (!self)
+                return;
+            deliver(item);
+        }
+    } else {
+        deliver(parsed);
+    }
+}
+
+void HttpTransportBase::startHeartbeat()
+{
+    if (!m_heartbeatSeconds || *m_heartbeatSeconds <= 0 || m_heartbeat)
+        return;
+    m_heartbeat = new QTimer(this);
+    m_heartbeat->setInterval(*m_heartbeatSeconds * 1000);
+    connect(m_heartbeat, &QTimer::timeout, this, [this]() {
+        if (isClosed())
+            return;
+        const Json ping = rpc::request(Json(kHeartbeatPrefix + std::to_string(++m_heartbeatCount)),
+                                       QStringLiteral("ping"), Json());
+        // A lost heartbeat is not a failure of the connection by itself.
+        [](QPointer<HttpTransportBase> self, Json message) -> QCoro::Task<> {
+            try {
+                if (self)
+                    co_await self->send(message);
+            } catch (...) {
+                LoggerService::instance().debug(QStringLiteral("MCP heartbeat failed: %1").arg(errorText(std::current_exception())));
+            }
+        }(QPointer<HttpTransportBase>(this), ping);
+    });
+    m_heartbeat->start();
+}
+
+void HttpTransportBase::stopHeartbeat()
+{
+    if (m_heartbeat) {
+        m_heartbeat->stop();
+        m_heartbeat->deleteLater();
+        m_heartbeat = nullptr;
+    }
+}
+
+void HttpTransportBase::releaseNetwork()
+{
+    abortAll();
+    if (m_network) {
+        m_network->deleteLater();
+        m_network = nullptr;
+    }
+}
+
+int HttpTransportBase::statusOf(QNetworkReply* reply)
+{
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+bool HttpTransportBase::isEventStream(QNetworkReply* reply)
+{
+    return reply->header(QNetworkRequest::ContentTypeHeader).toString().contains(QLatin1String("text/event-stream"),
+                                                                                 Qt::CaseInsensitive);
+}
+
+QString HttpTransportBase::failureText(QNetworkReply* reply, const QByteArray& body)
+{
+    const int status = statusOf(reply);
+    if (status != 0) {
+        QString text = QStringLiteral("HTTP %1").arg(status);
+        const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        if (!reason.isEmpty())
+            text += QLatin1Char(' ') + reason;
+        const QByteArray snippet = body.trimmed().left(500);
+        if (!snippet.isEmpty())
+            text += QStringLiteral(": ") + QString::fromUtf8(snippet);
+        return text;
+    }
+    // Qt's own error strings carry the full URL: name the error kind instead.
+    const QMetaEnum kinds = QMetaEnum::fromType<QNetworkReply::NetworkError>();
+    const char* name = kinds.valueToKey(reply->error());
+    return QStringLiteral("Network error: %1").arg(name ? QString::fromLatin1(name) : QString::number(reply->error()));
+}
+
+QCoro::Task<> HttpTransportBase::finishedOf(QNetworkReply* reply)
+{
+    if (reply->isFinished())
+        co_return;
+    AsyncResult<Done> done;
+    QObject::connect(reply, &QNetworkReply::finished, reply, [done]() mutable { done.resolve(Done{}); });
+    QObject::connect(reply, &QObject::destroyed, [done]() mutable {
+        done.reject(std::make_exception_ptr(McpStateException(QStringLiteral("Transport not started"))));
+    });
+    co_await done.wait();
+}
+
+}  // namespace zarn::mcp

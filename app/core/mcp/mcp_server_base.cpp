@@ -1,0 +1,25 @@
+#include "mcp_server_base.h"
+
+namespace zarn::mcp {
+
+McpServerBase::McpServerBase(QString name, QString version, QObject* parent)
+    : QObject(parent), m_name(std::move(name)), m_version(std::move(version))
+{
+}
+
+QCoro::Task<> McpServerBase::start(IsolatePort* replyPort)
+{
+    startOn(new IsolateServerTransport(replyPort, this));
+    co_return;
+}
+
+void McpServerBase::startOn(McpServerTransport* transport)
+{
+    if (m_server)
+        throw std::logic_error("The server is already started");
+    m_server = new McpServer(m_name, m_version, McpServer::defaultCapabilities(), this);
+    setupCapabilities(*m_server);
+    m_server->connect(transport);
+}
+
+}  // namespace zarn::mcp

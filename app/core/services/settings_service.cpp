@@ -1,0 +1,111 @@
+#include "settings_service.h"
+
+#include "storage_service.h"
+
+#include <limits>
+
+#ifndef ZARN_PRODUCTION_BACKEND_URL
+#error "ZARN_PRODUCTION_BACKEND_URL is set by the build (app/CMakeLists.txt)"
+#endif
+
+namespace zarn {
+
+namespace {
+QString key(const char* name) { return QString::fromLatin1(name); }
+}  // namespace
+
+SettingsService& SettingsService::instance()
+{
+    static SettingsService service;
+    return service;
+}
+
+QString SettingsService::productionBackendUrl() { return QStringLiteral(ZARN_PRODUCTION_BACKEND_URL); }
+
+QCoro::Task<> SettingsService::init() { return init(StorageService::instance()); }
+
+QCoro::Task<> SettingsService::init(StorageService& storage)
+{
+    if (!storage.isInitialized())
+        co_await storage.init();
+    m_storage = &storage;
+}
+
+std::optional<QString> SettingsService::customSystemPrompt() const
+{
+    return m_storage ? m_storage->getString(key(kSystemPrompt)) : std::nullopt;
+}
+
+bool SettingsService::useCustomSystemPrompt() const
+{
+    return m_storage ? m_storage->getBool(key(kUseCustomSystemPrompt)).value_or(false) : false;
+}
+
+bool SettingsService::debugMode() const { return m_storage ? m_storage->getBool(key(kDebugMode)).value_or(false) : false; }
+
+QString SettingsService::zarnBackendUrl() const
+{
+    const std::optional<QString> stored = m_storage ? m_storage->getString(key(kZarnBackendUrl)) : std::nullopt;
+    return stored.value_or(productionBackendUrl());
+}
+
+QString SettingsService::language() const
+{
+    return m_storage ? m_storage->getString(key(kAppLanguage)).value_or(QStringLiteral("en")) : QStringLiteral("en");
+}
+
+int SettingsService::autoUpdateIntervalSeconds() const
+{
+    const std::optional<qint64> stored = m_storage ? m_storage->getInt(key(kAutoUpdateIntervalSeconds)) : std::nullopt;
+    if (!stored)
+        return 3600;
+    // An interval beyond int range is clamped rather than wrapped into a negative value.
+    return static_cast<int>(std::clamp<qint64>(*stored, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+bool SettingsService::autoUpdateOnStartup() const
+{
+    return m_storage ? m_storage->getBool(key(kAutoUpdateOnStartup)).value_or(true) : true;
+}
+
+bool SettingsService::showErrorDetails() const
+{
+    const std::optional<bool> stored = m_storage ? m_storage->getBool(key(kShowErrorDetails)) : std::nullopt;
+    return stored ? *stored : debugMode();
+}
+
+QCoro::Task<> SettingsService::setBool(const char* name, bool value)
+{
+    if (m_storage)
+        co_await m_storage->setBool(key(name), value);
+}
+
+QCoro::Task<> SettingsService::setString(const char* name, QString value)
+{
+    if (m_storage)
+        co_await m_storage->setString(key(name), value);
+}
+
+QCoro::Task<> SettingsService::setSystemPrompt(QString prompt) { return setString(kSystemPrompt, std::move(prompt)); }
+QCoro::Task<> SettingsService::setUseCustomPrompt(bool value) { return setBool(kUseCustomSystemPrompt, value); }
+QCoro::Task<> SettingsService::setDebugMode(bool value) { return setBool(kDebugMode, value); }
+QCoro::Task<> SettingsService::setZarnBackendUrl(QString url) { return setString(kZarnBackendUrl, std::move(url)); }
+QCoro::Task<> SettingsService::setLanguage(QString code) { return setString(kAppLanguage, std::move(code)); }
+QCoro::Task<> SettingsService::setAutoUpdateOnStartup(bool value) { return setBool(kAutoUpdateOnStartup, value); }
+QCoro::Task<> SettingsService::setShowErrorDetails(bool value) { return setBool(kShowErrorDetails, value); }
+
+QCoro::Task<> SettingsService::setAutoUpdateIntervalSeconds(int seconds)
+{
+    if (m_storage)
+        co_await m_storage->setInt(key(kAutoUpdateIntervalSeconds), seconds);
+}
+
+QCoro::Task<> SettingsService::resetSystemPrompt()
+{
+    if (!m_storage)
+        co_return;
+    co_await m_storage->remove(key(kSystemPrompt));
+    co_await m_storage->setBool(key(kUseCustomSystemPrompt), false);
+}
+
+}  // namespace zarn

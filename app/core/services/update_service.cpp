@@ -1,0 +1,121 @@
+#include "update_service.h"
+
+#include "../errors/exceptions.h"
+#include "../logging/logger_service.h"
+#include "../utils/fire_and_forget.h"
+#include "../../platform/updater/native_updater.h"
+#include "secure_storage_service.h"
+#include "settings_service.h"
+
+#include <QMetaEnum>
+#include <QUrl>
+
+namespace zarn {
+
+QString updateStatusText(UpdateStatus status)
+{
+    return QStringLiteral("UpdateStatus.") + QString::fromLatin1(QMetaEnum::fromType<UpdateStatus>().valueToKey(int(status)));
+}
+
+UpdateService::UpdateService(Dependencies dependencies, QObject* parent)
+    : QObject(parent), m_dependencies(std::move(dependencies))
+{
+}
+
+UpdateService::~UpdateService() = default;
+
+UpdateService& UpdateService::instance()
+{
+    static UpdateService* service = [] {
+        Dependencies dependencies;
+        dependencies.backendUrl = [] { return SettingsService::instance().zarnBackendUrl(); };
+        dependencies.intervalSeconds = [] { return SettingsService::instance().autoUpdateIntervalSeconds(); };
+        dependencies.checkOnStartup = [] { return SettingsService::instance().autoUpdateOnStartup(); };
+        dependencies.backendApiKey = [] { return SecureStorageService::instance().getZarnApiKey(); };
+        dependencies.updater = createNativeUpdater();
+        // Lives for the process: the update state channel is never closed.
+        return new UpdateService(std::move(dependencies));
+    }();
+    return *service;
+}
+
+LoggerService& UpdateService::logger() const
+{
+    return m_dependencies.logger ? *m_dependencies.logger : LoggerService::instance();
+}
+
+QString UpdateService::feedUrl(const QString& backendUrl, const std::optional<QString>& apiKey)
+{
+    QString base = backendUrl;
+    if (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    QString url = base + QStringLiteral("/api/updates/appcast.xml?os=windows");
+    // The key goes into a query: encoded, so that "&", "=" or "#" in it cannot change the address.
+    if (apiKey && !apiKey->isEmpty())
+        url += QStringLiteral("&x-api-key=") + QString::fromLatin1(QUrl::toPercentEncoding(*apiKey));
+    return url;
+}
+
+QString UpdateService::maskedFeedUrl(const QString& feedUrl)
+{
+    const QString marker = QStringLiteral("x-api-key=");
+    const int at = feedUrl.indexOf(marker);
+    if (at < 0)
+        return feedUrl;
+    int end = feedUrl.indexOf(QLatin1Char('&'), at);
+    if (end < 0)
+        end = feedUrl.size();
+    return feedUrl.left(at + marker.size()) + QStringLiteral("***") + feedUrl.mid(end);
+}
+
+QCoro::Task<> UpdateService::init()
+{
+    if (m_initialized)
+        co_return;
+    std::exception_ptr failure;
+    try {
+        if (!m_dependencies.updater)
+            throw std::logic_error("UpdateService has no updater");
+        const std::optional<QString> key =
+            m_dependencies.backendApiKey ? co_await m_dependencies.backendApiKey() : std::nullopt;
+        const QString url = feedUrl(m_dependencies.backendUrl ? m_dependencies.backendUrl() : QString(), key);
+        logger().info(QStringLiteral("UpdateService: Setting feed URL to ") + maskedFeedUrl(url));
+        co_await m_dependencies.updater->setFeedUrl(url);
+        co_await m_dependencies.updater->setScheduledCheckInterval(
+            m_dependencies.intervalSeconds ? m_dependencies.intervalSeconds() : 3600);
+        m_initialized = true;
+        logger().info(QStringLiteral("UpdateService: Initialized successfully"));
+        if (m_dependencies.checkOnStartup && m_dependencies.checkOnStartup()) {
+            // A platform without an updater would only fail this check at every start.
+            if (m_dependencies.updater->isSupported())
+                fireAndForget(checkForUpdates(true));
+            else
+                logger().info(QStringLiteral("UpdateService: Automatic updates are not supported on this platform"));
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        logger().error(QStringLiteral("UpdateService: Failed to initialize"), exceptionText(failure));
+}
+
+QCoro::Task<> UpdateService::checkForUpdates(bool silent)
+{
+    if (!m_initialized)
+        co_await init();
+    std::exception_ptr failure;
+    try {
+        if (!m_dependencies.updater)
+            throw std::logic_error("UpdateService has no updater");
+        co_await m_dependencies.updater->checkForUpdates();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return;
+    logger().error(QStringLiteral("UpdateService: Failed to check for updates"), exceptionText(failure));
+    if (!silent)
+        Q_EMIT updateState(UpdateState{UpdateStatus::error});
+}
+
+}  // namespace zarn

@@ -1,0 +1,20 @@
+#include "update_state_notifier.h"
+
+namespace zarn {
+
+UpdateStateNotifier::UpdateStateNotifier(UpdateService& service, QObject* parent)
+    : StateNotifier<AsyncValue<UpdateState>>(AsyncValue<UpdateState>::loading(), parent)
+{
+    connect(&service, &UpdateService::updateState, this,
+            [this](const UpdateState& value) { setState(state().toData(value)); });
+}
+
+UpdateService& updateServiceProvider() { return UpdateService::instance(); }
+
+UpdateStateNotifier& updateStateProvider()
+{
+    static auto* notifier = new UpdateStateNotifier(updateServiceProvider());
+    return *notifier;
+}
+
+}  // namespace zarn

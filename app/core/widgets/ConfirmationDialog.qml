@@ -1,0 +1,30 @@
+pragma Singleton
+import QtQuick
+
+// ConfirmationDialog.show(context, title, message, confirmLabel, isDestructive) opens the dialog in
+// the window of `context` and returns a promise of true (confirmed), false ("Cancel"), or
+// undefined (dismissed with Escape or a press outside). Callers act only on true.
+QtObject {
+    // Loaded by URL: a singleton that named the view's type would form an import cycle.
+    readonly property Component view: Qt.createComponent("ConfirmationDialogView.qml")
+
+    // The dialog last opened, for tests.
+    property var lastDialog: null
+
+    function show(context, title, message, confirmLabel, isDestructive) {
+        const dialog = view.createObject(context, {
+            title: title,
+            message: message,
+            confirmLabel: confirmLabel,
+            isDestructive: isDestructive === true
+        });
+        lastDialog = dialog;
+        return new Promise(function(resolve) {
+            dialog.decided.connect(function(result) {
+                resolve(result);
+                dialog.destroy();
+            });
+            dialog.open();
+        });
+    }
+}

@@ -1,0 +1,86 @@
+import QtQuick
+import QtQuick.Shapes
+import Qt5Compat.GraphicalEffects as Effects
+import Zarn
+
+// Paints a BoxDecoration (AppTheme.createGradientDecoration / createGlassmorphism): shadows, then a
+// rounded box filled with a colour or a top-left to bottom-right gradient, then its border.
+Item {
+    id: box
+
+    property var decoration: ({ radius: 0, color: "transparent", gradient: [], borderColor: "transparent", borderWidth: 0, shadows: [] })
+
+    readonly property real radius: decoration.radius || 0
+    readonly property var gradientColors: decoration.gradient || []
+    readonly property var shadowList: decoration.shadows || []
+
+    Repeater {
+        model: box.shadowList
+        Effects.RectangularGlow {
+            required property var modelData
+            x: modelData.offsetX || 0
+            y: modelData.offsetY || 0
+            width: box.width
+            height: box.height
+            glowRadius: (modelData.blurRadius || 0) / 2
+            spread: 0
+            color: modelData.color
+            cornerRadius: box.radius + glowRadius
+        }
+    }
+
+    Rectangle {
+        id: fill
+        anchors.fill: parent
+        radius: box.radius
+        visible: box.gradientColors.length === 0
+        color: box.decoration.color || "transparent"
+        border.color: box.decoration.borderColor || "transparent"
+        border.width: box.decoration.borderWidth || 0
+        Behavior on color { ColorAnimation { duration: 200 } }
+        Behavior on border.color { ColorAnimation { duration: 200 } }
+    }
+
+    Shape {
+        anchors.fill: parent
+        visible: box.gradientColors.length > 0
+        antialiasing: true
+
+        ShapePath {
+            id: path
+            readonly property real r: Math.min(box.radius, box.width / 2, box.height / 2)
+            readonly property real inset: (box.decoration.borderWidth || 0) / 2
+            strokeWidth: box.decoration.borderWidth || 0
+            strokeColor: (box.decoration.borderWidth || 0) > 0 ? box.decoration.borderColor : "transparent"
+            fillGradient: LinearGradient {
+                id: gradient
+                x1: 0; y1: 0
+                x2: box.width; y2: box.height
+            }
+            startX: path.r; startY: path.inset
+            PathLine { x: box.width - path.r; y: path.inset }
+            PathArc { x: box.width - path.inset; y: path.r; radiusX: path.r - path.inset; radiusY: path.r - path.inset }
+            PathLine { x: box.width - path.inset; y: box.height - path.r }
+            PathArc { x: box.width - path.r; y: box.height - path.inset; radiusX: path.r - path.inset; radiusY: path.r - path.inset }
+            PathLine { x: path.r; y: box.height - path.inset }
+            PathArc { x: path.inset; y: box.height - path.r; radiusX: path.r - path.inset; radiusY: path.r - path.inset }
+            PathLine { x: path.inset; y: path.r }
+            PathArc { x: path.r; y: path.inset; radiusX: path.r - path.inset; radiusY: path.r - path.inset }
+        }
+    }
+
+    Component {
+        id: stopComponent
+        GradientStop {}
+    }
+
+    function rebuildStops() {
+        const colors = box.gradientColors;
+        const stops = [];
+        for (let i = 0; i < colors.length; ++i)
+            stops.push(stopComponent.createObject(box, { position: colors.length > 1 ? i / (colors.length - 1) : 0, color: colors[i] }));
+        gradient.stops = stops;
+    }
+    onGradientColorsChanged: rebuildStops()
+    Component.onCompleted: rebuildStops()
+}

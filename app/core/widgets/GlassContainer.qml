@@ -1,0 +1,108 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Zarn
+
+// Frosted glass: the item behind it (`backdrop`) blurred, a translucent fill or a gradient, a thin
+// border, all clipped to the rounded rectangle; shadows outside the clip.
+Item {
+    id: glass
+
+    default property alias content: contentItem.data
+    // The Gaussian deviation of the blur behind the glass.
+    property real blur: 10
+    // Opacity of the glass fill.
+    property real fillOpacity: 0.1
+    // Padding around the content.
+    property real padding: 0
+    property real radius: 16
+    // {color, width}; without it 1.2 wide in the base colour at 15 % (10 % over a gradient).
+    property var border: null
+    // [{color, offsetX, offsetY, blurRadius}]
+    property var shadows: []
+    // Colours of a top-left to bottom-right gradient; with one the glass has no fill colour.
+    property var gradient: null
+    // What lies under the glass, blurred behind it; without one nothing is blurred.
+    property Item backdrop: null
+
+    // Where the item lies over its backdrop; re-read every frame, since layouts move it without
+    // telling (mapToItem is no binding).
+    property rect backdropRect: Qt.rect(0, 0, 0, 0)
+    function updateBackdropRect() {
+        if (!glass.backdrop)
+            return;
+        const r = glass.mapToItem(glass.backdrop, 0, 0, glass.width, glass.height);
+        if (r.x !== backdropRect.x || r.y !== backdropRect.y || r.width !== backdropRect.width || r.height !== backdropRect.height)
+            backdropRect = r;
+    }
+    Connections {
+        target: glass.backdrop ? glass.Window.window : null
+        function onAfterAnimating() { glass.updateBackdropRect() }
+    }
+    Component.onCompleted: updateBackdropRect()
+
+    readonly property color baseColor: AppTheme.dark ? "black" : "white"
+    readonly property bool hasGradient: gradient !== null && gradient !== undefined && gradient.length > 0
+    readonly property var decoration: {
+        const d = hasGradient
+            ? AppTheme.createGradientDecoration(radius, [], gradient)
+            : AppTheme.createGlassmorphism(radius, baseColor, fillOpacity);
+        return {
+            radius: radius,
+            color: hasGradient ? Qt.rgba(0, 0, 0, 0) : d.color,
+            gradient: hasGradient ? d.gradient : [],
+            borderColor: border ? border.color : AppTheme.alpha(baseColor, hasGradient ? 0.10 : 0.15),
+            borderWidth: border ? border.width : 1.2,
+            shadows: []
+        };
+    }
+
+    implicitWidth: contentItem.childrenRect.width + 2 * padding
+    implicitHeight: contentItem.childrenRect.height + 2 * padding
+
+    // Shadows, outside the clip.
+    DecoratedBox {
+        anchors.fill: parent
+        visible: glass.shadows && glass.shadows.length > 0
+        decoration: ({ radius: glass.radius, color: "transparent", gradient: [], borderWidth: 0, shadows: glass.shadows || [] })
+    }
+
+    Item {
+        id: clipped
+        anchors.fill: parent
+        layer.enabled: glass.backdrop !== null
+        layer.effect: OpacityMask {
+            maskSource: Rectangle { width: clipped.width; height: clipped.height; radius: glass.radius }
+        }
+
+        ShaderEffectSource {
+            id: behind
+            anchors.fill: parent
+            visible: false
+            sourceItem: glass.backdrop
+            sourceRect: glass.backdropRect
+            live: true
+            recursive: false
+        }
+        GaussianBlur {
+            anchors.fill: parent
+            visible: glass.backdrop !== null && glass.blur > 0
+            source: behind
+            radius: Math.ceil(glass.blur * 2)
+            samples: Math.min(1 + Math.ceil(glass.blur * 4), 61)
+            deviation: glass.blur
+        }
+
+        DecoratedBox {
+            anchors.fill: parent
+            decoration: glass.decoration
+        }
+    }
+
+    Item {
+        id: contentItem
+        x: glass.padding
+        y: glass.padding
+        width: glass.width - 2 * glass.padding
+        height: glass.height - 2 * glass.padding
+    }
+}

@@ -1,0 +1,119 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Zarn
+
+// The responsive app bar: logo and title, an optional leading control, actions at the end. Its
+// sizes follow its own width (> 600, 481-600, <= 480). Transparent over the blurred page
+// (`backdrop`), tinted with the surface colour at 50 %.
+Item {
+    id: bar
+
+    property string title
+    // The controls at the end, each followed by its space.
+    property list<Item> actions
+    // An optional icon button before the title.
+    property Item leading: null
+    // What scrolls under the bar, blurred behind it.
+    property Item backdrop: null
+
+    // Where the item lies over its backdrop; re-read every frame, since layouts move it without
+    // telling (mapToItem is no binding).
+    property rect backdropRect: Qt.rect(0, 0, 0, 0)
+    function updateBackdropRect() {
+        if (!bar.backdrop)
+            return;
+        const r = bar.mapToItem(bar.backdrop, 0, 0, bar.width, bar.height);
+        if (r.x !== backdropRect.x || r.y !== backdropRect.y || r.width !== backdropRect.width || r.height !== backdropRect.height)
+            backdropRect = r;
+    }
+    Connections {
+        target: bar.backdrop ? bar.Window.window : null
+        function onAfterAnimating() { bar.updateBackdropRect() }
+    }
+    Component.onCompleted: updateBackdropRect()
+
+    readonly property string column: width > 600 ? "wide" : width > 480 ? "middle" : "narrow"
+    readonly property real toolbarHeight: column === "wide" ? 64 : column === "middle" ? 60 : 56
+    readonly property real logoSize: column === "wide" ? 32 : 28
+    readonly property real titleSize: column === "wide" ? 22 : column === "middle" ? 20 : 18
+    readonly property real titleSpacing: column === "wide" ? 24 : column === "middle" ? 20 : 16
+    readonly property real actionSpacing: column === "wide" ? 8 : 4
+
+    // The page reserves 64 at every width.
+    implicitHeight: 64
+
+    ShaderEffectSource {
+        id: behind
+        anchors.fill: parent
+        visible: false
+        sourceItem: bar.backdrop
+        sourceRect: bar.backdropRect
+    }
+    GaussianBlur {
+        anchors.fill: parent
+        visible: bar.backdrop !== null
+        source: behind
+        radius: 30
+        samples: 61
+        deviation: 15
+    }
+    Rectangle {
+        anchors.fill: parent
+        color: AppTheme.alpha(AppTheme.colors.surface, 0.5)
+    }
+
+    Item {
+        id: toolbar
+        objectName: "toolbar"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        height: bar.toolbarHeight
+
+        Row {
+            id: leadingRow
+            anchors.left: parent.left
+            anchors.leftMargin: bar.leading ? 4 : 0
+            anchors.verticalCenter: parent.verticalCenter
+            data: bar.leading ? [bar.leading] : []
+        }
+
+        Row {
+            id: titleRow
+            anchors.left: leadingRow.right
+            anchors.leftMargin: bar.titleSpacing
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 12
+
+            Image {
+                objectName: "logo"
+                source: "qrc:/assets/icons/ms-icon-310x310.png"
+                width: bar.logoSize
+                height: bar.logoSize
+                sourceSize: Qt.size(64, 64)
+                fillMode: Image.PreserveAspectFit
+                smooth: true
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                objectName: "title"
+                text: bar.title
+                color: AppTheme.colors.onSurface
+                font.pixelSize: bar.titleSize
+                font.weight: 600
+                elide: Text.ElideRight
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+
+        Row {
+            id: actionRow
+            anchors.right: parent.right
+            // After the last action: its space, then the final 8.
+            anchors.rightMargin: bar.actions.length > 0 ? bar.actionSpacing + 8 : 8
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: bar.actionSpacing
+            data: bar.actions
+        }
+    }
+}

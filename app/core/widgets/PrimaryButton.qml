@@ -1,0 +1,34 @@
+import QtQuick
+import Zarn
+
+// The filled call to action: a blue gradient, white label, a press that shrinks it to 95 %.
+// Disabled (no action, or loading): the grey gradient, no shadow. The change fades over 200 ms.
+BaseButton {
+    id: button
+
+    readonly property var enabledShadow: pressedMark
+        ? [{ color: Qt.rgba(0x25 / 255, 0x63 / 255, 0xEB / 255, 0.4), offsetX: 0, offsetY: 2, blurRadius: 8 }]
+        : [{ color: Qt.rgba(0x25 / 255, 0x63 / 255, 0xEB / 255, 0.3), offsetX: 0, offsetY: 4, blurRadius: 12 }]
+    readonly property var enabledDecoration: AppTheme.createGradientDecoration(12, enabledShadow, ["#2563EB", "#3B82F6"])
+    readonly property var disabledDecoration: AppTheme.createGradientDecoration(12, [], ["#E0E0E0", "#BDBDBD"])
+    // The decoration in force.
+    readonly property var decoration: interactive ? enabledDecoration : disabledDecoration
+
+    contentColor: "white"
+    spinnerColor: "white"
+
+    DecoratedBox {
+        anchors.fill: parent
+        z: -1
+        decoration: button.disabledDecoration
+        opacity: button.interactive ? 0 : 1
+        Behavior on opacity { NumberAnimation { duration: 200 } }
+    }
+    DecoratedBox {
+        anchors.fill: parent
+        z: -1
+        decoration: button.enabledDecoration
+        opacity: button.interactive ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 200 } }
+    }
+}

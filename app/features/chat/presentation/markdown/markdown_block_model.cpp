@@ -1,0 +1,272 @@
+#include "markdown_block_model.h"
+
+#include "markdown_renderer.h"
+
+#include <QPromise>
+#include <QSet>
+#include <QThreadPool>
+#include <QVariantList>
+#include <QVariantMap>
+#include <algorithm>
+#include <memory>
+
+namespace zarn {
+
+MarkdownBlockModel::MarkdownBlockModel(QObject* parent)
+    : QAbstractListModel(parent)
+{
+}
+
+MarkdownBlockModel::~MarkdownBlockModel()
+{
+    // A parse still running finishes on its own; nobody waits for its result.
+    if (m_watcher) {
+        m_watcher->disconnect(this);
+    }
+}
+
+void MarkdownBlockModel::setMarkdown(const QString& markdown)
+{
+    if (markdown == m_markdown) {
+        return;
+    }
+    m_markdown = markdown;
+    ++m_generation;
+    if (markdown.size() <= m_backgroundThreshold) {
+        setBlocks(MarkdownRenderer::render(markdown));
+        setRendering(false);
+        Q_EMIT markdownChanged();
+        return;
+    }
+    // One parse at a time: while one runs, a reply that keeps streaming only updates the text, and
+    // the newest text is parsed when the running parse ends.
+    if (!m_watcher) {
+        startBackgroundParse();
+    }
+    setRendering(true);
+    Q_EMIT markdownChanged();
+}
+
+void MarkdownBlockModel::startBackgroundParse()
+{
+    const quint64 generation = m_generation;
+    const QString markdown = m_markdown;
+    auto promise = std::make_shared<QPromise<QList<MarkdownBlock>>>();
+    QFuture<QList<MarkdownBlock>> future = promise->future();
+    QThreadPool::globalInstance()->start([promise, markdown] {
+        promise->start();
+        promise->addResult(MarkdownRenderer::render(markdown));
+        promise->finish();
+    });
+    m_watcher = new QFutureWatcher<QList<MarkdownBlock>>(this);
+    connect(m_watcher, &QFutureWatcherBase::finished, this, [this, generation] {
+        QFutureWatcher<QList<MarkdownBlock>>* watcher = m_watcher;
+        m_watcher = nullptr;
+        watcher->deleteLater();
+        if (generation == m_generation) {
+            setBlocks(watcher->future().result());
+            setRendering(false);
+        } else if (m_markdown.size() > m_backgroundThreshold) {
+            startBackgroundParse();  // the text changed meanwhile: parse the newest
+        }
+        // Otherwise a short text was set meanwhile and is already shown.
+    });
+    m_watcher->setFuture(future);
+}
+
+void MarkdownBlockModel::setRendering(bool rendering)
+{
+    if (rendering != m_rendering) {
+        m_rendering = rendering;
+        Q_EMIT renderingChanged();
+    }
+}
+
+void MarkdownBlockModel::setBlocks(const QList<MarkdownBlock>& blocks)
+{
+    const int before = static_cast<int>(m_blocks.size());
+    QSet<QString> newIds;
+    for (const MarkdownBlock& block : blocks) {
+        newIds.insert(block.id);
+    }
+    // 1. Remove rows whose id is gone, in contiguous runs from the end.
+    for (int row = static_cast<int>(m_blocks.size()) - 1; row >= 0;) {
+        if (newIds.contains(m_blocks[row].id)) {
+            --row;
+            continue;
+        }
+        int first = row;
+        while (first > 0 && !newIds.contains(m_blocks[first - 1].id)) {
+            --first;
+        }
+        beginRemoveRows({}, first, row);
+        m_blocks.remove(first, row - first + 1);
+        endRemoveRows();
+        row = first - 1;
+    }
+    // 2. Walk the new list: keep, update, move or insert so the rows end in the new order.
+    for (int row = 0; row < blocks.size(); ++row) {
+        const MarkdownBlock& wanted = blocks[row];
+        if (row < m_blocks.size() && m_blocks[row].id == wanted.id) {
+            if (!(m_blocks[row] == wanted)) {
+                m_blocks[row] = wanted;
+                const QModelIndex changed = index(row);
+                Q_EMIT dataChanged(changed, changed);
+            }
+            continue;
+        }
+        int found = -1;
+        for (int other = row + 1; other < m_blocks.size(); ++other) {
+            if (m_blocks[other].id == wanted.id) {
+                found = other;
+                break;
+            }
+        }
+        if (found >= 0) {
+            beginMoveRows({}, found, found, {}, row);
+            m_blocks.move(found, row);
+            endMoveRows();
+            if (!(m_blocks[row] == wanted)) {
+                m_blocks[row] = wanted;
+                const QModelIndex changed = index(row);
+                Q_EMIT dataChanged(changed, changed);
+            }
+        } else {
+            beginInsertRows({}, row, row);
+            m_blocks.insert(row, wanted);
+            endInsertRows();
+        }
+    }
+    if (m_blocks.size() != before) {
+        Q_EMIT countChanged();
+    }
+}
+
+int MarkdownBlockModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_blocks.size());
+}
+
+QString MarkdownBlockModel::kindName(MarkdownBlock::Kind kind)
+{
+    switch (kind) {
+    case MarkdownBlock::Kind::Paragraph:
+        return QStringLiteral("paragraph");
+    case MarkdownBlock::Kind::Heading:
+        return QStringLiteral("heading");
+    case MarkdownBlock::Kind::Code:
+        return QStringLiteral("code");
+    case MarkdownBlock::Kind::Table:
+        return QStringLiteral("table");
+    case MarkdownBlock::Kind::Rule:
+        return QStringLiteral("rule");
+    }
+    return {};
+}
+
+static QString alignName(MarkdownBlock::Align align)
+{
+    switch (align) {
+    case MarkdownBlock::Align::Left:
+        return QStringLiteral("left");
+    case MarkdownBlock::Align::Center:
+        return QStringLiteral("center");
+    case MarkdownBlock::Align::Right:
+        return QStringLiteral("right");
+    case MarkdownBlock::Align::None:
+        break;
+    }
+    return {};
+}
+
+QVariant MarkdownBlockModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
+        return {};
+    }
+    const MarkdownBlock& block = m_blocks.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case HtmlRole:
+        return block.html;
+    case IdRole:
+        return block.id;
+    case KindRole:
+        return kindName(block.kind);
+    case SegmentsRole: {
+        QVariantList list;
+        for (const InlineSegment& segment : block.segments) {
+            list.append(QVariantMap{
+                {QStringLiteral("kind"), segment.kind == InlineSegment::Kind::Code ? QStringLiteral("code") : QStringLiteral("text")},
+                {QStringLiteral("text"), segment.text}});
+        }
+        return list;
+    }
+    case HasInlineCodeRole:
+        return std::any_of(block.segments.cbegin(), block.segments.cend(),
+                           [](const InlineSegment& segment) { return segment.kind == InlineSegment::Kind::Code; });
+    case HeadingLevelRole:
+        return block.headingLevel;
+    case ListDepthRole:
+        return block.listDepth;
+    case ListMarkerRole:
+        return block.listMarker;
+    case TaskRole:
+        return block.task == MarkdownBlock::Task::Checked     ? QStringLiteral("checked")
+               : block.task == MarkdownBlock::Task::Unchecked ? QStringLiteral("unchecked")
+                                                              : QString();
+    case QuoteDepthRole:
+        return block.quoteDepth;
+    case FootnoteLabelRole:
+        return block.footnoteLabel;
+    case InFootnoteRole:
+        return block.inFootnote;
+    case CodeRole:
+        return block.code;
+    case LanguageRole:
+        return block.language;
+    case FenceOpenRole:
+        return block.fenceOpen;
+    case RowsRole: {
+        QVariantList rows;
+        for (const TableRow& row : block.rows) {
+            rows.append(QVariantMap{{QStringLiteral("header"), row.header}, {QStringLiteral("cells"), row.cells}});
+        }
+        return rows;
+    }
+    case AlignmentsRole: {
+        QStringList names;
+        for (MarkdownBlock::Align align : block.alignments) {
+            names.append(alignName(align));
+        }
+        return names;
+    }
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> MarkdownBlockModel::roleNames() const
+{
+    return {
+        {IdRole, "blockId"},
+        {KindRole, "kind"},
+        {HtmlRole, "html"},
+        {SegmentsRole, "segments"},
+        {HasInlineCodeRole, "hasInlineCode"},
+        {HeadingLevelRole, "headingLevel"},
+        {ListDepthRole, "listDepth"},
+        {ListMarkerRole, "listMarker"},
+        {TaskRole, "task"},
+        {QuoteDepthRole, "quoteDepth"},
+        {FootnoteLabelRole, "footnoteLabel"},
+        {InFootnoteRole, "inFootnote"},
+        {CodeRole, "code"},
+        {LanguageRole, "language"},
+        {FenceOpenRole, "fenceOpen"},
+        {RowsRole, "rows"},
+        {AlignmentsRole, "alignments"},
+    };
+}
+
+}  // namespace zarn

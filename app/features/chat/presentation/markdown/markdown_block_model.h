@@ -1,0 +1,82 @@
+#pragma once
+
+#include "markdown_block.h"
+
+#include <QAbstractListModel>
+#include <QFutureWatcher>
+#include <QList>
+#include <QString>
+
+namespace zarn {
+
+// The blocks of one Markdown text as a list model for the message views. Setting a new text (a reply
+// growing while it streams) diffs the blocks by id: unchanged blocks emit nothing, changed ones emit
+// dataChanged, so their delegates and any state in them survive. A long text is parsed on a pool
+// thread (the parser's table extension slows down badly on some inputs) and its blocks arrive when
+// ready; the blocks shown meanwhile are those of the previous text.
+class MarkdownBlockModel : public QAbstractListModel {
+    Q_OBJECT
+    Q_PROPERTY(QString markdown READ markdown WRITE setMarkdown NOTIFY markdownChanged)
+    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
+    Q_PROPERTY(bool rendering READ rendering NOTIFY renderingChanged)
+
+public:
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        KindRole,           // "paragraph", "heading", "code", "table", "rule"
+        HtmlRole,           // escaped rich text (paragraphs, headings)
+        SegmentsRole,       // [{kind: "text"|"code", text}] for paragraphs
+        HasInlineCodeRole,  // the paragraph holds at least one inline code card
+        HeadingLevelRole,
+        ListDepthRole,
+        ListMarkerRole,
+        TaskRole,  // "", "unchecked", "checked"
+        QuoteDepthRole,
+        FootnoteLabelRole,
+        InFootnoteRole,
+        CodeRole,
+        LanguageRole,
+        FenceOpenRole,
+        RowsRole,        // [{header: bool, cells: [rich text]}]
+        AlignmentsRole,  // ["left"|"center"|"right"|""] per column
+    };
+    Q_ENUM(Role)
+
+    explicit MarkdownBlockModel(QObject* parent = nullptr);
+    ~MarkdownBlockModel() override;
+
+    // Texts longer than this many characters are parsed off the UI thread.
+    static constexpr qsizetype kDefaultBackgroundThreshold = 32 * 1024;
+    void setBackgroundThreshold(qsizetype characters) { m_backgroundThreshold = characters; }
+    bool rendering() const { return m_rendering; }
+
+    QString markdown() const { return m_markdown; }
+    void setMarkdown(const QString& markdown);
+    // Replaces the blocks directly (used by setMarkdown and by tests).
+    void setBlocks(const QList<MarkdownBlock>& blocks);
+    const QList<MarkdownBlock>& blocks() const { return m_blocks; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    static QString kindName(MarkdownBlock::Kind kind);
+
+Q_SIGNALS:
+    void markdownChanged();
+    void countChanged();
+    void renderingChanged();
+
+private:
+    void setRendering(bool rendering);
+    void startBackgroundParse();
+
+    QString m_markdown;
+    QList<MarkdownBlock> m_blocks;
+    qsizetype m_backgroundThreshold = kDefaultBackgroundThreshold;
+    quint64 m_generation = 0;
+    bool m_rendering = false;
+    QFutureWatcher<QList<MarkdownBlock>>* m_watcher = nullptr;
+};
+
+}  // namespace zarn

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "core/mcp/mcp_types.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QEventLoop>
+#include <QSet>
+#include <QTimer>
+#include <QTcpServer>
+#include <QTest>
+#include <exception>
+#include <optional>
+
+namespace zarn::test {
+
+// Runs a task to its end on a nested event loop; rethrows its failure. Fails the test on a time-out.
+template <typename T>
+T runTask(QCoro::Task<T> task, int timeoutMs = 20000)
+{
+    std::optional<T> value;
+    std::exception_ptr failure;
+    bool done = false;
+    QEventLoop loop;
+    [](QCoro::Task<T> inner, std::optional<T>& out, std::exception_ptr& error, bool& finished, QEventLoop& l) -> QCoro::Task<> {
+        try {
+            out = co_await std::move(inner);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        finished = true;
+        l.quit();
+    }(std::move(task), value, failure, done, loop);
+    if (!done) {
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (!done)
+        throw std::runtime_error("task timed out");
+    if (failure)
+        std::rethrow_exception(failure);
+    return std::move(*value);
+}
+
+inline void runTask(QCoro::Task<> task, int timeoutMs = 20000)
+{
+    runTask([](QCoro::Task<> inner) -> QCoro::Task<int> {
+        co_await std::move(inner);
+        co_return 0;
+    }(std::move(task)), timeoutMs);
+}
+
+// The failure text of a task that must fail.
+template <typename T>
+QString failureOf(QCoro::Task<T> task, int timeoutMs = 20000)
+{
+    try {
+        runTask(std::move(task), timeoutMs);
+    } catch (...) {
+        return mcp::errorText(std::current_exception());
+    }
+    return QStringLiteral("<no failure>");
+}
+
+// Process ids of this process's children (all threads).
+inline QSet<qint64> childPids()
+{
+    QSet<qint64> pids;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file(tasks.filePath(task + QStringLiteral("/children")));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& pid : file.readAll().split(' '))
+            if (!pid.trimmed().isEmpty())
+                pids.insert(pid.trimmed().toLongLong());
+    }
+    return pids;
+}
+
+// A loopback port that was free a moment ago.
+inline quint16 freeLoopbackPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+inline QString sourceDir() { return qEnvironmentVariable("ZARN_SOURCE_DIR"); }
+
+inline QString everythingServerScript()
+{
+    return sourceDir() + QStringLiteral("/node_modules/@modelcontextprotocol/server-everything/dist/index.js");
+}
+
+}  // namespace zarn::test

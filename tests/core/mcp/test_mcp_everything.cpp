@@ -1,0 +1,285 @@
+// Our client against the npm reference server, in its stdio, sse and streamableHttp modes.
+#include "core/logging/logger_service.h"
+#include "core/mcp/mcp_client.h"
+#include "core/mcp/stdio_transport.h"
+#include "core/mcp/streamable_http_transport.h"
+#include "log_capture.h"
+#include "mcp_test_support.h"
+
+#include <QTemporaryDir>
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTest>
+#include <csignal>
+#include <cerrno>
+
+using namespace zarn;
+using namespace zarn::mcp;
+using namespace zarn::test;
+
+namespace {
+
+// The reference server listening on a loopback port for the HTTP modes.
+class HttpServerProcess {
+public:
+    explicit HttpServerProcess(const QString& mode)
+    {
+        port = freeLoopbackPort();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PORT"), QString::number(port));
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral("node"), {everythingServerScript(), mode});
+    }
+    ~HttpServerProcess()
+    {
+        process.kill();
+        process.waitForFinished(3000);
+    }
+    bool waitUntilListening()
+    {
+        for (int i = 0; i < 100; ++i) {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, port);
+            if (socket.waitForConnected(200))
+                return true;
+            QTest::qWait(100);
+        }
+        return false;
+    }
+    QByteArray output()
+    {
+        log += process.readAll();
+        return log;
+    }
+
+    quint16 port = 0;
+    QProcess process;
+    QByteArray log;
+};
+
+McpClientSettings testSettings()
+{
+    McpClientSettings settings;
+    settings.requestTimeoutMs = 15000;
+    return settings;
+}
+
+}  // namespace
+
+class TestMcpEverything : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        LoggerService::instance().setConsoleEnabled(false);
+        QVERIFY2(QFile::exists(everythingServerScript()), "run scripts/setup.sh: the npm packages are missing");
+    }
+
+    void fullSession_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("stdio") << QStringLiteral("stdio");
+        QTest::newRow("sse") << QStringLiteral("sse");
+        QTest::newRow("streamableHttp") << QStringLiteral("streamableHttp");
+    }
+
+    void fullSession()
+    {
+        QFETCH(QString, mode);
+        std::unique_ptr<HttpServerProcess> httpServer;
+        McpTransportSettings transportSettings;
+        HttpHeaders headers{{QStringLiteral("Accept"), QStringLiteral("application/json, text/event-stream")},
+                            {QStringLiteral("Content-Type"), QStringLiteral("application/json")}};
+        if (mode == QLatin1String("stdio")) {
+            StdioTransportSettings stdio;
+            stdio.command = QStringLiteral("node");
+            stdio.args = QStringList{everythingServerScript(), QStringLiteral("stdio")};
+            transportSettings = stdio;
+        } else {
+            httpServer = std::make_unique<HttpServerProcess>(mode);
+            QVERIFY2(httpServer->waitUntilListening(), httpServer->output().constData());
+            const QString base = QStringLiteral("http://127.0.0.1:%1").arg(httpServer->port);
+            if (mode == QLatin1String("sse")) {
+                SseTransportSettings sse;
+                sse.url = QUrl(base + QStringLiteral("/sse"));
+                sse.headers = headers;
+                transportSettings = sse;
+            } else {
+                StreamableHttpTransportSettings http;
+                http.url = QUrl(base + QStringLiteral("/mcp"));
+                http.headers = headers;
+                transportSettings = http;
+            }
+        }
+
+        std::unique_ptr<McpClient> client = runTask(McpClient::connectWithRetry(testSettings(), transportSettings));
+        QVERIFY(client->isConnected());
+        QStringList logMessages;
+        QObject::connect(client.get(), &McpClient::notificationReceived, client.get(),
+                         [&](const QString& method, const Json& params) {
+                             if (method == QLatin1String("notifications/message") && params.contains("data")
+                                 && params["data"].is_string())
+                                 logMessages << fromStd(params["data"].get<std::string>());
+                         });
+
+        // The handshake's report is there for a listener that comes afterwards, without a wait.
+        const auto report = client->lastConnectReport();
+        QVERIFY(report.has_value());
+        QCOMPARE(report->name, QStringLiteral("mcp-servers/everything"));
+        QCOMPARE(report->version, QStringLiteral("2.0.0"));
+        QCOMPARE(report->protocolVersion, QStringLiteral("2025-03-26"));
+        QElapsedTimer waited;
+        waited.start();
+        const auto later = runTask(client->waitForConnectReport(5000));
+        QVERIFY(later.has_value());
+        QVERIFY(waited.elapsed() < 1000);
+
+        const std::vector<McpTool> tools = runTask(client->listTools());
+        QVERIFY(std::any_of(tools.begin(), tools.end(), [](const McpTool& t) { return t.name == QLatin1String("echo"); }));
+        const std::vector<McpPrompt> prompts = runTask(client->listPrompts());
+        const auto argsPrompt = std::find_if(prompts.begin(), prompts.end(),
+                                             [](const McpPrompt& p) { return p.name == QLatin1String("args-prompt"); });
+        QVERIFY(argsPrompt != prompts.end());
+        QCOMPARE(argsPrompt->arguments.size(), size_t(2));
+        QVERIFY(argsPrompt->arguments[0].required);
+        const std::vector<McpResource> resources = runTask(client->listResources());
+        QVERIFY(!resources.empty());
+
+        Json echoArgs = Json::object();
+        echoArgs["message"] = "hi";
+        const McpCallToolResult echo = runTask(client->callTool(QStringLiteral("echo"), echoArgs));
+        QCOMPARE(echo.content.size(), size_t(1));
+        QCOMPARE(echo.content[0].type(), QStringLiteral("text"));
+        QCOMPARE(echo.content[0].text(), QStringLiteral("Echo: hi"));
+        QVERIFY(!echo.isError);
+
+        Json promptArgs = Json::object();
+        promptArgs["city"] = "Paris";
+        promptArgs["state"] = "Texas";
+        const McpGetPromptResult prompt = runTask(client->getPrompt(QStringLiteral("args-prompt"), promptArgs));
+        QCOMPARE(prompt.messages.size(), size_t(1));
+        QCOMPARE(prompt.messages[0].role, QStringLiteral("user"));
+        QCOMPARE(prompt.messages[0].content.text(), QStringLiteral("What's weather in Paris, Texas?"));
+
+        const McpReadResourceResult read = runTask(client->readResource(resources.front().uri));
+        QVERIFY(!read.contents.empty());
+        QCOMPARE(read.contents.front().uri, resources.front().uri);
+        QVERIFY(read.contents.front().text.has_value() || read.contents.front().blob.has_value());
+
+        // The server asks for our roots shortly after the handshake and reports what it got.
+        QTRY_VERIFY_WITH_TIMEOUT(logMessages.contains(QStringLiteral("Roots updated: 0 root(s) received from client")), 5000);
+        const McpCallToolResult roots = runTask(client->callTool(QStringLiteral("get-roots-list"), Json::object()));
+        QVERIFY(!roots.isError);
+        QVERIFY(roots.content.at(0).text().contains(QLatin1String("no roots are currently configured")));
+
+        // Clean close.
+        qint64 pid = 0;
+        QString sessionId;
+        if (auto* stdio = qobject_cast<StdioTransport*>(client->transport()))
+            pid = stdio->processId();
+        if (auto* http = qobject_cast<StreamableHttpTransport*>(client->transport()))
+            sessionId = http->sessionId();
+        runTask(client->disconnect());
+        QVERIFY(!client->isConnected());
+        QCOMPARE(failureOf(client->listTools()), QStringLiteral("Client is not initialized"));
+
+        if (mode == QLatin1String("stdio")) {
+            QVERIFY(pid > 0);
+            QVERIFY(::kill(static_cast<pid_t>(pid), 0) == -1 && errno == ESRCH);
+            QVERIFY(childPids().isEmpty());
+        } else if (mode == QLatin1String("streamableHttp")) {
+            // The session is gone on the server: a request naming it is refused.
+            QVERIFY(!sessionId.isEmpty());
+            QNetworkAccessManager network;
+            QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/mcp").arg(httpServer->port)));
+            request.setRawHeader("Mcp-Session-Id", sessionId.toUtf8());
+            request.setRawHeader("Accept", "application/json, text/event-stream");
+            request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+            QNetworkReply* reply = network.post(request, R"({"jsonrpc":"2.0","id":1,"method":"ping"})");
+            QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 5000);
+            QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 400);
+            delete reply;
+            QTRY_VERIFY_WITH_TIMEOUT(httpServer->output().contains("removing from transports map"), 5000);
+        } else {
+            // The event stream closed: the server drops the session.
+            QTRY_VERIFY_WITH_TIMEOUT(httpServer->output().contains("Client Disconnected"), 5000);
+        }
+    }
+
+    void stdioSettingsReachTheChild()
+    {
+        // A tiny server that reports its environment, arguments and folder in its initialize answer.
+        const QString script = QStringLiteral(
+            "require('readline').createInterface({input: process.stdin}).on('line', l => {"
+            " const m = JSON.parse(l); if (m.method !== 'initialize') return;"
+            " console.error('probe says hello');"
+            " process.stdout.write(JSON.stringify({jsonrpc: '2.0', id: m.id, result: {protocolVersion: '2024-11-05',"
+            " capabilities: {}, serverInfo: {name: process.env.ZARN_PROBE + '|' + process.argv.slice(1).join(','),"
+            " version: process.cwd()}}}) + '\\n'); });");
+        QTemporaryDir folder;
+        StdioTransportSettings stdio;
+        stdio.command = QStringLiteral("node");
+        stdio.args = QStringList{QStringLiteral("-e"), script, QStringLiteral("a b"), QStringLiteral("c")};
+        stdio.workingDirectory = folder.path();
+        stdio.environment = QMap<QString, QString>{{QStringLiteral("ZARN_PROBE"), QStringLiteral("probe-value")}};
+        LogCapture capture;
+        auto client = runTask(McpClient::connectWithRetry(McpClientSettings{}, stdio));
+        QCOMPARE(client->serverInfo()->name, QStringLiteral("probe-value|a b,c"));
+        QCOMPARE(QFileInfo(client->serverInfo()->version).canonicalFilePath(), QFileInfo(folder.path()).canonicalFilePath());
+        QCOMPARE(client->serverInfo()->protocolVersion, QStringLiteral("2024-11-05"));
+        // Its standard error goes to the debug log.
+        QTRY_VERIFY(capture.contains(QStringLiteral("[node stderr] probe says hello")));
+        runTask(client->disconnect());
+        QVERIFY(childPids().isEmpty());
+    }
+
+    void serverThatExitsSaysWhy()
+    {
+        McpClientSettings settings;
+        settings.maxAttempts = 1;
+        StdioTransportSettings stdio;
+        stdio.command = QStringLiteral("node");
+        stdio.args = QStringList{QStringLiteral("-e"), QStringLiteral("console.error('no API key given'); process.exit(3)")};
+        QCOMPARE(failureOf(McpClient::connectWithRetry(settings, stdio)),
+                 QStringLiteral("Failed to connect after 1 attempts: Connection closed: MCP server process \"node\" exited "
+                                "with code 3: no API key given"));
+        QVERIFY(childPids().isEmpty());
+    }
+
+    void missingCommandFailsAfterThreeAttempts()
+    {
+        StdioTransportSettings stdio;
+        stdio.command = QStringLiteral("/nonexistent/zarn-no-such-server");
+        QElapsedTimer timer;
+        timer.start();
+        const QString failure = failureOf(McpClient::connectWithRetry(McpClientSettings{}, stdio));
+        QVERIFY2(failure.startsWith(QLatin1String("Failed to connect after 3 attempts: ")), qPrintable(failure));
+        QVERIFY2(failure.contains(QLatin1String("zarn-no-such-server")), qPrintable(failure));
+        // Three attempts, one second apart.
+        QVERIFY(timer.elapsed() >= 1900);
+        QVERIFY(childPids().isEmpty());
+    }
+
+    void serverThatNeverAnswersLeavesNoChild()
+    {
+        // A process that starts but never speaks: each attempt times out and its child is ended.
+        McpClientSettings settings;
+        settings.maxAttempts = 2;
+        settings.retryDelayMs = 50;
+        settings.requestTimeoutMs = 300;
+        StdioTransportSettings stdio;
+        stdio.command = QStringLiteral("sleep");
+        stdio.args = QStringList{QStringLiteral("60")};
+        const QString failure = failureOf(McpClient::connectWithRetry(settings, stdio));
+        QCOMPARE(failure, QStringLiteral("Failed to connect after 2 attempts: Request timed out"));
+        QTRY_VERIFY_WITH_TIMEOUT(childPids().isEmpty(), 5000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMcpEverything)
+#include "test_mcp_everything.moc"

@@ -1,0 +1,197 @@
+// Settings: defaults, stored values, the error-details rule, reset of the system prompt, state entries.
+#include "core/services/settings_service.h"
+#include "core/services/storage_service.h"
+#include "core/state/debug_mode_notifier.h"
+#include "core/state/error_details_notifier.h"
+#include "core/state/language_notifier.h"
+#include "await_task.h"
+#include "temp_preferences.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace zarn;
+using zarn::test::awaitTask;
+using zarn::test::TempPreferencesFolder;
+
+namespace {
+
+struct Fixture {
+    TempPreferencesFolder folder;
+    StorageService storage;
+    SettingsService settings;
+    Fixture()
+    {
+        storage.load();
+        awaitTask(settings.init(storage));
+    }
+};
+
+// Every getter as text, for one table.
+QString readSetting(const SettingsService& settings, const QString& name)
+{
+    if (name == QLatin1String("customSystemPrompt"))
+        return settings.customSystemPrompt().value_or(QStringLiteral("<none>"));
+    if (name == QLatin1String("useCustomSystemPrompt"))
+        return QVariant(settings.useCustomSystemPrompt()).toString();
+    if (name == QLatin1String("debugMode"))
+        return QVariant(settings.debugMode()).toString();
+    if (name == QLatin1String("zarnBackendUrl"))
+        return settings.zarnBackendUrl();
+    if (name == QLatin1String("language"))
+        return settings.language();
+    if (name == QLatin1String("autoUpdateIntervalSeconds"))
+        return QString::number(settings.autoUpdateIntervalSeconds());
+    if (name == QLatin1String("autoUpdateOnStartup"))
+        return QVariant(settings.autoUpdateOnStartup()).toString();
+    if (name == QLatin1String("showErrorDetails"))
+        return QVariant(settings.showErrorDetails()).toString();
+    return QStringLiteral("<unknown getter>");
+}
+
+QCoro::Task<> writeSetting(SettingsService& settings, const QString& name, const QString& value)
+{
+    const bool flag = value == QLatin1String("true");
+    if (name == QLatin1String("customSystemPrompt"))
+        return settings.setSystemPrompt(value);
+    if (name == QLatin1String("useCustomSystemPrompt"))
+        return settings.setUseCustomPrompt(flag);
+    if (name == QLatin1String("debugMode"))
+        return settings.setDebugMode(flag);
+    if (name == QLatin1String("zarnBackendUrl"))
+        return settings.setZarnBackendUrl(value);
+    if (name == QLatin1String("language"))
+        return settings.setLanguage(value);
+    if (name == QLatin1String("autoUpdateIntervalSeconds"))
+        return settings.setAutoUpdateIntervalSeconds(value.toInt());
+    if (name == QLatin1String("autoUpdateOnStartup"))
+        return settings.setAutoUpdateOnStartup(flag);
+    return settings.setShowErrorDetails(flag);
+}
+
+}  // namespace
+
+class TestSettingsService : public QObject {
+    Q_OBJECT
+
+    void settingsTable()
+    {
+        QTest::addColumn<QString>("getter");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("defaultValue");
+        QTest::addColumn<QString>("storedValue");
+        QTest::newRow("system prompt") << "customSystemPrompt" << "system_prompt" << "<none>" << "Be brief.";
+        QTest::newRow("use custom prompt") << "useCustomSystemPrompt" << "use_custom_system_prompt" << "false" << "true";
+        QTest::newRow("debug mode") << "debugMode" << "debug_mode" << "false" << "true";
+        QTest::newRow("backend url") << "zarnBackendUrl" << "zarn_backend_url" << SettingsService::productionBackendUrl()
+                                     << "http://127.0.0.1:9999/";
+        QTest::newRow("language") << "language" << "app_language" << "en" << "ar";
+        QTest::newRow("update interval") << "autoUpdateIntervalSeconds" << "auto_update_interval_seconds" << "3600" << "60";
+        QTest::newRow("update on start") << "autoUpdateOnStartup" << "auto_update_on_startup" << "true" << "false";
+        QTest::newRow("error details") << "showErrorDetails" << "show_error_details" << "false" << "true";
+    }
+
+private Q_SLOTS:
+    void defaultsAndStoredValues_data() { settingsTable(); }
+    void defaultsAndStoredValues()
+    {
+        QFETCH(QString, getter);
+        QFETCH(QString, key);
+        QFETCH(QString, defaultValue);
+        QFETCH(QString, storedValue);
+        Fixture f;
+        QCOMPARE(readSetting(f.settings, getter), defaultValue);
+        awaitTask(writeSetting(f.settings, getter, storedValue));
+        QVERIFY(f.storage.containsKey(key));
+        QCOMPARE(readSetting(f.settings, getter), storedValue);
+        // The value is in the file, with its type, for the next start.
+        StorageService reopened(f.storage.filePath());
+        reopened.load();
+        SettingsService again;
+        awaitTask(again.init(reopened));
+        QCOMPARE(readSetting(again, getter), storedValue);
+    }
+
+    void beforeInitGettersGiveDefaultsAndSettersStoreNothing_data() { settingsTable(); }
+    void beforeInitGettersGiveDefaultsAndSettersStoreNothing()
+    {
+        QFETCH(QString, getter);
+        QFETCH(QString, defaultValue);
+        QFETCH(QString, storedValue);
+        SettingsService settings;
+        awaitTask(writeSetting(settings, getter, storedValue));
+        QCOMPARE(readSetting(settings, getter), defaultValue);
+    }
+
+    void productionBackendIsADeploymentSetting()
+    {
+        QVERIFY(!SettingsService::productionBackendUrl().isEmpty());
+        QVERIFY(QUrl(SettingsService::productionBackendUrl()).isValid());
+    }
+
+    void errorDetailsFollowDebugModeUntilStored()
+    {
+        Fixture f;
+        awaitTask(f.settings.setDebugMode(true));
+        QVERIFY(f.settings.showErrorDetails());
+        awaitTask(f.settings.setShowErrorDetails(false));
+        QVERIFY(!f.settings.showErrorDetails());
+        awaitTask(f.settings.setDebugMode(false));
+        awaitTask(f.settings.setShowErrorDetails(true));
+        QVERIFY(f.settings.showErrorDetails());
+    }
+
+    void resetSystemPromptStoresFalse()
+    {
+        Fixture f;
+        awaitTask(f.settings.setSystemPrompt(QStringLiteral("Answer in verse.")));
+        awaitTask(f.settings.setUseCustomPrompt(true));
+        awaitTask(f.settings.resetSystemPrompt());
+        QVERIFY(!f.storage.containsKey(QStringLiteral("system_prompt")));
+        QCOMPARE(f.storage.getBool(QStringLiteral("use_custom_system_prompt")), std::optional<bool>(false));
+        QCOMPARE(f.settings.customSystemPrompt(), std::nullopt);
+    }
+
+    void storedValueOfWrongTypeIsAnError()
+    {
+        Fixture f;
+        awaitTask(f.storage.setString(QStringLiteral("debug_mode"), QStringLiteral("yes")));
+        QVERIFY_THROWS_EXCEPTION(StorageException, f.settings.debugMode());
+        awaitTask(f.storage.setBool(QStringLiteral("auto_update_interval_seconds"), true));
+        QVERIFY_THROWS_EXCEPTION(StorageException, f.settings.autoUpdateIntervalSeconds());
+    }
+
+    void stateEntries()
+    {
+        Fixture f;
+        awaitTask(f.settings.setDebugMode(true));
+        awaitTask(f.settings.setLanguage(QStringLiteral("fr")));
+
+        DebugModeNotifier debug(f.settings);
+        QVERIFY(debug.state());
+        QSignalSpy debugChanged(&debug, &StateNotifierBase::stateChanged);
+        awaitTask(debug.setValue(false));
+        QVERIFY(!debug.state());
+        QVERIFY(!f.settings.debugMode());
+        QCOMPARE(debugChanged.count(), 1);
+
+        LanguageNotifier language(f.settings);
+        QCOMPARE(language.state(), QStringLiteral("fr"));
+        awaitTask(language.setLanguage(QStringLiteral("ar")));
+        QCOMPARE(language.state(), QStringLiteral("ar"));
+        QCOMPARE(f.settings.language(), QStringLiteral("ar"));
+
+        // Error details start from the debug mode (now off); two toggles restore store and state.
+        ErrorDetailsNotifier details(f.settings);
+        QVERIFY(!details.state());
+        awaitTask(details.toggle());
+        QVERIFY(details.state());
+        QCOMPARE(f.storage.getBool(QStringLiteral("show_error_details")), std::optional<bool>(true));
+        awaitTask(details.toggle());
+        QVERIFY(!details.state());
+        QCOMPARE(f.storage.getBool(QStringLiteral("show_error_details")), std::optional<bool>(false));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettingsService)
+#include "test_settings_service.moc"
