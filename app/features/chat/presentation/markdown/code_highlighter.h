@@ -21,7 +21,7 @@ namespace zarn {
 
 struct HighlightRun {
     QString text;
-    TextStyle style;
+    CodeTextStyle style;
     bool operator==(const HighlightRun&) const = default;
 };
 
