@@ -58,10 +58,15 @@ public:
     QProcess process;
 };
 
-// A streamable HTTP MCP server that offers one tool "probe" and records every request.
-void serveFakeMcp(TestHttpServer& server)
+struct FakeOptions {
+    bool failTools = false;  // tools/list answers an error
+    bool resourcesUnknown = false;  // announces resources, answers their listing with -32601
+};
+
+// A streamable HTTP MCP server that offers one tool "probe", names its session and records every request.
+void serveFakeMcp(TestHttpServer& server, FakeOptions options = {})
 {
-    server.setHandler([](const TestHttpRequest& request, std::shared_ptr<TestHttpResponder> responder) {
+    server.setHandler([options](const TestHttpRequest& request, std::shared_ptr<TestHttpResponder> responder) {
         if (request.method != "POST") {
             responder->respond(request.method == "DELETE" ? 200 : 405);
             return;
@@ -73,15 +78,27 @@ void serveFakeMcp(TestHttpServer& server)
         }
         const std::string method = message.value("method", std::string());
         Json result = Json::object();
-        if (method == "initialize") {
-            result = Json::parse(R"({"protocolVersion": "2025-03-26", "capabilities": {"tools": {}},
-                                     "serverInfo": {"name": "fake", "version": "9"}})");
-        } else if (method == "tools/list") {
-            result = Json::parse(R"({"tools": [{"name": "probe", "inputSchema": {"type": "object"}}]})");
-        }
         Json answer = Json::object();
         answer["jsonrpc"] = "2.0";
         answer["id"] = message["id"];
+        if ((method == "tools/list" && options.failTools) || (method == "resources/list" && options.resourcesUnknown)) {
+            answer["error"] = Json::parse(method == "tools/list" ? R"({"code": -32603, "message": "tools are broken"})"
+                                                                 : R"({"code": -32601, "message": "Method not found"})");
+            responder->respond(200, QByteArray::fromStdString(answer.dump()), {{"Content-Type", "application/json"}});
+            return;
+        }
+        if (method == "initialize") {
+            result = Json::parse(R"({"protocolVersion": "2025-03-26", "capabilities": {"tools": {}, "resources": {}},
+                                     "serverInfo": {"name": "fake", "version": "9"}})");
+            answer["result"] = result;
+            responder->respond(200, QByteArray::fromStdString(answer.dump()),
+                               {{"Content-Type", "application/json"}, {"Mcp-Session-Id", "session-1"}});
+            return;
+        } else if (method == "resources/list") {
+            result = Json::parse(R"({"resources": []})");
+        } else if (method == "tools/list") {
+            result = Json::parse(R"({"tools": [{"name": "probe", "inputSchema": {"type": "object"}}]})");
+        }
         answer["result"] = result;
         responder->respond(200, QByteArray::fromStdString(answer.dump()), {{"Content-Type", "application/json"}});
     });
@@ -116,6 +133,8 @@ private Q_SLOTS:
     void literalKeyMovesToSecureStore();
     void storedConfiguration();
     void bundledEnvironment();
+    void failedToolListingClosesSession();
+    void updateServersDisconnectsDroppedAndDisabled();
 
 private:
     std::unique_ptr<TempPreferencesFolder> m_folder;
@@ -420,6 +439,56 @@ void TestMultiMcpService::bundledEnvironment()
     std::unique_ptr<MultiMcpService> service(newService());
     awaitTask(service->loadConfiguration(QStringLiteral(R"({"servers": {"x": {"type": "bundled_isolate", "command": "nope"}}})")));
     QCOMPARE(failureOf(service->connectToServer(QStringLiteral("x"))), QStringLiteral("Entry point \"nope\" not found in registry"));
+}
+
+void TestMultiMcpService::failedToolListingClosesSession()
+{
+    TestHttpServer broken;
+    QVERIFY(broken.listen());
+    serveFakeMcp(broken, {.failTools = true});
+    TestHttpServer quiet;
+    QVERIFY(quiet.listen());
+    serveFakeMcp(quiet, {.resourcesUnknown = true});
+    std::unique_ptr<MultiMcpService> service(newService());
+    awaitTask(service->loadConfiguration(QStringLiteral(
+        R"({"servers": {"broken": {"transport": "http", "url": "%1/mcp"},
+                        "quiet": {"transport": "http", "url": "%2/mcp", "timeout": 45000}}})").arg(broken.baseUrl(), quiet.baseUrl())));
+    LogCapture capture;
+    QCOMPARE(failureOf(service->connectToServer(QStringLiteral("broken"))), QStringLiteral("tools are broken"));
+    QVERIFY(service->connectedServers().empty());
+    QVERIFY(!service->activeServerId());
+    // The session the handshake opened is ended, not left behind.
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(broken.requests().begin(), broken.requests().end(),
+                                         [](const TestHttpRequest& r) { return r.method == "DELETE"; }), 5000);
+
+    awaitTask(service->connectToServer(QStringLiteral("quiet")));
+    QVERIFY(service->connectedServers()[0].resources.empty());
+    QVERIFY(capture.contains(QStringLiteral("Server \"quiet\" does not support resources")));
+    QVERIFY(capture.contains(QStringLiteral("timeout=45s")));
+    awaitTask(service->disconnectAll());
+}
+
+void TestMultiMcpService::updateServersDisconnectsDroppedAndDisabled()
+{
+    TestHttpServer fake;
+    QVERIFY(fake.listen());
+    serveFakeMcp(fake);
+    std::unique_ptr<MultiMcpService> service(newService());
+    awaitTask(service->loadConfiguration(QStringLiteral(
+        R"({"servers": {"a": {"transport": "http", "url": "%1/a"}, "b": {"transport": "http", "url": "%1/b"},
+                        "c": {"transport": "http", "url": "%1/c"}}})").arg(fake.baseUrl())));
+    for (const QString id : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})
+        awaitTask(service->connectToServer(id));
+    const std::vector<McpServerConfig> current = service->servers();
+    awaitTask(service->updateServers({current[0].copyWith(false), current[2]}));
+    QCOMPARE(service->connectedServers().size(), size_t(1));
+    QCOMPARE(service->connectedServers()[0].id(), QStringLiteral("c"));
+    QCOMPARE(service->activeServerId(), std::optional<QString>(QStringLiteral("c")));
+    QCOMPARE(service->servers().size(), size_t(2));
+    const QString stored = *StorageService::instance().getString(QStringLiteral("mcp_configuration"));
+    QVERIFY(stored.contains(QStringLiteral("\"enabled\": false")));
+    QVERIFY(!stored.contains(QStringLiteral("/b\"")));
+    awaitTask(service->disconnectAll());
 }
 
 #endif
