@@ -387,6 +387,15 @@ void TestMultiMcpService::literalKeyMovesToSecureStore()
         QCOMPARE(request.header("X-API-KEY"), secret.toUtf8());
     awaitTask(service->disconnectAll());
 
+    // On the ZARN MCP host the key becomes the value of the input "zarn_api_key".
+    awaitTask(SettingsService::instance().setZarnMcpHost(QStringLiteral("mcp.example.test")));
+    awaitTask(service->loadConfiguration(QStringLiteral(
+        R"({"servers": {"zarn": {"transport": "http", "url": "https://MCP.example.test/mcp", "headers": {"X-API-KEY": "zk-1"}}}})")));
+    QCOMPARE(m_secrets->values.value(QStringLiteral("mcp_input_zarn_api_key")), QStringLiteral("zk-1"));
+    QVERIFY(service->configurationJson()->contains(QStringLiteral("${input:zarn_api_key}")));
+    QCOMPARE(service->missingInputs(QStringLiteral("zarn")), QStringList());
+    awaitTask(SettingsService::instance().setZarnMcpHost(SettingsService::defaultZarnMcpHost()));
+
     // A document without literal keys is stored byte for byte.
     const QString plain = QStringLiteral("{\"servers\":{\"s\":{\"type\":\"stdio\",\"command\":\"x\"}}}");
     awaitTask(service->loadConfiguration(plain));
