@@ -1,6 +1,8 @@
 #include "core/qml/ui_providers.h"
 
+#include "core/router/app_router.h"
 #include "core/theme/app_theme.h"
+#include "features/onboarding/presentation/onboarding_key_form.h"
 #include "core/theme/theme_mode_notifier.h"
 #include "core/state/language_notifier.h"
 #include "l10n/localization_scope.h"
@@ -49,6 +51,8 @@ void registerTypesOnce()
                                                      QStringLiteral("Use languageProvider"));
         qmlRegisterUncreatableType<AppLocalizations>(uri, 1, 0, "AppLocalizationsCatalogue",
                                                      QStringLiteral("Use AppLocalizations.current"));
+        qmlRegisterUncreatableType<AppRouter>(uri, 1, 0, "AppRouter", QStringLiteral("Use routerProvider"));
+        qmlRegisterType<OnboardingKeyForm>(uri, 1, 0, "OnboardingKeyForm");
         return true;
     }();
     Q_UNUSED(registered)
@@ -78,6 +82,7 @@ void UiProviders::expose(QQmlEngine* engine)
     engine->addImportPath(QStringLiteral("qrc:/"));
     engine->rootContext()->setContextProperty(QStringLiteral("themeModeProvider"), m_themeMode);
     engine->rootContext()->setContextProperty(QStringLiteral("languageProvider"), m_language);
+    engine->rootContext()->setContextProperty(QStringLiteral("routerProvider"), m_router);
     m_localization->addEngine(engine);
 }
 

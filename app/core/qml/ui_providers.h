@@ -7,6 +7,7 @@ class QQmlEngine;
 
 namespace zarn {
 
+class AppRouter;
 class AppTheme;
 class LanguageNotifier;
 class LocalizationScope;
@@ -22,8 +23,10 @@ class ThemeModeNotifier;
 //   - singletons `AppTheme` (theme in force, animated colours, decoration helpers) and
 //     `AppLocalizations` (the localisation scope: `current` catalogue, `rightToLeft`, ...);
 //   - uncreatable types `ThemeModeNotifier` (for its Mode enum) and `LanguageNotifier`;
-// and sets the context properties `themeModeProvider` and `languageProvider` (the named state
-// entries). QML files of the module need `import Zarn` to see these types.
+//   - uncreatable `AppRouter`, creatable `OnboardingKeyForm`;
+// and sets the context properties `themeModeProvider`, `languageProvider` and `routerProvider`
+// (the named state entries; `routerProvider` is null until setRouter). QML files of the module need
+// `import Zarn` to see these types.
 class UiProviders : public QObject {
     Q_OBJECT
 public:
@@ -37,6 +40,9 @@ public:
     AppTheme* theme() const { return m_theme; }
     LocalizationScope* localization() const { return m_localization; }
     SystemAppearance* systemAppearance() const { return m_systemAppearance; }
+    AppRouter* router() const { return m_router; }
+    // The router that QML sees as `routerProvider` (not owned); set before expose().
+    void setRouter(AppRouter* router) { m_router = router; }
 
     // Makes these providers the ones every QML engine of the process sees, and prepares `engine`.
     void expose(QQmlEngine* engine);
@@ -50,6 +56,7 @@ private:
     LanguageNotifier* m_language;
     AppTheme* m_theme;
     LocalizationScope* m_localization;
+    AppRouter* m_router = nullptr;
 };
 
 }  // namespace zarn
