@@ -77,12 +77,16 @@ private Q_SLOTS:
         shoot(QStringLiteral("app-onboarding-500"), 500);
     }
 
+    // The onboarding page stores both keys and goes home; the gate then lets "/" through.
     void bothKeysShowHomeInTheShell()
     {
-        m_keys->values = {{QStringLiteral("gemini_api_key"), QStringLiteral("g-key-0123456789abcdefghij")},
-                          {QStringLiteral("zarn_api_key"), QStringLiteral("z-key-0123456789abcdefghij")}};
-        m_router->go(QStringLiteral("/"));
+        find("zarnKey")->setProperty("text", QStringLiteral("z-key-0123456789abcdefghij"));
+        find("geminiKey")->setProperty("text", QStringLiteral("g-key-0123456789abcdefghij"));
+        QQuickItem* button = find("getStarted");
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
         QTRY_COMPARE(m_router->location(), QStringLiteral("/"));
+        QCOMPARE(m_keys->values.value(QStringLiteral("zarn_api_key")), QStringLiteral("z-key-0123456789abcdefghij"));
+        QCOMPARE(m_keys->values.value(QStringLiteral("gemini_api_key")), QStringLiteral("g-key-0123456789abcdefghij"));
         shoot(QStringLiteral("app-home-1280"), 1280);
         QVERIFY(find("sidebar"));
         QVERIFY(find("sidebar")->isVisible());
