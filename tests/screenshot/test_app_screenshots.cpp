@@ -93,6 +93,16 @@ private Q_SLOTS:
         shoot(QStringLiteral("app-home-500"), 500);
         QVERIFY(!find("sidebar")->isVisible());
         QVERIFY(find("bottomBar")->isVisible());
+
+        // Medium width: no sidebar, no bar; the drawer opened as its edge gesture would.
+        m_window->resize(800, 720);
+        auto* drawer = m_window->findChild<QObject*>(QStringLiteral("drawer"));
+        QVERIFY(drawer);
+        QTRY_VERIFY(drawer->property("interactive").toBool());
+        QMetaObject::invokeMethod(drawer, "open");
+        shoot(QStringLiteral("app-home-800-drawer"), 800);
+        QVERIFY(!find("sidebar")->isVisible());
+        QVERIFY(!find("bottomBar")->isVisible());
     }
 };
 
