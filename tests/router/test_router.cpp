@@ -202,6 +202,20 @@ private Q_SLOTS:
         QVERIFY(!router.navigating());
     }
 
+    // Closing the application while a gate is still reading ends that navigation quietly.
+    void routerGoneWhileTheGateWaits()
+    {
+        auto* router = new AppRouter([](RouterState) -> QCoro::Task<std::optional<QString>> {
+            QTimer timer;
+            timer.start(50);
+            co_await timer;
+            co_return std::nullopt;
+        });
+        auto navigation = router->navigate("/chat");
+        delete router;
+        QVERIFY(!awaitTask(std::move(navigation)));
+    }
+
     void pushPopAndNames()
     {
         AppRouter router;

@@ -6,6 +6,7 @@
 #include "core/services/service_locator.h"
 #include "core/utils/fire_and_forget.h"
 
+#include <QPointer>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -99,14 +100,18 @@ QCoro::Task<bool> AppRouter::navigate(QString location, bool push)
     const quint64 generation = ++m_generation;
     ++m_pending;
     Q_EMIT navigatingChanged();
+    // The router may go while its gate is being awaited (the application closing).
+    const QPointer<AppRouter> self(this);
     struct Done {
-        AppRouter* router;
+        const QPointer<AppRouter>& router;
         ~Done()
         {
+            if (!router)
+                return;
             --router->m_pending;
             Q_EMIT router->navigatingChanged();
         }
-    } done{this};
+    } done{self};
 
     QStringList visited{location};
     bool redirected = false;
@@ -119,12 +124,14 @@ QCoro::Task<bool> AppRouter::navigate(QString location, bool push)
         try {
             next = co_await m_redirect(target);
         } catch (...) {
+            if (!self)
+                co_return false;
             failure = QStringLiteral("Redirect failed: ") + exceptionText(std::current_exception());
             LoggerService::instance().error(QStringLiteral("✗ Navigation to %1 failed").arg(pathOf(location)), failure);
             break;
         }
-        if (generation != m_generation)
-            co_return false;  // a newer navigation took over
+        if (!self || generation != m_generation)
+            co_return false;  // a newer navigation took over, or the router is gone
         if (!next || *next == location)
             break;
         if (visited.contains(*next)) {
