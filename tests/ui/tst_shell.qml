@@ -133,6 +133,17 @@ Item {
             compare(fakeRouter.calls, ["/"]);
         }
 
+        // Right to left (Arabic): the sidebar on the right, the content on its left.
+        function test_sidebarMirrored() {
+            const shell = makeShell(1200, "/");
+            shell.LayoutMirroring.enabled = true;
+            shell.LayoutMirroring.childrenInherit = true;
+            wait(50);
+            compare(findChild(shell, "sidebar").x, 1200 - 250);
+            compare(findChild(shell, "contentArea").parent.x, 0);
+            compare(shell.drawer.edge, Qt.RightEdge);
+        }
+
         function test_entrancePlaysOnceOnCreation() {
             const shell = makeShell(1200, "/");
             const content = findChild(shell, "contentArea");
