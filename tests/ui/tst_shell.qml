@@ -176,6 +176,17 @@ Item {
             tryVerify(function () { return second.progress === 0 || !second.page; }, 1000);
         }
 
+        // A go replaces the page: the new one enters over the old one, which goes after the transition.
+        function test_replacedPageGoesAfterTheTransition() {
+            const nav = createTemporaryObject(navigator, root);
+            nav.pages = [{ key: "/", kind: "page", page: "HomeScreenView", argument: "", state: {} }];
+            nav.pages = [{ key: "/chat", kind: "page", page: "ChatScreen", argument: "", state: {} }];
+            compare(nav.children.length, 2);
+            verify(nav.frames["/chat"].animating);
+            tryCompare(nav.children, "length", 1, 1000);
+            compare(nav.keys, ["/chat"]);
+        }
+
         function test_routerWithShellAndOutside() {
             const view = createTemporaryObject(routerView, root);
             routerProvider.go("/team/7");

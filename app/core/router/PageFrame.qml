@@ -45,6 +45,14 @@ Item {
         animation.start();
     }
 
+    // A replaced page stays under the entering one for the length of its transition.
+    function destroyLater() { doom.start() }
+    Timer {
+        id: doom
+        interval: 300
+        onTriggered: frame.destroy()
+    }
+
     NumberAnimation {
         id: animation
         target: frame

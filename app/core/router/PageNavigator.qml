@@ -90,10 +90,7 @@ Item {
             } else if (topIsNew) {
                 // Replaced: stays below the entering page until it has entered.
                 gone.z = 0;
-                const entering = next[newTop];
-                entering.animationDone.connect(function () { if (gone) gone.destroy(); });
-                if (!entering.animating)
-                    gone.destroy();
+                gone.destroyLater();
             } else {
                 gone.destroy();
             }
@@ -118,18 +115,9 @@ Item {
     Component {
         id: frameComponent
         PageFrame {
-            id: f
-            signal animationDone()
             width: navigator.width
             height: navigator.height
-            onAnimatingChanged: {
-                if (!animating) {
-                    f.animationDone();
-                    navigator.updateVisibility();
-                } else {
-                    navigator.updateVisibility();
-                }
-            }
+            onAnimatingChanged: navigator.updateVisibility()
         }
     }
     Component {
