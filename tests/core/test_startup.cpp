@@ -10,6 +10,7 @@
 #include "core/services/storage_service.h"
 #include "core/services/update_service.h"
 #include "core/startup/initialize_services.h"
+#include "features/chat/data/datasources/summary_data_source.h"
 #include "log_capture.h"
 #include "temp_preferences.h"
 
@@ -52,6 +53,7 @@ private Q_SLOTS:
             QStringLiteral("Start-up step done: UpdateService"),
             QStringLiteral("Start-up step done: CacheService"),
             QStringLiteral("Start-up step done: HttpService"),
+            QStringLiteral("Start-up step done: SummaryDataSource"),
             QStringLiteral("Analytics disabled"),
             QStringLiteral("Start-up step done: AnalyticsService"),
             QStringLiteral("⚠ API keys not configured - skipping MCP auto-initialization"),
@@ -78,6 +80,9 @@ private Q_SLOTS:
         QCOMPARE(&serviceLocator().get<CacheService>(), &CacheService::instance());
         QCOMPARE(&serviceLocator().get<HttpService>(), &HttpService::instance());
         QCOMPARE(&serviceLocator().get<AnalyticsService>(), &AnalyticsService::instance());
+        // Built lazily, on the first summary.
+        QVERIFY(serviceLocator().isRegistered<SummaryDataSource>());
+        QVERIFY(!serviceLocator().isBuilt<SummaryDataSource>());
         QVERIFY(HttpService::instance().isInitialized());
         QCOMPARE(HttpService::instance().client().baseUrl(), SettingsService::instance().zarnBackendUrl());
 

@@ -12,6 +12,8 @@
 #include "../services/storage_service.h"
 #include "../services/update_service.h"
 #include "mcp_auto_start.h"
+#include "features/chat/data/datasources/gemini_api.h"
+#include "features/chat/data/datasources/summary_data_source.h"
 
 #include <stdexcept>
 
@@ -90,6 +92,17 @@ QCoro::Task<> initializeHttp()
 }
 
 // Step 13.
+// Step 12: the summary data source, built on first use. The model API host is a setting: the variable
+// ZARN_GEMINI_API_URL ("scheme://host:port") points every model request elsewhere (tests, staging).
+QCoro::Task<> registerSummaryDataSource()
+{
+    const QString endpoint = qEnvironmentVariable("ZARN_GEMINI_API_URL");
+    if (!endpoint.isEmpty())
+        GeminiApi::setEndpoint(GeminiApi::Endpoint::fromUrl(endpoint));
+    serviceLocator().registerLazy<SummaryDataSource>([] { return SummaryDataSource::fromServices(); });
+    co_return;
+}
+
 QCoro::Task<> initializeAnalytics()
 {
     auto& analytics = AnalyticsService::instance();
@@ -122,7 +135,7 @@ std::vector<StartupStep> startupSteps()
         // Here join the lazy backend services.
         {QStringLiteral("CacheService"), registerCache},
         {QStringLiteral("HttpService"), initializeHttp},
-        // Here joins the summary data source.
+        {QStringLiteral("SummaryDataSource"), registerSummaryDataSource},
         {QStringLiteral("AnalyticsService"), initializeAnalytics},
         // Here join the MCP services.
         {QStringLiteral("McpAutoStart"), autoStartMcp},
