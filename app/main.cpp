@@ -3,6 +3,7 @@
 #include "core/errors/exceptions.h"
 #include "core/qml/ui_providers.h"
 #include "core/state/debug_mode_notifier.h"
+#include "core/router/app_router.h"
 #include "core/state/language_notifier.h"
 #include "platform/system_appearance.h"
 #include "core/logging/logger_service.h"
@@ -111,6 +112,9 @@ QCoro::Task<> start(QQmlApplicationEngine* engine)
         co_return;
     }
     providers->setDebugMode(&debugModeProvider());
+    // The router lives as long as the root view; its first navigation goes to "/" through the gate.
+    AppRouter* router = createAppRouter(engine);
+    providers->setRouter(router);
     providers->expose(engine);
     engine->setInitialProperties({
         {QStringLiteral("supportedLocales"), QStringList{QStringLiteral("en"), QStringLiteral("ar"), QStringLiteral("fr")}},
@@ -120,6 +124,7 @@ QCoro::Task<> start(QQmlApplicationEngine* engine)
         reportStartupFailure(*engine, QStringLiteral("the root view could not be loaded"));
         co_return;
     }
+    router->go(QStringLiteral("/"));
     quitAfterFirstFrameIfAsked(engine->rootObjects().constFirst());
 }
 

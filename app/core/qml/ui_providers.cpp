@@ -1,8 +1,10 @@
 #include "core/qml/ui_providers.h"
 
+#include "core/router/app_router.h"
 #include "core/theme/app_theme.h"
 #include "features/chat/presentation/chat_qml_types.h"
 #include "features/chat/presentation/models/read_out_holder.h"
+#include "features/onboarding/presentation/onboarding_key_form.h"
 #include "core/theme/theme_mode_notifier.h"
 #include "core/state/language_notifier.h"
 #include "l10n/localization_scope.h"
@@ -52,6 +54,8 @@ void registerTypesOnce()
         qmlRegisterUncreatableType<AppLocalizations>(uri, 1, 0, "AppLocalizationsCatalogue",
                                                      QStringLiteral("Use AppLocalizations.current"));
         registerChatQmlTypes(uri);
+        qmlRegisterUncreatableType<AppRouter>(uri, 1, 0, "AppRouter", QStringLiteral("Use routerProvider"));
+        qmlRegisterType<OnboardingKeyForm>(uri, 1, 0, "OnboardingKeyForm");
         return true;
     }();
     Q_UNUSED(registered)
@@ -102,6 +106,7 @@ void UiProviders::expose(QQmlEngine* engine)
         m_engines.append(engine);
         connect(engine, &QObject::destroyed, this, [this, engine] { m_engines.removeAll(engine); });
     }
+    engine->rootContext()->setContextProperty(QStringLiteral("routerProvider"), m_router);
     m_localization->addEngine(engine);
 }
 

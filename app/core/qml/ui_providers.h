@@ -8,6 +8,7 @@ class QQmlEngine;
 
 namespace zarn {
 
+class AppRouter;
 class AppTheme;
 class ReadOutHolder;
 class LanguageNotifier;
@@ -24,8 +25,10 @@ class ThemeModeNotifier;
 //   - singletons `AppTheme` (theme in force, animated colours, decoration helpers) and
 //     `AppLocalizations` (the localisation scope: `current` catalogue, `rightToLeft`, ...);
 //   - uncreatable types `ThemeModeNotifier` (for its Mode enum) and `LanguageNotifier`;
-// and sets the context properties `themeModeProvider` and `languageProvider` (the named state
-// entries). QML files of the module need `import Zarn` to see these types.
+//   - uncreatable `AppRouter`, creatable `OnboardingKeyForm`;
+// and sets the context properties `themeModeProvider`, `languageProvider` and `routerProvider`
+// (the named state entries; `routerProvider` is null until setRouter). QML files of the module need
+// `import Zarn` to see these types.
 // The chat views add: creatable `MarkdownBlockModel`, `CodeBlockController`, `LinkTapController`,
 // `MessageListModel` and `ReadOutHolder` (its TtsState enum; tests create fakes), the singleton
 // `ChatViewHelpers`, and the context properties `geminiTtsProvider` (the read-out holder, see
@@ -48,6 +51,9 @@ public:
     void setReadOut(ReadOutHolder* holder);
     // The debug-mode entry (an object with a bool `state`); not owned.
     void setDebugMode(QObject* debugMode);
+    AppRouter* router() const { return m_router; }
+    // The router that QML sees as `routerProvider` (not owned); set before expose().
+    void setRouter(AppRouter* router) { m_router = router; }
 
     // Makes these providers the ones every QML engine of the process sees, and prepares `engine`.
     void expose(QQmlEngine* engine);
@@ -64,6 +70,7 @@ private:
     ReadOutHolder* m_readOut;
     QObject* m_debugMode = nullptr;
     QList<QQmlEngine*> m_engines;
+    AppRouter* m_router = nullptr;
 };
 
 }  // namespace zarn
