@@ -33,7 +33,7 @@ class TestUpdateAndAnalytics : public QObject {
         dependencies.backendUrl = [this] { return m_backend; };
         dependencies.intervalSeconds = [] { return 7200; };
         dependencies.checkOnStartup = [this] { return m_checkOnStartup; };
-        dependencies.backendApiKey = [this]() -> QCoro::Task<std::optional<QString>> { co_return m_key; };
+        dependencies.backendApiKey = [this]() -> QCoro::Task<std::optional<QString>> { co_return std::as_const(m_key); };
         dependencies.updater = updater ? updater : m_updater;
         return std::make_unique<UpdateService>(std::move(dependencies));
     }

@@ -170,7 +170,10 @@ void TestMultiMcpService::referenceAndThinkingServers()
     QVERIFY(connected[3].getTool(QStringLiteral("sequentialthinking")) || !connected[3].tools.empty());
     // Duplicates stay: three reference servers offer the same tools.
     QVERIFY(service->allTools().size() >= 3 * toolsOfOne);
-    QCOMPARE(awaitTask(service->getTools()).size(), service->allTools().size());
+    const size_t aggregated = service->allTools().size();
+    // Handing out the cached list leaves it in place for the next caller.
+    QCOMPARE(awaitTask(service->getTools()).size(), aggregated);
+    QCOMPARE(service->allTools().size(), aggregated);
 
     // Calls route to the first server offering the tool; after its disconnect, to the next.
     LogCapture capture;

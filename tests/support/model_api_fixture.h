@@ -55,7 +55,7 @@ public:
     // Reads the model key as the secure store would: whatever `storedKey` holds at the time.
     auto keyReader()
     {
-        return [this]() -> QCoro::Task<std::optional<QString>> { co_return storedKey; };
+        return [this]() -> QCoro::Task<std::optional<QString>> { co_return std::as_const(storedKey); };
     }
 
     // Every request was one the real service accepts, and no secret reached the log.

@@ -165,7 +165,7 @@ QCoro::Task<> McpClient::connect(std::unique_ptr<McpTransport> transport)
 QCoro::Task<std::optional<McpServerInfo>> McpClient::waitForConnectReport(int timeoutMs)
 {
     if (m_lastReport)
-        co_return m_lastReport;
+        co_return std::as_const(m_lastReport);
     auto report = co_await qCoro(this, &McpClient::connectReported, std::chrono::milliseconds(timeoutMs));
     if (!report)
         co_return std::nullopt;

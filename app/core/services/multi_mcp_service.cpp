@@ -592,7 +592,7 @@ QCoro::Task<std::vector<McpTool>> MultiMcpService::getTools(bool forceRefresh)
                     .arg(m_connected.size()));
     if (!forceRefresh && !m_allTools.empty()) {
         log().debug(QStringLiteral("📦 Returning cached tools: %1").arg(m_allTools.size()));
-        co_return m_allTools;
+        co_return std::as_const(m_allTools);
     }
     log().info(QStringLiteral("🔄 Refreshing tools from all connected servers..."));
     QStringList ids;
@@ -606,7 +606,7 @@ QCoro::Task<std::vector<McpTool>> MultiMcpService::getTools(bool forceRefresh)
         co_await getServerTools(id);
     }
     log().info(QStringLiteral("✅ Total tools after refresh: %1").arg(m_allTools.size()));
-    co_return m_allTools;
+    co_return std::as_const(m_allTools);
 }
 
 QCoro::Task<std::vector<McpTool>> MultiMcpService::getServerTools(QString id)

@@ -20,7 +20,7 @@ QCoro::Task<bool> AuthStateNotifier::value()
             co_await qCoro(this, &AuthStateNotifier::stateChanged);
         if (!m_value)
             throw AppException(m_error);
-        co_return *m_value;
+        co_return *std::as_const(m_value);
     }
     m_started = true;
     m_loading = true;
@@ -37,7 +37,7 @@ QCoro::Task<bool> AuthStateNotifier::value()
     m_value = key && !key->isEmpty();
     m_loading = false;
     Q_EMIT stateChanged();
-    co_return *m_value;
+    co_return *std::as_const(m_value);
 }
 
 void AuthStateNotifier::load()
