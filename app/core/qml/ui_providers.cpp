@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_mode_notifier.h"
 #include "core/state/language_notifier.h"
+#include "features/chat/presentation/gemini_tts_notifier.h"
 #include "l10n/localization_scope.h"
 #include "platform/system_appearance.h"
 
@@ -37,6 +38,7 @@ void registerTypesOnce()
         qRegisterMetaType<BoxShadow>();
         qRegisterMetaType<BoxDecoration>();
         qRegisterMetaType<ThemeData>();
+        qRegisterMetaType<GeminiTtsState>();
         qmlRegisterSingletonType<AppTheme>(uri, 1, 0, "AppTheme", [](QQmlEngine*, QJSEngine*) {
             return singleton(&UiProviders::theme);
         });
@@ -47,6 +49,8 @@ void registerTypesOnce()
                                                       QStringLiteral("Use themeModeProvider"));
         qmlRegisterUncreatableType<LanguageNotifier>(uri, 1, 0, "LanguageNotifier",
                                                      QStringLiteral("Use languageProvider"));
+        qmlRegisterUncreatableType<GeminiTtsNotifier>(uri, 1, 0, "GeminiTtsNotifier",
+                                                      QStringLiteral("Use geminiTtsProvider"));
         qmlRegisterUncreatableType<AppLocalizations>(uri, 1, 0, "AppLocalizationsCatalogue",
                                                      QStringLiteral("Use AppLocalizations.current"));
         return true;
@@ -70,6 +74,8 @@ UiProviders::~UiProviders() = default;
 
 UiProviders* UiProviders::current() { return g_current; }
 
+GeminiTtsNotifier* UiProviders::geminiTts() const { return m_geminiTts ? m_geminiTts : &geminiTtsProvider(); }
+
 void UiProviders::expose(QQmlEngine* engine)
 {
     g_current = this;
@@ -78,6 +84,7 @@ void UiProviders::expose(QQmlEngine* engine)
     engine->addImportPath(QStringLiteral("qrc:/"));
     engine->rootContext()->setContextProperty(QStringLiteral("themeModeProvider"), m_themeMode);
     engine->rootContext()->setContextProperty(QStringLiteral("languageProvider"), m_language);
+    engine->rootContext()->setContextProperty(QStringLiteral("geminiTtsProvider"), geminiTts());
     m_localization->addEngine(engine);
 }
 

@@ -8,6 +8,7 @@ class QQmlEngine;
 namespace zarn {
 
 class AppTheme;
+class GeminiTtsNotifier;
 class LanguageNotifier;
 class LocalizationScope;
 class SystemAppearance;
@@ -22,8 +23,9 @@ class ThemeModeNotifier;
 //   - singletons `AppTheme` (theme in force, animated colours, decoration helpers) and
 //     `AppLocalizations` (the localisation scope: `current` catalogue, `rightToLeft`, ...);
 //   - uncreatable types `ThemeModeNotifier` (for its Mode enum) and `LanguageNotifier`;
-// and sets the context properties `themeModeProvider` and `languageProvider` (the named state
-// entries). QML files of the module need `import Zarn` to see these types.
+// and sets the context properties `themeModeProvider`, `languageProvider` and `geminiTtsProvider`
+// (the named state entries; the read-out holder's `state` is a `GeminiTtsState` gadget, its
+// operations `startSpeak`, `startSmartRead`, `stop`, `toggleTalkMode`). QML files of the module need `import Zarn` to see these types.
 class UiProviders : public QObject {
     Q_OBJECT
 public:
@@ -37,6 +39,10 @@ public:
     AppTheme* theme() const { return m_theme; }
     LocalizationScope* localization() const { return m_localization; }
     SystemAppearance* systemAppearance() const { return m_systemAppearance; }
+    // The read-out holder QML binds to; the process-wide `geminiTtsProvider()` unless set (tests
+    // give one over a fake player). Not owned.
+    GeminiTtsNotifier* geminiTts() const;
+    void setGeminiTts(GeminiTtsNotifier* notifier) { m_geminiTts = notifier; }
 
     // Makes these providers the ones every QML engine of the process sees, and prepares `engine`.
     void expose(QQmlEngine* engine);
@@ -50,6 +56,7 @@ private:
     LanguageNotifier* m_language;
     AppTheme* m_theme;
     LocalizationScope* m_localization;
+    GeminiTtsNotifier* m_geminiTts = nullptr;
 };
 
 }  // namespace zarn
