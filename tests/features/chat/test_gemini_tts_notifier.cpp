@@ -209,6 +209,13 @@ void TestGeminiTtsNotifier::playbackStartFailureEndsInError()
     awaitTask(m_tts->speak(QStringLiteral("Text"), QStringLiteral("msg-3")));
     QCOMPARE(m_tts->state().state, TtsState::error);
     QCOMPARE(m_tts->state().error, std::optional<QString>(QStringLiteral("No audio output device")));
+
+    // A failure after playback started (device lost) ends in error too.
+    awaitTask(m_tts->speak(QStringLiteral("Text"), QStringLiteral("msg-3")));
+    QCOMPARE(m_tts->state().state, TtsState::playing);
+    Q_EMIT m_player->playbackFailed(QStringLiteral("Audio device lost"));
+    QCOMPARE(m_tts->state().state, TtsState::error);
+    QCOMPARE(m_tts->state().error, std::optional<QString>(QStringLiteral("Audio device lost")));
 }
 
 void TestGeminiTtsNotifier::smartReadSpeaksTheSummaryOrFallsBack_data()
