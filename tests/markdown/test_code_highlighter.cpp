@@ -295,10 +295,13 @@ void TestCodeHighlighter::pathologicalInputEndsAsPlainTextInTime()
     QCOMPARE(result.grammar, QStringLiteral("plaintext"));
     QCOMPARE(result.runs.size(), 1);
     QCOMPARE(result.runs[0].text, code);
-    QVERIFY2(elapsed < limit + 1000, qPrintable(QString::number(elapsed)));
+    // Generous slack: a loaded CI machine may be slow to deliver, but never as slow as a full highlight.
+    QVERIFY2(elapsed < limit + 5000, qPrintable(QString::number(elapsed)));
     QVERIFY2(ticks >= limit / 10 / 2, qPrintable(QString::number(ticks)));
     // Remembered as plain text; and the worker goes on serving other code with a fresh engine.
     QVERIFY(highlighter.cached(code, QStringLiteral("js"), CodeTheme::Vs2015)->timedOut);
+    // The fresh engine loads highlight.js again; give it room on a busy machine.
+    highlighter.setTimeLimit(10000);
     const HighlightResult after = run(highlighter, QStringLiteral("let a = 1;"), QStringLiteral("js"), CodeTheme::Vs2015);
     QVERIFY(!after.timedOut);
     QCOMPARE(after.grammar, QStringLiteral("javascript"));

@@ -8,6 +8,7 @@
 #include "core/logging/logger_service.h"
 #include "core/services/http_service.h"
 #include "fake_gemini_server.h"
+#include "model_api_fixture.h"
 #include "log_capture.h"
 
 #include <QFile>
@@ -64,11 +65,8 @@ ToolCallEntity call(const QString& name, const char* args = "{}", std::optional<
 class TestGeminiDataSource : public QObject {
     Q_OBJECT
 
-    FakeGeminiServer* m_fake = nullptr;
-    std::unique_ptr<HttpService> m_http;
-    std::optional<QString> m_storedKey;
+    std::unique_ptr<ModelApiFixture> m_api;
     std::unique_ptr<GeminiDataSource> m_gemini;
-    std::unique_ptr<LogCapture> m_logs;
 
     std::shared_ptr<GeminiChatStream> hello() { return m_gemini->sendMessageStream({}, QStringLiteral("Hi"), QString()); }
 
@@ -77,43 +75,21 @@ private Q_SLOTS:
 
     void init()
     {
-        m_logs = std::make_unique<LogCapture>();
-        m_fake = new FakeGeminiServer(this);
-        QVERIFY(m_fake->listen());
-        m_fake->setApiKey(kKey);
-        GeminiApi::setEndpoint(GeminiApi::Endpoint::fromUrl(m_fake->baseUrl()));
-        // The backend has credentials stored and the model host is on loopback, which counts as a
-        // backend host: only the marker keeps them away.
-        HttpClient::Dependencies dependencies;
-        dependencies.readSecret = [](const QString& key) -> QCoro::Task<std::optional<QString>> {
-            co_return key == QLatin1String("zarn_api_key") || key == QLatin1String("X-API-KEY") ? std::optional(kBackendKey)
-                                                                                               : std::nullopt;
-        };
-        dependencies.debugLogging = [] { return true; };
-        dependencies.environmentBackendUrl = [] { return QString(); };
-        m_http = std::make_unique<HttpService>();
-        m_http->init(std::move(dependencies), m_fake->baseUrl());
-        m_storedKey = kKey;
-        m_gemini = std::make_unique<GeminiDataSource>(
-            *m_http, [this]() -> QCoro::Task<std::optional<QString>> { co_return m_storedKey; }, LoggerService::instance());
+        m_api = std::make_unique<ModelApiFixture>(kKey, kBackendKey);
+        QVERIFY(m_api->start());
+        m_gemini = std::make_unique<GeminiDataSource>(*m_api->http, m_api->keyReader(), LoggerService::instance());
     }
 
     void cleanup()
     {
-        // Every request was one the real service accepts, and no secret reached the log.
-        QCOMPARE(m_fake->violations(), QStringList());
-        QVERIFY(!m_logs->anyContains(kKey));
-        QVERIFY(!m_logs->anyContains(kBackendKey));
+        m_api->verifyClean();
         m_gemini.reset();
-        delete m_fake;
-        m_fake = nullptr;
-        GeminiApi::resetEndpoint();
-        m_logs.reset();
+        m_api.reset();
     }
 
     void goldenRequestAndStreamedChunks()
     {
-        m_fake->enqueue(FakeGeminiReply::events({FakeGeminiServer::textPayload(QStringLiteral("Sure"))}, true));
+        m_api->fake->enqueue(FakeGeminiReply::events({FakeGeminiServer::textPayload(QStringLiteral("Sure"))}, true));
         const QList<MessageEntity> history{
             message(MessageRole::user, QStringLiteral("List my files")),
             message(MessageRole::assistant, QStringLiteral("Calling tools..."),
@@ -131,9 +107,9 @@ private Q_SLOTS:
                                                                             QStringLiteral("You are ZARN."), tools)));
         QCOMPARE(got.error, std::nullopt);
         QCOMPARE(got.chunks, QList<StreamChunkEntity>{StreamChunkEntity::text(QStringLiteral("Sure"))});
-        QCOMPARE(QString::fromStdString(m_fake->lastBody().dump()),
+        QCOMPARE(QString::fromStdString(m_api->fake->lastBody().dump()),
                  QString::fromStdString(fixture("golden_stream_request.json").dump()));
-        const TestHttpRequest& request = m_fake->requests().last();
+        const TestHttpRequest& request = m_api->fake->requests().last();
         QCOMPARE(request.path(), QByteArray(FakeGeminiServer::kStreamPath));
         QVERIFY(!request.hasHeader("X-Skip-Auth"));
     }
@@ -142,7 +118,7 @@ private Q_SLOTS:
     {
         QByteArray event = FakeGeminiServer::sseEvent(FakeGeminiServer::textPayload(QStringLiteral("naïve ✓")));
         event.replace("\n\n", "\r\n\r\n");
-        m_fake->enqueue(FakeGeminiReply::split(event, {int(event.indexOf("\xc3\xaf")) + 1, int(event.size()) - 3}));
+        m_api->fake->enqueue(FakeGeminiReply::split(event, {int(event.indexOf("\xc3\xaf")) + 1, int(event.size()) - 3}));
         const Collected got = awaitTask(collect(hello()));
         QCOMPARE(got.error, std::nullopt);
         QCOMPARE(got.chunks, QList<StreamChunkEntity>{StreamChunkEntity::text(QStringLiteral("naïve ✓"))});
@@ -155,7 +131,7 @@ private Q_SLOTS:
             FakeGeminiServer::functionCallPayload(QStringLiteral("read_file"), Json::parse(R"({"path":"/a"})"))["candidates"][0]["content"]["parts"][0]);
         FakeGeminiReply reply = FakeGeminiReply::stream();
         reply.write(": keep-alive\n\n").write("data: {not json}\n\n").writeEvent(both).write("data: [DONE]\n\n").end();
-        m_fake->enqueue(reply);
+        m_api->fake->enqueue(reply);
         const Collected got = awaitTask(collect(hello()));
         QCOMPARE(got.error, std::nullopt);
         QCOMPARE(got.chunks.size(), 2);
@@ -165,7 +141,7 @@ private Q_SLOTS:
         QCOMPARE(calls[0].name(), QStringLiteral("read_file"));
         QCOMPARE(calls[0].arguments(), Json::parse(R"({"path":"/a"})"));
         QVERIFY(!calls[0].isExecuting() && !calls[0].result());
-        QVERIFY(m_logs->contains(QStringLiteral("Failed to parse Gemini SSE chunk")));
+        QVERIFY(m_api->logs->contains(QStringLiteral("Failed to parse Gemini SSE chunk")));
     }
 
     void failures_data()
@@ -189,10 +165,10 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         const QByteArray first = FakeGeminiServer::sseEvent(FakeGeminiServer::textPayload(QStringLiteral("partial")));
         switch (kind) {
-        case 0: m_fake->enqueue(FakeGeminiReply::apiError(status, QString::fromUtf8(body))); break;
-        case 1: m_fake->enqueue(FakeGeminiReply::raw(status, body)); break;
-        case 3: m_fake->enqueue(FakeGeminiReply::stream().write(first).delay(50).write("data: {\"cand").delay(50).close()); break;
-        case 4: m_fake->enqueue(FakeGeminiReply::stream().write(first).delay(50).write("data: \xff\xfe\n\n").end()); break;
+        case 0: m_api->fake->enqueue(FakeGeminiReply::apiError(status, QString::fromUtf8(body))); break;
+        case 1: m_api->fake->enqueue(FakeGeminiReply::raw(status, body)); break;
+        case 3: m_api->fake->enqueue(FakeGeminiReply::stream().write(first).delay(50).write("data: {\"cand").delay(50).close()); break;
+        case 4: m_api->fake->enqueue(FakeGeminiReply::stream().write(first).delay(50).write("data: \xff\xfe\n\n").end()); break;
         }
         const Collected got = awaitTask(collect(hello()));
         QVERIFY(got.error.has_value());
@@ -200,7 +176,7 @@ private Q_SLOTS:
         if (!expected.isEmpty())
             QCOMPARE(*got.error, expected);
         QTEST(int(got.chunks.size()), "chunksBefore");
-        QVERIFY(m_logs->contains(kind == 4 ? QStringLiteral("Unexpected Gemini stream error") : QStringLiteral("Gemini stream error")));
+        QVERIFY(m_api->logs->contains(kind == 4 ? QStringLiteral("Unexpected Gemini stream error") : QStringLiteral("Gemini stream error")));
     }
 
     void missingKeyFailsBeforeAnyRequest_data()
@@ -213,23 +189,23 @@ private Q_SLOTS:
     void missingKeyFailsBeforeAnyRequest()
     {
         QFETCH(std::optional<QString>, stored);
-        m_storedKey = stored;
+        m_api->storedKey = stored;
         const Collected got = awaitTask(collect(hello()));
         QCOMPARE(got.error, std::optional<QString>(QStringLiteral("Failed to stream Gemini response: Gemini API key not configured")));
-        QCOMPARE(m_fake->requests().size(), 0);
+        QCOMPARE(m_api->fake->requests().size(), 0);
     }
 
     void cancelStopsAtOnceAndClosesTheConnection()
     {
         // One event, then the server holds the stream open.
-        m_fake->enqueue(FakeGeminiReply::stream()
+        m_api->fake->enqueue(FakeGeminiReply::stream()
                             .writeEvent(FakeGeminiServer::textPayload(QStringLiteral("one")))
                             .delay(60000)
                             .writeEvent(FakeGeminiServer::textPayload(QStringLiteral("never"))));
         auto stream = hello();
         const std::optional<StreamChunkEntity> first = awaitTask(stream->next());
         QCOMPARE(first, std::optional(StreamChunkEntity::text(QStringLiteral("one"))));
-        QSignalSpy closed(m_fake, &FakeGeminiServer::connectionClosed);
+        QSignalSpy closed(m_api->fake, &FakeGeminiServer::connectionClosed);
         // A consumer is waiting for the next chunk when the stream is cancelled.
         std::optional<std::optional<StreamChunkEntity>> second;
         auto waiting = [&]() -> QCoro::Task<> { second = co_await stream->next(); }();
@@ -238,14 +214,14 @@ private Q_SLOTS:
         QCOMPARE(*second, std::nullopt);
         QVERIFY(stream->isCancelled());
         QVERIFY(closed.count() > 0 || closed.wait(5000));
-        QCOMPARE(m_fake->openConnections(), 0);
+        QCOMPARE(m_api->fake->openConnections(), 0);
         QCOMPARE(awaitTask(stream->next()), std::nullopt);
     }
 
     void silenceRunsIntoTheTimeout()
     {
         m_gemini->setTimeouts(HttpTimeouts::all(std::chrono::milliseconds(300)));
-        m_fake->enqueue(FakeGeminiReply::silence());
+        m_api->fake->enqueue(FakeGeminiReply::silence());
         const Collected got = awaitTask(collect(hello()));
         QCOMPARE(got.error, std::optional<QString>(QString::fromLatin1(http_errors_timeout())));
     }
@@ -262,13 +238,13 @@ private Q_SLOTS:
         const QByteArray wav = file.readAll();
         QVERIFY(wav.startsWith("RIFF") && wav.size() > 1000);
 
-        m_fake->enqueue(FakeGeminiReply::json(200, FakeGeminiServer::candidateReply(QStringLiteral(" Open the settings.\n"))));
+        m_api->fake->enqueue(FakeGeminiReply::json(200, FakeGeminiServer::candidateReply(QStringLiteral(" Open the settings.\n"))));
         QCOMPARE(awaitTask(m_gemini->transcribeAudio(wav)), QStringLiteral(" Open the settings.\n"));
         const Json expected = GeminiDataSource::transcriptionBody(QString::fromLatin1(wav.toBase64()));
-        QCOMPARE(m_fake->lastBody(), expected);
-        QCOMPARE(m_fake->lastBody()["contents"][0]["parts"][0]["text"], Json("Generate a transcript of the speech."));
-        QCOMPARE(m_fake->lastBody()["generationConfig"].dump(), std::string(R"({"temperature":0.4,"maxOutputTokens":2048})"));
-        QCOMPARE(m_fake->requests().last().path(), QByteArray(FakeGeminiServer::kGeneratePath));
+        QCOMPARE(m_api->fake->lastBody(), expected);
+        QCOMPARE(m_api->fake->lastBody()["contents"][0]["parts"][0]["text"], Json("Generate a transcript of the speech."));
+        QCOMPARE(m_api->fake->lastBody()["generationConfig"].dump(), std::string(R"({"temperature":0.4,"maxOutputTokens":2048})"));
+        QCOMPARE(m_api->fake->requests().last().path(), QByteArray(FakeGeminiServer::kGeneratePath));
     }
 
     void transcriptionReplies_data()
@@ -288,13 +264,13 @@ private Q_SLOTS:
         QFETCH(QByteArray, reply);
         QFETCH(int, status);
         QFETCH(QString, expected);
-        m_fake->enqueue(FakeGeminiReply::raw(status, reply));
+        m_api->fake->enqueue(FakeGeminiReply::raw(status, reply));
         try {
             const QString text = awaitTask(m_gemini->transcribeAudio(QByteArray("RIFF....WAVE")));
             QCOMPARE(text, expected);
         } catch (const AIException& error) {
             QCOMPARE(QStringLiteral("!") + error.message(), expected);
-            QVERIFY(m_logs->contains(QStringLiteral("Gemini transcription error")));
+            QVERIFY(m_api->logs->contains(QStringLiteral("Gemini transcription error")));
         }
     }
 
@@ -309,14 +285,14 @@ private Q_SLOTS:
 
     void transcriptionWithoutKey()
     {
-        m_storedKey.reset();
+        m_api->storedKey.reset();
         QVERIFY_THROWS_EXCEPTION(AIException, awaitTask(m_gemini->transcribeAudio(QByteArray("x"))));
         try {
             awaitTask(m_gemini->transcribeAudio(QByteArray("x")));
         } catch (const AIException& error) {
             QCOMPARE(error.message(), QStringLiteral("Failed to transcribe audio: Gemini API key not configured"));
         }
-        QCOMPARE(m_fake->requests().size(), 0);
+        QCOMPARE(m_api->fake->requests().size(), 0);
     }
 
 private:

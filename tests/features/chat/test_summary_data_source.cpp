@@ -7,6 +7,7 @@
 #include "core/logging/logger_service.h"
 #include "core/services/http_service.h"
 #include "fake_gemini_server.h"
+#include "model_api_fixture.h"
 #include "log_capture.h"
 
 #include <QTest>
@@ -24,45 +25,24 @@ const QString kBackendKey = QStringLiteral("backend-secret-456");
 class TestSummaryDataSource : public QObject {
     Q_OBJECT
 
-    FakeGeminiServer* m_fake = nullptr;
-    std::unique_ptr<HttpService> m_http;
-    std::optional<QString> m_storedKey;
+    std::unique_ptr<ModelApiFixture> m_api;
     std::unique_ptr<SummaryDataSource> m_summary;
-    std::unique_ptr<LogCapture> m_logs;
 
 private Q_SLOTS:
     void initTestCase() { LoggerService::instance().setConsoleEnabled(false); }
 
     void init()
     {
-        m_logs = std::make_unique<LogCapture>();
-        m_fake = new FakeGeminiServer(this);
-        QVERIFY(m_fake->listen());
-        m_fake->setApiKey(kKey);
-        GeminiApi::setEndpoint(GeminiApi::Endpoint::fromUrl(m_fake->baseUrl()));
-        HttpClient::Dependencies dependencies;
-        dependencies.readSecret = [](const QString& key) -> QCoro::Task<std::optional<QString>> {
-            co_return key == QLatin1String("zarn_api_key") || key == QLatin1String("X-API-KEY") ? std::optional(kBackendKey)
-                                                                                               : std::nullopt;
-        };
-        dependencies.debugLogging = [] { return true; };
-        dependencies.environmentBackendUrl = [] { return QString(); };
-        m_http = std::make_unique<HttpService>();
-        m_http->init(std::move(dependencies), m_fake->baseUrl());
-        m_storedKey = kKey;
-        m_summary = std::make_unique<SummaryDataSource>(
-            *m_http, [this]() -> QCoro::Task<std::optional<QString>> { co_return m_storedKey; }, LoggerService::instance());
+        m_api = std::make_unique<ModelApiFixture>(kKey, kBackendKey);
+        QVERIFY(m_api->start());
+        m_summary = std::make_unique<SummaryDataSource>(*m_api->http, m_api->keyReader(), LoggerService::instance());
     }
 
     void cleanup()
     {
-        QCOMPARE(m_fake->violations(), QStringList());
-        QVERIFY(!m_logs->anyContains(kKey));
-        QVERIFY(!m_logs->anyContains(kBackendKey));
+        m_api->verifyClean();
         m_summary.reset();
-        delete m_fake;
-        GeminiApi::resetEndpoint();
-        m_logs.reset();
+        m_api.reset();
     }
 
     void requestBody_data()
@@ -99,10 +79,10 @@ private Q_SLOTS:
         settings.style = static_cast<SummaryStyle>(style);
         settings.length = static_cast<SummaryLength>(length);
         settings.selectedDialectId = dialect;
-        m_fake->enqueue(FakeGeminiReply::json(200, FakeGeminiServer::candidateReply(QStringLiteral("  A short summary.\n"))));
+        m_api->fake->enqueue(FakeGeminiReply::json(200, FakeGeminiServer::candidateReply(QStringLiteral("  A short summary.\n"))));
         QCOMPARE(awaitTask(m_summary->generateSummary(QStringLiteral("The reply ✓"), settings)), QStringLiteral("A short summary."));
 
-        const Json body = m_fake->lastBody();
+        const Json body = m_api->fake->lastBody();
         QCOMPARE(body["contents"].dump(), std::string(R"([{"parts":[{"text":"The reply ✓"}]}])"));
         QFETCH(double, temperature);
         QFETCH(int, tokens);
@@ -116,8 +96,8 @@ private Q_SLOTS:
         QFETCH(QString, styleWords);
         QVERIFY(prompt.startsWith(promptHead + '\n'));
         QVERIFY(prompt.endsWith("\n\nStyle: " + styleWords + "\nGoal: Be very productive, informative, and supportive.\n"));
-        QCOMPARE(m_fake->requests().last().path(), QByteArray(FakeGeminiServer::kGeneratePath));
-        QVERIFY(m_logs->messages().contains(QStringLiteral("SUMMARY DATASOURCE: Requesting URL: ") + m_fake->baseUrl()
+        QCOMPARE(m_api->fake->requests().last().path(), QByteArray(FakeGeminiServer::kGeneratePath));
+        QVERIFY(m_api->logs->messages().contains(QStringLiteral("SUMMARY DATASOURCE: Requesting URL: ") + m_api->fake->baseUrl()
                                             + QLatin1String(FakeGeminiServer::kGeneratePath) + QStringLiteral("?key=***")));
     }
 
@@ -143,37 +123,37 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QByteArray, reply);
         QFETCH(QString, expected);
-        m_fake->enqueue(FakeGeminiReply::raw(status, reply));
+        m_api->fake->enqueue(FakeGeminiReply::raw(status, reply));
         try {
             QCOMPARE(awaitTask(m_summary->generateSummary(QStringLiteral("text"), SummarySettingsEntity{})), expected);
         } catch (const SummaryException& error) {
             QCOMPARE(QStringLiteral("!") + error.message(), expected);
             QCOMPARE(error.toString(), QStringLiteral("Exception: ") + error.message());
-            QVERIFY(m_logs->contains(QStringLiteral("SUMMARY DATASOURCE: ❌ Error generating summary")));
+            QVERIFY(m_api->logs->contains(QStringLiteral("SUMMARY DATASOURCE: ❌ Error generating summary")));
         }
         if (status != 200)
-            QVERIFY(m_logs->contains(QStringLiteral("SUMMARY DATASOURCE: Response Data: ")));
+            QVERIFY(m_api->logs->contains(QStringLiteral("SUMMARY DATASOURCE: Response Data: ")));
         if (QTest::currentDataTag() == QLatin1String("max tokens"))
-            QVERIFY(m_logs->contains(QStringLiteral("SUMMARY DATASOURCE: Model hit token limit during summary generation - skipping summary")));
+            QVERIFY(m_api->logs->contains(QStringLiteral("SUMMARY DATASOURCE: Model hit token limit during summary generation - skipping summary")));
     }
 
     void otherFailuresPassAsTheClientReportsThem()
     {
-        m_fake->enqueue(FakeGeminiReply::apiError(500, QStringLiteral("Internal")));
+        m_api->fake->enqueue(FakeGeminiReply::apiError(500, QStringLiteral("Internal")));
         try {
             awaitTask(m_summary->generateSummary(QStringLiteral("text"), SummarySettingsEntity{}));
             QFAIL("no failure");
         } catch (const HttpClientException& error) {
             QCOMPARE(error.response()->statusCode, 500);
         }
-        m_storedKey = QString();
+        m_api->storedKey = QString();
         try {
             awaitTask(m_summary->generateSummary(QStringLiteral("text"), SummarySettingsEntity{}));
             QFAIL("no failure");
         } catch (const SummaryException& error) {
             QCOMPARE(error.message(), QStringLiteral("Gemini API key not configured"));
         }
-        QCOMPARE(m_fake->requests().size(), 1);
+        QCOMPARE(m_api->fake->requests().size(), 1);
     }
 };
 
