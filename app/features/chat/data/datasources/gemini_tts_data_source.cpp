@@ -222,7 +222,10 @@ private:
             socket->deleteLater();
             return;
         }
-        QObject::connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+        QObject::connect(socket, &QWebSocket::disconnected, socket, [socket, logger = &m_logger] {
+            logger->debug(QStringLiteral("TTS DATASOURCE: WebSocket closed"));
+            socket->deleteLater();
+        });
         // A peer that never answers the close frame loses the connection shortly after.
         QTimer::singleShot(3000, socket, [socket] {
             socket->abort();
