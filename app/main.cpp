@@ -2,10 +2,14 @@
 
 #include "core/errors/exceptions.h"
 #include "core/qml/ui_providers.h"
+#include "core/state/debug_mode_notifier.h"
+#include "core/router/app_router.h"
 #include "core/state/language_notifier.h"
 #include "platform/system_appearance.h"
 #include "core/logging/logger_service.h"
 #include "core/services/error_handler_service.h"
+#include "features/chat/presentation/gemini_tts_notifier.h"
+#include "features/chat/presentation/gemini_tts_read_out.h"
 #include "core/startup/initialize_services.h"
 
 #include <QCoroTask>
@@ -109,6 +113,12 @@ QCoro::Task<> start(QQmlApplicationEngine* engine)
         reportStartupFailure(*engine, exceptionText(std::current_exception()));
         co_return;
     }
+    providers->setDebugMode(&debugModeProvider());
+    // Spoken answers: the bubbles and switches see the speech engine's read-out holder.
+    providers->setReadOut(new GeminiTtsReadOut(geminiTtsProvider(), providers));
+    // The router lives as long as the root view; its first navigation goes to "/" through the gate.
+    AppRouter* router = createAppRouter(engine);
+    providers->setRouter(router);
     providers->expose(engine);
     engine->setInitialProperties({
         {QStringLiteral("supportedLocales"), QStringList{QStringLiteral("en"), QStringLiteral("ar"), QStringLiteral("fr")}},
@@ -118,6 +128,7 @@ QCoro::Task<> start(QQmlApplicationEngine* engine)
         reportStartupFailure(*engine, QStringLiteral("the root view could not be loaded"));
         co_return;
     }
+    router->go(QStringLiteral("/"));
     quitAfterFirstFrameIfAsked(engine->rootObjects().constFirst());
 }
 

@@ -13,6 +13,7 @@ const QHash<QString, QString>& AppLocalizationsEn::table() const
         {QStringLiteral("clear"), QStringLiteral("Clear")},
         {QStringLiteral("settings"), QStringLiteral("Settings")},
         {QStringLiteral("arguments"), QStringLiteral("Arguments")},
+        {QStringLiteral("aiSummary"), QStringLiteral("AI Summary")},
     };
     return texts;
 }
@@ -26,6 +27,7 @@ const QHash<QString, QString>& AppLocalizationsFr::table() const
         {QStringLiteral("clear"), QStringLiteral("Effacer")},
         {QStringLiteral("settings"), QStringLiteral("Paramètres")},
         {QStringLiteral("arguments"), QStringLiteral("Arguments")},
+        {QStringLiteral("aiSummary"), QStringLiteral("Résumé IA")},
     };
     return texts;
 }
@@ -39,6 +41,7 @@ const QHash<QString, QString>& AppLocalizationsAr::table() const
         {QStringLiteral("clear"), QStringLiteral("مسح")},
         {QStringLiteral("settings"), QStringLiteral("الإعدادات")},
         {QStringLiteral("arguments"), QStringLiteral("المعاملات")},
+        {QStringLiteral("aiSummary"), QStringLiteral("ملخص الذكاء الاصطناعي")},
     };
     return texts;
 }

@@ -24,6 +24,7 @@ class AppLocalizations : public QObject {
     Q_PROPERTY(QString clear READ clear CONSTANT)
     Q_PROPERTY(QString settings READ settings CONSTANT)
     Q_PROPERTY(QString arguments READ arguments CONSTANT)
+    Q_PROPERTY(QString aiSummary READ aiSummary CONSTANT)
 public:
     // "en", "fr" or "ar".
     virtual QString localeName() const = 0;
@@ -34,6 +35,7 @@ public:
     QString clear() const { return text(QStringLiteral("clear")); }
     QString settings() const { return text(QStringLiteral("settings")); }
     QString arguments() const { return text(QStringLiteral("arguments")); }
+    QString aiSummary() const { return text(QStringLiteral("aiSummary")); }
 
     // The text of a key; empty for a key the catalogue does not have.
     Q_INVOKABLE QString text(const QString& key) const { return table().value(key); }

@@ -3,8 +3,8 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Zarn
 
-// The root view: binds the theme in force and the interface language (locale and direction).
-// Until the router lands it shows one placeholder page.
+// The root view: binds the router (its root navigator), the theme in force and the interface
+// language (locale and direction).
 ApplicationWindow {
     id: root
 
@@ -28,15 +28,11 @@ ApplicationWindow {
     LayoutMirroring.enabled: AppLocalizations.rightToLeft
     LayoutMirroring.childrenInherit: true
 
-    Page {
+    PageNavigator {
+        id: rootNavigator
+        objectName: "rootNavigator"
         anchors.fill: parent
-        background: Rectangle { color: AppTheme.colors.surface }
-
-        Label {
-            anchors.centerIn: parent
-            text: "ZARN"
-            color: AppTheme.colors.onSurface
-            font.pixelSize: 32
-        }
+        pages: routerProvider ? routerProvider.rootPages : []
+        shellComponent: Component { ShellPage {} }
     }
 }

@@ -7,6 +7,7 @@
 #include "core/services/cache_service.h"
 #include "core/services/http_service.h"
 #include "core/services/settings_service.h"
+#include "core/services/multi_mcp_service.h"
 #include "core/services/storage_service.h"
 #include "core/services/update_service.h"
 #include "core/startup/initialize_services.h"
@@ -56,6 +57,7 @@ private Q_SLOTS:
             QStringLiteral("Start-up step done: SummaryDataSource"),
             QStringLiteral("Analytics disabled"),
             QStringLiteral("Start-up step done: AnalyticsService"),
+            QStringLiteral("Start-up step done: MultiMcpService"),
             QStringLiteral("⚠ API keys not configured - skipping MCP auto-initialization"),
             QStringLiteral("MCP servers will be initialized after onboarding"),
             QStringLiteral("Start-up step done: McpAutoStart"),
@@ -75,6 +77,7 @@ private Q_SLOTS:
         QCOMPARE(&serviceLocator().get<SecureStorageService>(), &SecureStorageService::instance());
         QCOMPARE(&serviceLocator().get<SettingsService>(), &SettingsService::instance());
         QVERIFY(SettingsService::instance().isInitialized());
+        QCOMPARE(&serviceLocator().get<MultiMcpService>(), &MultiMcpService::instance());
         QCOMPARE(&serviceLocator().get<UpdateService>(), &UpdateService::instance());
         QVERIFY(UpdateService::instance().isInitialized());
         QCOMPARE(&serviceLocator().get<CacheService>(), &CacheService::instance());

@@ -275,8 +275,9 @@ void TestCodeHighlighter::pathologicalInputEndsAsPlainTextInTime()
 {
     CodeHighlighter highlighter;
     constexpr int limit = 150;
+    // Load the engine under the default limit: on a busy machine loading alone can take longer than 150 ms.
+    QVERIFY(!run(highlighter, QStringLiteral("x = 1"), QStringLiteral("python"), CodeTheme::Vs2015).timedOut);
     highlighter.setTimeLimit(limit);
-    QVERIFY(!run(highlighter, QStringLiteral("x = 1"), QStringLiteral("python"), CodeTheme::Vs2015).timedOut);  // engine loaded
 
     QString code;
     for (int i = 0; i < 60000; ++i) {

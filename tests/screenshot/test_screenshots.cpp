@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 
@@ -76,6 +77,53 @@ private Q_SLOTS:
         QCoro::waitFor(m_providers->language()->setLanguage(QStringLiteral("en")));
         QMetaObject::invokeMethod(m_window, "openDialog");
         shoot(QStringLiteral("confirmation-dialog-light"));
+    }
+
+    // A conversation with code, a table, a tool call and a summary in light, dark and Arabic.
+    void conversation()
+    {
+        QQmlApplicationEngine engine;
+        m_providers->expose(&engine);
+        engine.load(QUrl::fromLocalFile(qEnvironmentVariable("ZARN_SOURCE_DIR") + QStringLiteral("/tests/screenshot/Conversation.qml")));
+        QVERIFY(!engine.rootObjects().isEmpty());
+        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto* list = window->findChild<QQuickItem*>(QStringLiteral("conversation"));
+        QVERIFY(list);
+        const auto shootConversation = [&](const QString& name) {
+            // Past the entrance animations (the last of six bubbles starts after 250 ms).
+            QTest::qWait(1800);
+            list->setProperty("followEnd", false);
+            QImage top;
+            for (const char* end : {"top", "end"}) {
+                QMetaObject::invokeMethod(list, qstrcmp(end, "top") == 0 ? "positionViewAtBeginning" : "positionViewAtEnd");
+                QTest::qWait(400);
+                const QImage image = window->grabWindow();
+                const QString path = m_out.filePath(name + QLatin1Char('-') + QLatin1String(end) + QStringLiteral(".png"));
+                if (!image.save(path))
+                    qWarning("could not write %s", qPrintable(path));
+                qInfo("screenshot: %s", qPrintable(path));
+                if (top.isNull())
+                    top = image;
+            }
+            return top;
+        };
+        // Show the tool call's arguments and result.
+        QTest::qWait(300);
+        QMetaObject::invokeMethod(window, "expandToolCards", Q_ARG(QVariant, QVariant()));
+        m_providers->themeMode()->setMode(ThemeModeNotifier::Light);
+        const QImage light = shootConversation(QStringLiteral("conversation-light"));
+        // The code card keeps its dark ground in the light theme (Monokai Sublime: #23241F).
+        m_providers->themeMode()->setMode(ThemeModeNotifier::Dark);
+        const QImage dark = shootConversation(QStringLiteral("conversation-dark"));
+        QVERIFY(dark != light);
+        m_providers->themeMode()->setMode(ThemeModeNotifier::Light);
+        QCoro::waitFor(m_providers->language()->setLanguage(QStringLiteral("ar")));
+        const QImage arabic = shootConversation(QStringLiteral("conversation-arabic"));
+        QVERIFY(arabic != light);
+        QCoro::waitFor(m_providers->language()->setLanguage(QStringLiteral("en")));
+        m_providers->expose(m_engine);
     }
 };
 

@@ -1,6 +1,7 @@
 // Qt Quick tests of the shared controls, the theme mode and the interface languages. Each QML
 // engine sees the same UiProviders: English at start and a light desktop.
 #include "core/qml/ui_providers.h"
+#include "core/router/app_router.h"
 #include "core/services/settings_service.h"
 #include "core/services/storage_service.h"
 #include "core/state/language_notifier.h"
@@ -26,6 +27,8 @@ public Q_SLOTS:
             QCoro::waitFor(m_settings.init(*m_storage));
             m_language = new zarn::LanguageNotifier(m_settings, this);
             m_providers = new zarn::UiProviders(m_language, std::make_unique<zarn::FixedSystemAppearance>(false), this);
+            // A router without the gate: the gate is tested in C++.
+            m_providers->setRouter(new zarn::AppRouter({}, this));
         }
         m_providers->expose(engine);
     }

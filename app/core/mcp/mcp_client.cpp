@@ -368,7 +368,9 @@ QCoro::Task<> McpClient::sendMessage(Json message)
 void McpClient::logTraffic(const char* direction, const Json& message) const
 {
     if (m_settings.debugLogging)
-        LoggerService::instance().trace(QStringLiteral("MCP %1 %2").arg(QString::fromUtf8(direction), fromStd(message.dump())));
+        // Keys and tokens in the traffic (tool arguments, results) are masked like any logged data.
+        LoggerService::instance().trace(
+            QStringLiteral("MCP %1 %2").arg(QString::fromUtf8(direction), fromStd(LoggerService::sanitizeData(message).dump())));
 }
 
 void McpClient::handleMessage(const Json& message)

@@ -1,9 +1,12 @@
 #include "core/qml/ui_providers.h"
 
+#include "core/router/app_router.h"
 #include "core/theme/app_theme.h"
+#include "features/chat/presentation/chat_qml_types.h"
+#include "features/chat/presentation/models/read_out_holder.h"
+#include "features/onboarding/presentation/onboarding_key_form.h"
 #include "core/theme/theme_mode_notifier.h"
 #include "core/state/language_notifier.h"
-#include "features/chat/presentation/gemini_tts_notifier.h"
 #include "l10n/localization_scope.h"
 #include "platform/system_appearance.h"
 
@@ -38,7 +41,6 @@ void registerTypesOnce()
         qRegisterMetaType<BoxShadow>();
         qRegisterMetaType<BoxDecoration>();
         qRegisterMetaType<ThemeData>();
-        qRegisterMetaType<GeminiTtsState>();
         qmlRegisterSingletonType<AppTheme>(uri, 1, 0, "AppTheme", [](QQmlEngine*, QJSEngine*) {
             return singleton(&UiProviders::theme);
         });
@@ -49,10 +51,11 @@ void registerTypesOnce()
                                                       QStringLiteral("Use themeModeProvider"));
         qmlRegisterUncreatableType<LanguageNotifier>(uri, 1, 0, "LanguageNotifier",
                                                      QStringLiteral("Use languageProvider"));
-        qmlRegisterUncreatableType<GeminiTtsNotifier>(uri, 1, 0, "GeminiTtsNotifier",
-                                                      QStringLiteral("Use geminiTtsProvider"));
         qmlRegisterUncreatableType<AppLocalizations>(uri, 1, 0, "AppLocalizationsCatalogue",
                                                      QStringLiteral("Use AppLocalizations.current"));
+        registerChatQmlTypes(uri);
+        qmlRegisterUncreatableType<AppRouter>(uri, 1, 0, "AppRouter", QStringLiteral("Use routerProvider"));
+        qmlRegisterType<OnboardingKeyForm>(uri, 1, 0, "OnboardingKeyForm");
         return true;
     }();
     Q_UNUSED(registered)
@@ -68,13 +71,26 @@ UiProviders::UiProviders(LanguageNotifier* language, std::unique_ptr<SystemAppea
     m_themeMode = new ThemeModeNotifier(this);
     m_theme = new AppTheme(m_themeMode, m_systemAppearance, this);
     m_localization = new LocalizationScope(m_language, this);
+    m_readOut = new ReadOutHolder(this);
+}
+
+void UiProviders::setReadOut(ReadOutHolder* holder)
+{
+    m_readOut = holder ? holder : new ReadOutHolder(this);
+    for (QQmlEngine* engine : std::as_const(m_engines))
+        engine->rootContext()->setContextProperty(QStringLiteral("geminiTtsProvider"), m_readOut);
+}
+
+void UiProviders::setDebugMode(QObject* debugMode)
+{
+    m_debugMode = debugMode;
+    for (QQmlEngine* engine : std::as_const(m_engines))
+        engine->rootContext()->setContextProperty(QStringLiteral("debugModeProvider"), m_debugMode);
 }
 
 UiProviders::~UiProviders() = default;
 
 UiProviders* UiProviders::current() { return g_current; }
-
-GeminiTtsNotifier* UiProviders::geminiTts() const { return m_geminiTts ? m_geminiTts : &geminiTtsProvider(); }
 
 void UiProviders::expose(QQmlEngine* engine)
 {
@@ -84,7 +100,13 @@ void UiProviders::expose(QQmlEngine* engine)
     engine->addImportPath(QStringLiteral("qrc:/"));
     engine->rootContext()->setContextProperty(QStringLiteral("themeModeProvider"), m_themeMode);
     engine->rootContext()->setContextProperty(QStringLiteral("languageProvider"), m_language);
-    engine->rootContext()->setContextProperty(QStringLiteral("geminiTtsProvider"), geminiTts());
+    engine->rootContext()->setContextProperty(QStringLiteral("geminiTtsProvider"), m_readOut);
+    engine->rootContext()->setContextProperty(QStringLiteral("debugModeProvider"), m_debugMode);
+    if (!m_engines.contains(engine)) {
+        m_engines.append(engine);
+        connect(engine, &QObject::destroyed, this, [this, engine] { m_engines.removeAll(engine); });
+    }
+    engine->rootContext()->setContextProperty(QStringLiteral("routerProvider"), m_router);
     m_localization->addEngine(engine);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <memory>
 
@@ -7,8 +8,9 @@ class QQmlEngine;
 
 namespace zarn {
 
+class AppRouter;
 class AppTheme;
-class GeminiTtsNotifier;
+class ReadOutHolder;
 class LanguageNotifier;
 class LocalizationScope;
 class SystemAppearance;
@@ -23,9 +25,14 @@ class ThemeModeNotifier;
 //   - singletons `AppTheme` (theme in force, animated colours, decoration helpers) and
 //     `AppLocalizations` (the localisation scope: `current` catalogue, `rightToLeft`, ...);
 //   - uncreatable types `ThemeModeNotifier` (for its Mode enum) and `LanguageNotifier`;
-// and sets the context properties `themeModeProvider`, `languageProvider` and `geminiTtsProvider`
-// (the named state entries; the read-out holder's `state` is a `GeminiTtsState` gadget, its
-// operations `startSpeak`, `startSmartRead`, `stop`, `toggleTalkMode`). QML files of the module need `import Zarn` to see these types.
+//   - uncreatable `AppRouter`, creatable `OnboardingKeyForm`;
+// and sets the context properties `themeModeProvider`, `languageProvider` and `routerProvider`
+// (the named state entries; `routerProvider` is null until setRouter). QML files of the module need
+// `import Zarn` to see these types.
+// The chat views add: creatable `MarkdownBlockModel`, `CodeBlockController`, `LinkTapController`,
+// `MessageListModel` and `ReadOutHolder` (its TtsState enum; tests create fakes), the singleton
+// `ChatViewHelpers`, and the context properties `geminiTtsProvider` (the read-out holder, see
+// setReadOut) and `debugModeProvider` (see setDebugMode; absent means debug mode off).
 class UiProviders : public QObject {
     Q_OBJECT
 public:
@@ -39,10 +46,14 @@ public:
     AppTheme* theme() const { return m_theme; }
     LocalizationScope* localization() const { return m_localization; }
     SystemAppearance* systemAppearance() const { return m_systemAppearance; }
-    // The read-out holder QML binds to; the process-wide `geminiTtsProvider()` unless set (tests
-    // give one over a fake player). Not owned.
-    GeminiTtsNotifier* geminiTts() const;
-    void setGeminiTts(GeminiTtsNotifier* notifier) { m_geminiTts = notifier; }
+    // The read-out holder the bubbles observe; without one, a quiet holder of the providers' own.
+    ReadOutHolder* readOut() const { return m_readOut; }
+    void setReadOut(ReadOutHolder* holder);
+    // The debug-mode entry (an object with a bool `state`); not owned.
+    void setDebugMode(QObject* debugMode);
+    AppRouter* router() const { return m_router; }
+    // The router that QML sees as `routerProvider` (not owned); set before expose().
+    void setRouter(AppRouter* router) { m_router = router; }
 
     // Makes these providers the ones every QML engine of the process sees, and prepares `engine`.
     void expose(QQmlEngine* engine);
@@ -56,7 +67,10 @@ private:
     LanguageNotifier* m_language;
     AppTheme* m_theme;
     LocalizationScope* m_localization;
-    GeminiTtsNotifier* m_geminiTts = nullptr;
+    ReadOutHolder* m_readOut;
+    QObject* m_debugMode = nullptr;
+    QList<QQmlEngine*> m_engines;
+    AppRouter* m_router = nullptr;
 };
 
 }  // namespace zarn

@@ -7,6 +7,9 @@
 #ifndef ZARN_PRODUCTION_BACKEND_URL
 #error "ZARN_PRODUCTION_BACKEND_URL is set by the build (app/CMakeLists.txt)"
 #endif
+#ifndef ZARN_MCP_HOST
+#error "ZARN_MCP_HOST is set by the build (app/CMakeLists.txt)"
+#endif
 
 namespace zarn {
 
@@ -21,6 +24,7 @@ SettingsService& SettingsService::instance()
 }
 
 QString SettingsService::productionBackendUrl() { return QStringLiteral(ZARN_PRODUCTION_BACKEND_URL); }
+QString SettingsService::defaultZarnMcpHost() { return QStringLiteral(ZARN_MCP_HOST); }
 
 QCoro::Task<> SettingsService::init() { return init(StorageService::instance()); }
 
@@ -90,6 +94,13 @@ QCoro::Task<> SettingsService::setSystemPrompt(QString prompt) { return setStrin
 QCoro::Task<> SettingsService::setUseCustomPrompt(bool value) { return setBool(kUseCustomSystemPrompt, value); }
 QCoro::Task<> SettingsService::setDebugMode(bool value) { return setBool(kDebugMode, value); }
 QCoro::Task<> SettingsService::setZarnBackendUrl(QString url) { return setString(kZarnBackendUrl, std::move(url)); }
+QCoro::Task<> SettingsService::setZarnMcpHost(QString host) { return setString(kZarnMcpHost, std::move(host)); }
+
+QString SettingsService::zarnMcpHost() const
+{
+    const std::optional<QString> stored = m_storage ? m_storage->getString(key(kZarnMcpHost)) : std::nullopt;
+    return stored.value_or(defaultZarnMcpHost());
+}
 QCoro::Task<> SettingsService::setLanguage(QString code) { return setString(kAppLanguage, std::move(code)); }
 QCoro::Task<> SettingsService::setAutoUpdateOnStartup(bool value) { return setBool(kAutoUpdateOnStartup, value); }
 QCoro::Task<> SettingsService::setShowErrorDetails(bool value) { return setBool(kShowErrorDetails, value); }

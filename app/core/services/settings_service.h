@@ -18,6 +18,7 @@ public:
     static constexpr const char* kUseCustomSystemPrompt = "use_custom_system_prompt";
     static constexpr const char* kDebugMode = "debug_mode";
     static constexpr const char* kZarnBackendUrl = "zarn_backend_url";
+    static constexpr const char* kZarnMcpHost = "zarn_mcp_host";
     static constexpr const char* kAppLanguage = "app_language";
     static constexpr const char* kAutoUpdateIntervalSeconds = "auto_update_interval_seconds";
     static constexpr const char* kAutoUpdateOnStartup = "auto_update_on_startup";
@@ -27,6 +28,9 @@ public:
     // The production backend's base address: a deployment setting, fixed when the application is
     // configured (CMake cache variable ZARN_PRODUCTION_BACKEND_URL). Default of "zarn_backend_url".
     static QString productionBackendUrl();
+    // The host of the remote ZARN MCP server: a deployment setting (CMake cache variable ZARN_MCP_HOST).
+    // Default of "zarn_mcp_host", the only host an MCP connection gives the backend key to.
+    static QString defaultZarnMcpHost();
 
     // Binds the preferences store (the process-wide one unless given); it must be initialised.
     QCoro::Task<> init();
@@ -41,6 +45,8 @@ public:
     QCoro::Task<> setDebugMode(bool value);
     QString zarnBackendUrl() const;  // productionBackendUrl()
     QCoro::Task<> setZarnBackendUrl(QString url);
+    QString zarnMcpHost() const;  // defaultZarnMcpHost()
+    QCoro::Task<> setZarnMcpHost(QString host);
     QString language() const;  // "en"
     QCoro::Task<> setLanguage(QString code);
     int autoUpdateIntervalSeconds() const;  // 3600

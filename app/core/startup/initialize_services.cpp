@@ -8,6 +8,7 @@
 #include "../services/analytics_service.h"
 #include "../services/cache_service.h"
 #include "../services/http_service.h"
+#include "../services/multi_mcp_service.h"
 #include "../services/settings_service.h"
 #include "../services/storage_service.h"
 #include "../services/update_service.h"
@@ -110,6 +111,14 @@ QCoro::Task<> initializeAnalytics()
     serviceLocator().registerInstance(analytics);
 }
 
+// Step 14: loads the stored MCP configuration; connects nothing.
+QCoro::Task<> initializeMultiMcp()
+{
+    auto& mcp = MultiMcpService::instance();
+    co_await mcp.init();
+    serviceLocator().registerInstance(mcp);
+}
+
 QCoro::Task<> autoStartMcp() { co_await autoStartMcpServers(SecureStorageService::instance()); }
 
 QCoro::Task<> finish()
@@ -137,7 +146,8 @@ std::vector<StartupStep> startupSteps()
         {QStringLiteral("HttpService"), initializeHttp},
         {QStringLiteral("SummaryDataSource"), registerSummaryDataSource},
         {QStringLiteral("AnalyticsService"), initializeAnalytics},
-        // Here join the MCP services.
+        {QStringLiteral("MultiMcpService"), initializeMultiMcp},
+        // Here join the other MCP services.
         {QStringLiteral("McpAutoStart"), autoStartMcp},
         {QStringLiteral("Finish"), finish},
     };

@@ -1,6 +1,7 @@
 // The read-out holder over the real speech client (loopback fakes of the live endpoint and the
 // model service) and a fake audio player.
 #include "features/chat/presentation/gemini_tts_notifier.h"
+#include "features/chat/presentation/gemini_tts_read_out.h"
 
 #include "await_task.h"
 #include "core/logging/logger_service.h"
@@ -57,6 +58,7 @@ private Q_SLOTS:
     void smartReadCachesPerMessageAndSettings();
     void summaryCacheEvictsTheOldestAt51();
     void talkModeGatesAutoSmartRead();
+    void bubblesSeeTheHolderThroughTheReadOutView();
 };
 
 #ifndef Q_MOC_RUN
@@ -321,6 +323,31 @@ void TestGeminiTtsNotifier::talkModeGatesAutoSmartRead()
     m_tts->toggleTalkMode();
     QVERIFY(!m_tts->state().talkModeEnabled);
     QVERIFY(m_logs->contains(QStringLiteral("TTS: Talk Mode DISABLED")));
+}
+
+void TestGeminiTtsNotifier::bubblesSeeTheHolderThroughTheReadOutView()
+{
+    GeminiTtsReadOut view(*m_tts);
+    QCOMPARE(view.state(), ReadOutHolder::Idle);
+    view.speak(QStringLiteral("From a bubble"), QStringLiteral("b1"));
+    QCOMPARE(view.state(), ReadOutHolder::Loading);
+    QTRY_COMPARE(view.state(), ReadOutHolder::Playing);
+    QCOMPARE(view.currentMessageId(), QStringLiteral("b1"));
+    QCOMPARE(view.stateName(), QStringLiteral("TtsState.playing"));
+
+    m_player->duration = 1000;
+    m_player->finish();
+    QCOMPARE(view.state(), ReadOutHolder::Idle);
+    QCOMPARE(view.progress(), 1.0);
+    QCOMPARE(view.currentMessageId(), QStringLiteral("b1"));
+
+    view.toggleTalkMode();
+    QVERIFY(view.talkModeEnabled());
+    QVERIFY(m_tts->state().talkModeEnabled);
+    view.stop();
+    QCOMPARE(view.state(), ReadOutHolder::Idle);
+    QCOMPARE(view.currentMessageId(), QString());
+    QCOMPARE(view.progress(), 0.0);
 }
 
 #endif

@@ -201,9 +201,9 @@ HighlightResult CodeHighlighter::styled(const QString& grammar, const QList<High
     result.timedOut = timedOut;
     result.foreground = theme.foreground();
     result.background = theme.background();
-    const CodeTextStyle plain{theme.foreground(), std::nullopt, false, false, false};
+    const HighlightStyle plain{theme.foreground(), std::nullopt, false, false, false};
     for (const HighlightToken& token : tokens) {
-        const CodeTextStyle style = token.classes.isEmpty() ? plain : theme.styleFor(token.classes);
+        const HighlightStyle style = token.classes.isEmpty() ? plain : theme.styleFor(token.classes);
         if (!result.runs.isEmpty() && result.runs.last().style == style) {
             result.runs.last().text += token.text;
         } else {

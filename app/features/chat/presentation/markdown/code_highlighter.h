@@ -21,7 +21,7 @@ namespace zarn {
 
 struct HighlightRun {
     QString text;
-    CodeTextStyle style;
+    HighlightStyle style;
     bool operator==(const HighlightRun&) const = default;
 };
 

@@ -110,9 +110,9 @@ bool HighlightTheme::matches(const Rule& rule, const QList<QStringList>& classSt
     return true;
 }
 
-CodeTextStyle HighlightTheme::styleFor(const QList<QStringList>& classStack) const
+HighlightStyle HighlightTheme::styleFor(const QList<QStringList>& classStack) const
 {
-    CodeTextStyle style;
+    HighlightStyle style;
     style.color = m_foreground;
     for (int depth = 0; depth < classStack.size(); ++depth) {
         // Per property the most specific rule wins, and among equals the later one, as in CSS.

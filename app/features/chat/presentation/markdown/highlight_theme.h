@@ -12,13 +12,13 @@ namespace zarn {
 // "Monokai Sublime"; both are read from the published style sheets bundled with the application.
 enum class CodeTheme { Vs2015, MonokaiSublime };
 
-struct CodeTextStyle {
+struct HighlightStyle {
     QColor color;
     std::optional<QColor> background;
     bool bold = false;
     bool italic = false;
     bool underline = false;
-    bool operator==(const CodeTextStyle&) const = default;
+    bool operator==(const HighlightStyle&) const = default;
 };
 
 class HighlightTheme {
@@ -32,7 +32,7 @@ public:
     QColor foreground() const { return m_foreground; }
     QColor background() const { return m_background; }
     // The style of text inside nested highlight spans; `classStack` lists each span's classes, outermost first.
-    CodeTextStyle styleFor(const QList<QStringList>& classStack) const;
+    HighlightStyle styleFor(const QList<QStringList>& classStack) const;
 
 private:
     struct Rule {

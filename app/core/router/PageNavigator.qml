@@ -1,0 +1,127 @@
+import QtQuick
+import Zarn
+
+// A navigator that shows a list of pages, each described by the router ({key, kind, page, argument,
+// state, ...}), the last on top. Pages are kept by key: a page that stays keeps its state; a new top
+// page enters with the route transition over the old ones, which go once it has entered; a top page
+// that goes while the page below stays (a pop) leaves with the reverse transition.
+Item {
+    id: navigator
+
+    property var pages: []
+    // Builds the page of a descriptor whose kind is "shell" (the root navigator only).
+    property Component shellComponent: null
+
+    // The frame of each page shown, by key, and the keys in order.
+    property var frames: ({})
+    property var keys: []
+    readonly property Item topPage: keys.length > 0 && frames[keys[keys.length - 1]] ? frames[keys[keys.length - 1]].page : null
+
+    clip: true
+
+    property var _components: ({})
+
+    function componentFor(type) {
+        if (!_components[type])
+            _components[type] = Qt.createQmlObject("import QtQuick\nimport Zarn\nComponent { " + type + " {} }", navigator, type);
+        return _components[type];
+    }
+
+    function createPage(frame, descriptor) {
+        let page;
+        if (descriptor.kind === "shell")
+            page = shellComponent.createObject(frame, { descriptor: descriptor });
+        else if (descriptor.kind === "error")
+            page = errorComponent.createObject(frame, { location: descriptor.state.fullLocation });
+        else
+            page = componentFor(descriptor.page).createObject(frame);
+        if (!page) {
+            console.warn("could not build the page " + descriptor.page);
+            return null;
+        }
+        page.anchors.fill = frame;
+        updatePage(page, descriptor);
+        return page;
+    }
+
+    function updatePage(page, descriptor) {
+        if (descriptor.kind === "shell") {
+            page.descriptor = descriptor;
+            return;
+        }
+        if ("argument" in page && page.argument !== descriptor.argument)
+            page.argument = descriptor.argument;
+        if ("routerState" in page)
+            page.routerState = descriptor.state;
+    }
+
+    function sync() {
+        const newKeys = pages.map(function (d) { return d.key; });
+        const oldKeys = keys;
+        const oldTop = oldKeys.length > 0 ? oldKeys[oldKeys.length - 1] : "";
+        const newTop = newKeys.length > 0 ? newKeys[newKeys.length - 1] : "";
+        const topIsNew = newTop !== "" && oldKeys.indexOf(newTop) < 0;
+        const next = {};
+        for (let i = 0; i < pages.length; ++i) {
+            const d = pages[i];
+            let frame = frames[d.key];
+            if (frame && !frame.leaving) {
+                updatePage(frame.page, d);
+            } else {
+                frame = frameComponent.createObject(navigator, { key: d.key });
+                frame.page = createPage(frame, d);
+                if (d.key === newTop && topIsNew && oldKeys.length > 0)
+                    frame.enter();
+            }
+            frame.z = i + 1;
+            next[d.key] = frame;
+        }
+        for (const key of oldKeys) {
+            if (newKeys.indexOf(key) >= 0)
+                continue;
+            const gone = frames[key];
+            if (!gone)
+                continue;
+            if (!topIsNew && key === oldTop) {
+                // A pop: the old top leaves above the page that stays.
+                gone.z = pages.length + 1;
+                gone.finishedLeaving.connect(function () { gone.destroy(); });
+                gone.leave();
+            } else if (topIsNew) {
+                // Replaced: stays below the entering page until it has entered.
+                gone.z = 0;
+                gone.destroyLater();
+            } else {
+                gone.destroy();
+            }
+        }
+        frames = next;
+        keys = newKeys;
+        updateVisibility();
+    }
+
+    // Only the top page (and, while it moves, the one below) is drawn; the others keep their state.
+    function updateVisibility() {
+        for (let i = 0; i < keys.length; ++i) {
+            const frame = frames[keys[i]];
+            const above = i + 1 < keys.length ? frames[keys[i + 1]] : null;
+            frame.visible = !above || above.animating || above.leaving;
+        }
+    }
+
+    onPagesChanged: sync()
+    Component.onCompleted: sync()
+
+    Component {
+        id: frameComponent
+        PageFrame {
+            width: navigator.width
+            height: navigator.height
+            onAnimatingChanged: navigator.updateVisibility()
+        }
+    }
+    Component {
+        id: errorComponent
+        ErrorScreen {}
+    }
+}

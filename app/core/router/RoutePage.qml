@@ -1,0 +1,12 @@
+import QtQuick
+import Zarn
+
+// The base of a routed page: the router hands it the path parameter "id" (`argument`, as text) and
+// the router state of its route (`routerState`: fullLocation, path, matchedLocation,
+// pathParameters, pageKey, name).
+Rectangle {
+    property string argument
+    property var routerState: ({})
+
+    color: AppTheme.colors.surface
+}

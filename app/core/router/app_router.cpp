@@ -1,0 +1,298 @@
+#include "core/router/app_router.h"
+
+#include "core/errors/exceptions.h"
+#include "core/logging/logger_service.h"
+#include "core/services/secure_storage_service.h"
+#include "core/services/service_locator.h"
+#include "core/utils/fire_and_forget.h"
+
+#include <QPointer>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace zarn {
+
+namespace {
+
+const QString kOnboarding = QStringLiteral("/onboarding");
+
+// The path of a location: no query, no fragment.
+QString pathOf(const QString& location)
+{
+    QString path = location;
+    const qsizetype cut = path.indexOf(QRegularExpression(QStringLiteral("[?#]")));
+    if (cut >= 0)
+        path.truncate(cut);
+    return canonicalPath(path);
+}
+
+QMap<QString, QString> toStringMap(const QVariantMap& map)
+{
+    QMap<QString, QString> out;
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+        out.insert(it.key(), it.value().toString());
+    return out;
+}
+
+QVariantMap pageMap(const RoutePage& page, const QString& kind)
+{
+    return {
+        {QStringLiteral("key"), page.state.pageKey},
+        {QStringLiteral("kind"), kind},
+        {QStringLiteral("page"), page.page},
+        {QStringLiteral("argument"), page.argument},
+        {QStringLiteral("error"), page.error},
+        {QStringLiteral("state"), page.state.toMap()},
+    };
+}
+
+}  // namespace
+
+QVariantMap RouterState::toMap() const
+{
+    QVariantMap parameters;
+    for (auto it = pathParameters.constBegin(); it != pathParameters.constEnd(); ++it)
+        parameters.insert(it.key(), it.value());
+    return {
+        {QStringLiteral("fullLocation"), fullLocation}, {QStringLiteral("path"), path},
+        {QStringLiteral("fullPath"), fullPath},         {QStringLiteral("matchedLocation"), matchedLocation},
+        {QStringLiteral("name"), name},                 {QStringLiteral("pageKey"), pageKey},
+        {QStringLiteral("pathParameters"), parameters},
+    };
+}
+
+AppRouter::AppRouter(Redirect redirect, QObject* parent) : QObject(parent), m_redirect(std::move(redirect)) {}
+
+QList<RoutePage> AppRouter::pagesFor(const QString& location, const RouteMatch& match) const
+{
+    QList<RoutePage> pages;
+    for (const MatchedRoute& matched : match.routes) {
+        RoutePage page;
+        page.page = matched.route->page;
+        page.inShell = matched.route->inShell;
+        page.state.fullLocation = location;
+        page.state.path = matched.route->path;
+        page.state.fullPath = matched.fullPath;
+        page.state.matchedLocation = matched.matchedLocation;
+        page.state.name = matched.route->name;
+        page.state.pageKey = matched.matchedLocation;
+        page.state.pathParameters = match.pathParameters;
+        if (matched.fullPath.contains(QLatin1String(":id")))
+            page.argument = match.pathParameters.value(QStringLiteral("id"));
+        pages << page;
+    }
+    return pages;
+}
+
+QList<RoutePage> AppRouter::errorPages(const QString& location, const QString& error) const
+{
+    RoutePage page;
+    page.page = QStringLiteral("ErrorScreen");
+    page.state.fullLocation = location;
+    page.state.matchedLocation = pathOf(location);
+    page.state.pageKey = QStringLiteral("error:") + location;
+    page.error = error;
+    return {page};
+}
+
+QCoro::Task<bool> AppRouter::navigate(QString location, bool push)
+{
+    const quint64 generation = ++m_generation;
+    ++m_pending;
+    Q_EMIT navigatingChanged();
+    // The router may go while its gate is being awaited (the application closing).
+    const QPointer<AppRouter> self(this);
+    struct Done {
+        const QPointer<AppRouter>& router;
+        ~Done()
+        {
+            if (!router)
+                return;
+            --router->m_pending;
+            Q_EMIT router->navigatingChanged();
+        }
+    } done{self};
+
+    QStringList visited{location};
+    bool redirected = false;
+    QString failure;
+    while (m_redirect) {
+        RouterState target;
+        target.fullLocation = location;
+        target.matchedLocation = pathOf(location);
+        std::optional<QString> next;
+        try {
+            next = co_await m_redirect(target);
+        } catch (...) {
+            if (!self)
+                co_return false;
+            failure = QStringLiteral("Redirect failed: ") + exceptionText(std::current_exception());
+            LoggerService::instance().error(QStringLiteral("✗ Navigation to %1 failed").arg(pathOf(location)), failure);
+            break;
+        }
+        if (!self || generation != m_generation)
+            co_return false;  // a newer navigation took over, or the router is gone
+        if (!next || *next == location)
+            break;
+        if (visited.contains(*next)) {
+            failure = QStringLiteral("redirect loop detected ") + (visited + QStringList{*next}).join(QStringLiteral(" => "));
+            break;
+        }
+        visited << *next;
+        if (visited.size() - 1 > kRedirectLimit) {
+            failure = QStringLiteral("too many redirects ") + visited.join(QStringLiteral(" => "));
+            break;
+        }
+        location = *next;
+        redirected = true;
+    }
+    if (generation != m_generation)
+        co_return false;
+
+    if (!failure.isEmpty()) {
+        setPages(errorPages(location, failure));
+        co_return true;
+    }
+    const RouteMatch match = RouteTable::instance().match(pathOf(location));
+    if (match.isEmpty()) {
+        setPages(errorPages(location, QStringLiteral("no routes for location: ") + location));
+        co_return true;
+    }
+    QList<RoutePage> pages = pagesFor(location, match);
+    // A redirected navigation replaces the pages: nothing the gate turned away stays reachable below.
+    if (push && !redirected && !m_pages.isEmpty()) {
+        RoutePage top = pages.constLast();
+        top.state.pageKey = top.state.matchedLocation + QStringLiteral("#push") + QString::number(++m_pushCount);
+        QList<RoutePage> stacked = m_pages;
+        stacked << top;
+        setPages(stacked);
+    } else {
+        setPages(pages);
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> AppRouter::goNamedAsync(QString name, QMap<QString, QString> pathParameters)
+{
+    const auto location = RouteTable::instance().namedLocation(name, pathParameters);
+    if (!location) {
+        // An unknown name or a missing parameter is the caller's mistake: nothing moves.
+        LoggerService::instance().error(QStringLiteral("✗ No route named \"%1\" with the parameters given").arg(name));
+        co_return false;
+    }
+    co_return co_await navigate(*location);
+}
+
+void AppRouter::go(const QString& location) { fireAndForget(navigate(location)); }
+void AppRouter::push(const QString& location) { fireAndForget(navigate(location, true)); }
+void AppRouter::goNamed(const QString& name, const QVariantMap& pathParameters)
+{
+    fireAndForget(goNamedAsync(name, toStringMap(pathParameters)));
+}
+
+QString AppRouter::namedLocation(const QString& name, const QVariantMap& pathParameters) const
+{
+    const auto location = RouteTable::instance().namedLocation(name, toStringMap(pathParameters));
+    if (!location) {
+        LoggerService::instance().error(QStringLiteral("✗ No route named \"%1\" with the parameters given").arg(name));
+        return {};
+    }
+    return *location;
+}
+
+bool AppRouter::pop()
+{
+    if (!canPop())
+        return false;
+    // The pop wins over a navigation still waiting for its gate.
+    ++m_generation;
+    QList<RoutePage> pages = m_pages;
+    pages.removeLast();
+    // The location becomes that of the page now on top; a parent's page drops its child's parameters.
+    const RoutePage& top = pages.constLast();
+    const QString location = top.state.pageKey.contains(QLatin1String("#push")) ? top.state.fullLocation
+                                                                                   : top.state.matchedLocation;
+    for (RoutePage& page : pages)
+        if (!page.state.pageKey.contains(QLatin1String("#push")))
+            page.state.fullLocation = location;
+    setPages(pages);
+    return true;
+}
+
+void AppRouter::setPages(QList<RoutePage> pages)
+{
+    m_pages = std::move(pages);
+    Q_EMIT pagesChanged();
+}
+
+RouterState AppRouter::currentState() const { return m_pages.isEmpty() ? RouterState{} : m_pages.constLast().state; }
+
+QString AppRouter::location() const { return currentState().fullLocation; }
+
+QString AppRouter::currentPath() const { return m_pages.isEmpty() ? QString() : pathOf(location()); }
+
+QVariantList AppRouter::rootPages() const
+{
+    // Pages of the shell's routes in a row share one shell page, which carries its own navigator.
+    QVariantList root;
+    QVariantList shellPages;
+    QString shellKey;
+    QString shellPath;
+    auto closeShell = [&] {
+        if (shellPages.isEmpty())
+            return;
+        root << QVariantMap{{QStringLiteral("key"), shellKey},
+                            {QStringLiteral("kind"), QStringLiteral("shell")},
+                            {QStringLiteral("pages"), shellPages},
+                            {QStringLiteral("currentPath"), shellPath}};
+        shellPages.clear();
+    };
+    for (const RoutePage& page : m_pages) {
+        if (!page.inShell) {
+            closeShell();
+            root << pageMap(page, page.error.isEmpty() ? QStringLiteral("page") : QStringLiteral("error"));
+            continue;
+        }
+        if (shellPages.isEmpty())
+            shellKey = root.isEmpty() ? QStringLiteral("shell") : QStringLiteral("shell@") + page.state.pageKey;
+        shellPages << pageMap(page, QStringLiteral("page"));
+        shellPath = pathOf(page.state.fullLocation);
+    }
+    closeShell();
+    return root;
+}
+
+OnboardingGate::OnboardingGate(std::function<SecureStorageService&()> store) : m_store(std::move(store))
+{
+    if (!m_store)
+        m_store = [] () -> SecureStorageService& { return serviceLocator().get<SecureStorageService>(); };
+}
+
+QCoro::Task<std::optional<QString>> OnboardingGate::operator()(RouterState target) const
+{
+    if (target.matchedLocation == kOnboarding)
+        co_return std::nullopt;
+    std::optional<QString> geminiKey;
+    std::optional<QString> zarnKey;
+    try {
+        SecureStorageService& store = m_store();
+        geminiKey = co_await store.getGeminiApiKey();
+        zarnKey = co_await store.getZarnApiKey();
+    } catch (...) {
+        // Unknown keys are missing keys: the user lands on onboarding instead of a half-open app.
+        LoggerService::instance().warning(
+            QStringLiteral("⚠ Could not read the API keys; showing onboarding"), exceptionText(std::current_exception()));
+        co_return kOnboarding;
+    }
+    if (!geminiKey || geminiKey->isEmpty() || !zarnKey || zarnKey->isEmpty())
+        co_return kOnboarding;
+    co_return std::nullopt;
+}
+
+AppRouter* createAppRouter(QObject* parent)
+{
+    OnboardingGate gate;
+    return new AppRouter([gate](RouterState target) { return gate(std::move(target)); }, parent);
+}
+
+}  // namespace zarn

@@ -1,0 +1,9 @@
+import QtQuick
+import Zarn
+
+// An add-on's configuration ("/settings/addons/config/:id"); `argument` is the add-on id.
+PlaceholderScreen {
+    title: "Addon Configuration"
+    body: "Addon " + argument
+    showBack: true
+}

@@ -1,0 +1,25 @@
+#include "chat_qml_types.h"
+
+#include "markdown/code_block_controller.h"
+#include "markdown/link_tap_controller.h"
+#include "markdown/markdown_block_model.h"
+#include "models/message_list_model.h"
+#include "models/read_out_holder.h"
+#include "widgets/chat_view_helpers.h"
+
+#include <QQmlEngine>
+
+namespace zarn {
+
+void registerChatQmlTypes(const char* uri)
+{
+    qmlRegisterType<MarkdownBlockModel>(uri, 1, 0, "MarkdownBlockModel");
+    qmlRegisterType<CodeBlockController>(uri, 1, 0, "CodeBlockController");
+    qmlRegisterType<LinkTapController>(uri, 1, 0, "LinkTapController");
+    qmlRegisterType<MessageListModel>(uri, 1, 0, "MessageListModel");
+    qmlRegisterType<ReadOutHolder>(uri, 1, 0, "ReadOutHolder");
+    qmlRegisterSingletonType<ChatViewHelpers>(uri, 1, 0, "ChatViewHelpers",
+                                              [](QQmlEngine*, QJSEngine*) -> QObject* { return new ChatViewHelpers; });
+}
+
+}  // namespace zarn

@@ -1,0 +1,263 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Zarn
+
+// One Markdown text as selectable, styled blocks (AppMarkdownTheme): paragraphs and headings as rich
+// text, lists with their markers and task boxes, quotes with a bar, tables, rules, footnotes and code
+// cards. The blocks keep their ids while a reply streams, so only the changed ones update. A tapped
+// link opens only after the confirmation dialog.
+Item {
+    id: root
+
+    property string text
+    property bool selectable: true
+    property color textColor: sheet.textColor
+    // The widest the text may grow; the widget fits its content's width below it.
+    property real maximumWidth: 600
+    signal snackBarRequested(string text, bool isError, int durationMs)
+
+    readonly property var sheet: AppMarkdownTheme.getTheme()
+    readonly property alias blocks: blockModel
+    readonly property alias linkController: links
+    property var openDialog: null
+
+    implicitWidth: Math.min(maximumWidth, Math.ceil(column.naturalWidth))
+    implicitHeight: column.implicitHeight
+
+    MarkdownBlockModel { id: blockModel; markdown: root.text }
+
+    LinkTapController {
+        id: links
+        onConfirmationRequested: target => root.confirm(target)
+        onSnackBarRequested: (text, isError, durationMs) => root.snackBarRequested(text, isError, durationMs)
+    }
+
+    function tapLink(target) { links.tap(target) }
+
+    function confirm(target) {
+        const component = Qt.createComponent("LinkConfirmationDialog.qml");
+        const dialog = component.createObject(root.Window.window ? root.Window.window.contentItem : root, { target: target });
+        if (!dialog)
+            return;
+        root.openDialog = dialog;
+        dialog.decided.connect(function(open) {
+            // An answer after the widget went away does nothing.
+            if (open && root && root.visible !== undefined)
+                links.open(target);
+            root.openDialog = null;
+            dialog.destroy();
+        });
+        dialog.open();
+    }
+
+    Column {
+        id: column
+        width: root.width
+        spacing: root.sheet.blockSpacing
+        property real naturalWidth: {
+            let w = 0;
+            for (let i = 0; i < children.length; ++i) {
+                const c = children[i];
+                if (c.naturalWidth !== undefined)
+                    w = Math.max(w, c.naturalWidth);
+            }
+            return w;
+        }
+
+        Repeater {
+            model: blockModel
+            delegate: Item {
+                id: block
+                required property int index
+                required property string kind
+                required property string html
+                required property int headingLevel
+                required property int listDepth
+                required property string listMarker
+                required property string task
+                required property int quoteDepth
+                required property string footnoteLabel
+                required property bool inFootnote
+                required property string code
+                required property string language
+                required property var rows
+                required property var alignments
+
+                readonly property real indent: listDepth * root.sheet.listIndent + quoteDepth * 16
+                    + ((listMarker.length > 0 || task.length > 0 || listDepth > 0) ? 0 : 0)
+                readonly property real naturalWidth: loader.item ? indent + (loader.item.naturalWidth || loader.item.implicitWidth) : 0
+
+                width: column.width
+                height: loader.item ? loader.item.implicitHeight : 0
+
+                // Quote bars, one per level.
+                Repeater {
+                    model: block.quoteDepth
+                    Rectangle {
+                        required property int index
+                        x: block.listDepth * root.sheet.listIndent + index * 16
+                        width: 3
+                        height: block.height
+                        radius: 1.5
+                        color: root.sheet.quoteBarColor
+                    }
+                }
+
+                Loader {
+                    id: loader
+                    x: block.indent
+                    width: block.width - block.indent
+                    sourceComponent: block.kind === "code" ? codeComponent
+                                   : block.kind === "table" ? tableComponent
+                                   : block.kind === "rule" ? ruleComponent
+                                   : textComponent
+                }
+
+                Component {
+                    id: textComponent
+                    Item {
+                        readonly property bool hasMarker: block.listMarker.length > 0 || block.task.length > 0
+                                                          || block.footnoteLabel.length > 0
+                        readonly property real markerWidth: block.listDepth > 0 || block.footnoteLabel.length > 0 ? root.sheet.listIndent : 0
+                        readonly property real naturalWidth: markerWidth + text.implicitWidth + 2
+                        implicitHeight: text.implicitHeight
+
+                        Row {
+                            id: marker
+                            width: parent.markerWidth
+                            spacing: 2
+                            Text {
+                                visible: block.task.length === 0 && (block.listMarker.length > 0 || block.footnoteLabel.length > 0)
+                                text: block.footnoteLabel.length > 0 ? block.footnoteLabel + "." : block.listMarker
+                                color: root.sheet.mutedColor
+                                font.pixelSize: block.footnoteLabel.length > 0 ? 13 : root.sheet.paragraph.pixelSize
+                                lineHeight: root.sheet.paragraph.lineHeight
+                            }
+                            Icon {
+                                objectName: "taskBox"
+                                visible: block.task.length > 0
+                                name: block.task === "checked" ? "check_box" : "check_box_outline_blank"
+                                size: 18
+                                color: block.task === "checked" ? AppTheme.colors.primary : root.sheet.mutedColor
+                                y: 3
+                            }
+                        }
+
+                        TextEdit {
+                            id: text
+                            objectName: "blockText"
+                            x: parent.markerWidth
+                            width: parent.width - parent.markerWidth
+                            readOnly: true
+                            selectByMouse: root.selectable
+                            persistentSelection: false
+                            textFormat: TextEdit.RichText
+                            wrapMode: TextEdit.Wrap
+                            text: root.sheet.styled(block.html)
+                            color: block.inFootnote ? root.sheet.mutedColor : root.textColor
+                            selectionColor: AppTheme.alpha(AppTheme.colors.primary, 0.35)
+                            selectedTextColor: root.textColor
+                            font.pixelSize: block.kind === "heading"
+                                            ? root.sheet.headings[Math.max(0, block.headingLevel - 1)].pixelSize
+                                            : (block.inFootnote ? 13 : root.sheet.paragraph.pixelSize)
+                            font.weight: block.kind === "heading" ? root.sheet.headings[Math.max(0, block.headingLevel - 1)].weight : Font.Normal
+                            font.italic: block.quoteDepth > 0
+                            onLinkActivated: link => root.tapLink(link)
+                            HoverHandler { cursorShape: text.hoveredLink.length > 0 ? Qt.PointingHandCursor : Qt.IBeamCursor }
+                        }
+                    }
+                }
+
+                Component {
+                    id: codeComponent
+                    CodeBlockWidget {
+                        code: block.code
+                        language: block.language
+                        readonly property real naturalWidth: Math.max(320, implicitWidth)
+                        onSnackBarRequested: (text, isError, durationMs) => root.snackBarRequested(text, isError, durationMs)
+                    }
+                }
+
+                Component {
+                    id: ruleComponent
+                    Item {
+                        implicitHeight: 9
+                        readonly property real naturalWidth: 0
+                        Rectangle { y: 4; width: parent.width; height: 1; color: root.sheet.ruleColor }
+                    }
+                }
+
+                Component {
+                    id: tableComponent
+                    Flickable {
+                        id: tableFlick
+                        implicitHeight: grid.implicitHeight
+                        readonly property real naturalWidth: grid.implicitWidth
+                        contentWidth: grid.implicitWidth
+                        contentHeight: grid.implicitHeight
+                        flickableDirection: Flickable.HorizontalFlick
+                        boundsBehavior: Flickable.StopAtBounds
+                        interactive: contentWidth > width
+                        clip: true
+                        // Columns stay in the order they were written in.
+                        LayoutMirroring.enabled: false
+                        LayoutMirroring.childrenInherit: true
+
+                        Rectangle {
+                            width: grid.implicitWidth
+                            height: grid.implicitHeight
+                            color: "transparent"
+                            border.color: root.sheet.tableBorderColor
+                            border.width: 1
+                        }
+
+                        GridLayout {
+                            id: grid
+                            columns: block.rows.length > 0 ? block.rows[0].cells.length : 1
+                            rowSpacing: 0
+                            columnSpacing: 0
+                            Repeater {
+                                model: {
+                                    const cells = [];
+                                    for (let r = 0; r < block.rows.length; ++r)
+                                        for (let c = 0; c < block.rows[r].cells.length; ++c)
+                                            cells.push({ html: block.rows[r].cells[c], header: block.rows[r].header,
+                                                         align: block.alignments[c] || "" });
+                                    return cells;
+                                }
+                                Rectangle {
+                                    required property var modelData
+                                    Layout.fillWidth: true
+                                    Layout.fillHeight: true
+                                    Layout.preferredWidth: Math.min(cellText.implicitWidth, 320) + 24
+                                    implicitHeight: cellText.implicitHeight + 16
+                                    color: modelData.header ? root.sheet.tableHeadColor : "transparent"
+                                    border.color: root.sheet.tableBorderColor
+                                    border.width: 0.5
+                                    TextEdit {
+                                        id: cellText
+                                        x: 12
+                                        y: 8
+                                        width: parent.width - 24
+                                        readOnly: true
+                                        selectByMouse: root.selectable
+                                        textFormat: TextEdit.RichText
+                                        wrapMode: TextEdit.Wrap
+                                        text: root.sheet.styled(modelData.html)
+                                        color: root.textColor
+                                        font.pixelSize: root.sheet.paragraph.pixelSize - 1
+                                        font.weight: modelData.header ? Font.Bold : Font.Normal
+                                        horizontalAlignment: modelData.align === "center" ? TextEdit.AlignHCenter
+                                                           : modelData.align === "right" ? TextEdit.AlignRight : TextEdit.AlignLeft
+                                        onLinkActivated: link => root.tapLink(link)
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

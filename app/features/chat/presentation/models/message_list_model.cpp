@@ -1,0 +1,271 @@
+#include "message_list_model.h"
+
+#include "features/chat/presentation/widgets/tool_call_format.h"
+
+#include <QJsonDocument>
+#include <QSet>
+
+namespace zarn {
+
+namespace {
+
+QString statusName(ToolCallFormat::Status status)
+{
+    switch (status) {
+    case ToolCallFormat::Status::Executing:
+        return QStringLiteral("executing");
+    case ToolCallFormat::Status::Error:
+        return QStringLiteral("error");
+    case ToolCallFormat::Status::Done:
+        return QStringLiteral("done");
+    case ToolCallFormat::Status::Pending:
+        break;
+    }
+    return QStringLiteral("pending");
+}
+
+std::optional<QString> optionalText(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    return value.toString();
+}
+
+}  // namespace
+
+MessageListModel::MessageListModel(QObject* parent)
+    : QAbstractListModel(parent)
+{
+}
+
+int MessageListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_messages.size());
+}
+
+QHash<int, QByteArray> MessageListModel::roleNames() const
+{
+    return {
+        {MessageIdRole, "messageId"},   {RoleRole, "role"},
+        {ContentRole, "content"},       {TimestampRole, "timestamp"},
+        {ErrorRole, "error"},           {HasErrorRole, "hasError"},
+        {IsStreamingRole, "isStreaming"}, {ToolCallsRole, "toolCalls"},
+        {ToolCallCountRole, "toolCallCount"},
+    };
+}
+
+QVariantMap MessageListModel::toolCallToVariant(const ToolCallEntity& call)
+{
+    const bool hasArguments = call.arguments().is_object() ? !call.arguments().empty() : !call.arguments().is_null();
+    return {
+        {QStringLiteral("name"), call.name()},
+        {QStringLiteral("arguments"), hasArguments ? ToolCallFormat::prettyArguments(call.arguments()) : QString()},
+        {QStringLiteral("hasArguments"), hasArguments},
+        {QStringLiteral("result"), call.result().value_or(QString())},
+        {QStringLiteral("hasResult"), call.result().has_value()},
+        {QStringLiteral("error"), call.error().value_or(QString())},
+        {QStringLiteral("hasError"), call.error().has_value()},
+        {QStringLiteral("isExecuting"), call.isExecuting()},
+        {QStringLiteral("status"), statusName(ToolCallFormat::status(call.isExecuting(), call.error(), call.result()))},
+    };
+}
+
+QVariant MessageListModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const MessageEntity& m = m_messages.at(index.row());
+    switch (role) {
+    case MessageIdRole:
+        return m.id();
+    case RoleRole:
+        return messageRoleName(m.role());
+    case ContentRole:
+        return m.content();
+    case TimestampRole:
+        return m.timestamp();
+    case ErrorRole:
+        return m.error().value_or(QString());
+    case HasErrorRole:
+        return m.error().has_value();
+    case IsStreamingRole:
+        return m.isStreaming();
+    case ToolCallsRole: {
+        QVariantList calls;
+        calls.reserve(m.toolCalls().size());
+        for (const ToolCallEntity& call : m.toolCalls())
+            calls.append(toolCallToVariant(call));
+        return calls;
+    }
+    case ToolCallCountRole:
+        return static_cast<int>(m.toolCalls().size());
+    default:
+        return {};
+    }
+}
+
+QList<int> MessageListModel::changedRoles(const MessageEntity& before, const MessageEntity& after)
+{
+    QList<int> roles;
+    if (before.role() != after.role())
+        roles << RoleRole;
+    if (before.content() != after.content())
+        roles << ContentRole;
+    if (before.timestamp() != after.timestamp())
+        roles << TimestampRole;
+    if (before.error() != after.error())
+        roles << ErrorRole << HasErrorRole;
+    if (before.isStreaming() != after.isStreaming())
+        roles << IsStreamingRole;
+    if (before.toolCalls() != after.toolCalls())
+        roles << ToolCallsRole << ToolCallCountRole;
+    return roles;
+}
+
+int MessageListModel::indexOfId(const QString& id) const
+{
+    for (qsizetype i = 0; i < m_messages.size(); ++i) {
+        if (m_messages.at(i).id() == id)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void MessageListModel::setMessages(const QList<MessageEntity>& next)
+{
+    const int before = rowCount();
+
+    // 1. Rows whose id is gone (or repeated in the old list) leave, from the back.
+    QSet<QString> nextIds;
+    for (const MessageEntity& m : next)
+        nextIds.insert(m.id());
+    QSet<QString> kept;
+    QList<bool> keep(m_messages.size(), false);
+    for (qsizetype i = 0; i < m_messages.size(); ++i) {
+        const QString& id = m_messages.at(i).id();
+        keep[i] = nextIds.contains(id) && !kept.contains(id);
+        if (keep[i])
+            kept.insert(id);
+    }
+    for (qsizetype i = m_messages.size() - 1; i >= 0; --i) {
+        if (!keep.at(i)) {
+            beginRemoveRows({}, int(i), int(i));
+            m_messages.removeAt(i);
+            endRemoveRows();
+        }
+    }
+
+    // 2. Walk the new list: same id in place -> update; id further down -> move up; new id -> insert.
+    for (qsizetype i = 0; i < next.size(); ++i) {
+        const MessageEntity& wanted = next.at(i);
+        if (i < m_messages.size() && m_messages.at(i).id() == wanted.id()) {
+            const QList<int> roles = changedRoles(m_messages.at(i), wanted);
+            if (!roles.isEmpty()) {
+                m_messages[i] = wanted;
+                const QModelIndex at = index(int(i));
+                Q_EMIT dataChanged(at, at, roles);
+            }
+            continue;
+        }
+        qsizetype from = -1;
+        for (qsizetype j = i + 1; j < m_messages.size(); ++j) {
+            if (m_messages.at(j).id() == wanted.id()) {
+                from = j;
+                break;
+            }
+        }
+        if (from >= 0) {
+            beginMoveRows({}, int(from), int(from), {}, int(i));
+            m_messages.move(from, i);
+            endMoveRows();
+            const QList<int> roles = changedRoles(m_messages.at(i), wanted);
+            if (!roles.isEmpty()) {
+                m_messages[i] = wanted;
+                const QModelIndex at = index(int(i));
+                Q_EMIT dataChanged(at, at, roles);
+            }
+        } else {
+            beginInsertRows({}, int(i), int(i));
+            m_messages.insert(i, wanted);
+            endInsertRows();
+        }
+    }
+    // Repeated ids in the new list leave extra rows at the end.
+    if (m_messages.size() > next.size()) {
+        beginRemoveRows({}, int(next.size()), int(m_messages.size() - 1));
+        m_messages.resize(next.size());
+        endRemoveRows();
+    }
+    if (rowCount() != before)
+        Q_EMIT countChanged();
+}
+
+MessageEntity MessageListModel::fromVariant(const QVariantMap& map)
+{
+    QList<ToolCallEntity> calls;
+    int index = 0;
+    for (const QVariant& entry : map.value(QStringLiteral("toolCalls")).toList()) {
+        const QVariantMap call = entry.toMap();
+        Json arguments = Json::object();
+        const QVariant given = call.value(QStringLiteral("arguments"));
+        if (given.isValid() && !given.isNull()) {
+            const QByteArray json = QJsonDocument::fromVariant(given).toJson(QJsonDocument::Compact);
+            // QJsonDocument sorts keys; the model's order only matters for the chat engine's own entities.
+            arguments = Json::parse(json.toStdString(), nullptr, false);
+            if (arguments.is_discarded())
+                arguments = Json::object();
+        }
+        const QString name = call.value(QStringLiteral("name")).toString();
+        QString id = call.value(QStringLiteral("id")).toString();
+        if (id.isEmpty())
+            id = QStringLiteral("%1-%2").arg(name).arg(index);
+        calls.append(ToolCallEntity(id, name, std::move(arguments), optionalText(call.value(QStringLiteral("result"))),
+                                    optionalText(call.value(QStringLiteral("error"))),
+                                    call.value(QStringLiteral("isExecuting")).toBool()));
+        ++index;
+    }
+    const QVariant timestamp = map.value(QStringLiteral("timestamp"));
+    return MessageEntity(map.value(QStringLiteral("id")).toString(), map.value(QStringLiteral("content")).toString(),
+                         messageRoleFromName(map.value(QStringLiteral("role")).toString()).value_or(MessageRole::user),
+                         timestamp.isValid() ? timestamp.toDateTime() : QDateTime::currentDateTime(),
+                         optionalText(map.value(QStringLiteral("error"))), map.value(QStringLiteral("isStreaming")).toBool(),
+                         calls);
+}
+
+void MessageListModel::setMessagesFromVariant(const QVariantList& messages)
+{
+    QList<MessageEntity> list;
+    list.reserve(messages.size());
+    for (const QVariant& entry : messages)
+        list.append(fromVariant(entry.toMap()));
+    setMessages(list);
+}
+
+QVariantMap MessageListModel::get(int row) const
+{
+    QVariantMap map;
+    if (row < 0 || row >= rowCount())
+        return map;
+    const QHash<int, QByteArray> names = roleNames();
+    for (auto it = names.cbegin(); it != names.cend(); ++it)
+        map.insert(QString::fromUtf8(it.value()), data(index(row), it.key()));
+    return map;
+}
+
+void MessageListModel::setStreaming(bool streaming)
+{
+    if (m_isStreaming == streaming)
+        return;
+    m_isStreaming = streaming;
+    Q_EMIT isStreamingChanged();
+}
+
+void MessageListModel::setGeneratingSummary(bool generating)
+{
+    if (m_isGeneratingSummary == generating)
+        return;
+    m_isGeneratingSummary = generating;
+    Q_EMIT isGeneratingSummaryChanged();
+}
+
+}  // namespace zarn

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "features/chat/domain/entities/message_entity.h"
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QVariantList>
+#include <QVariantMap>
+
+namespace zarn {
+
+// The conversation as the message list view sees it. The chat state holder hands it every new list
+// of messages (`setMessages`); the model diffs the list by message id, so a reply that grows while it
+// streams changes one row in place (dataChanged with only the roles that changed) and the view keeps
+// that row's delegate with its state: entrance animation, expanded tool cards, text selection.
+// Removed ids remove their rows, new ids insert rows where they stand, reordered ids move rows.
+class MessageListModel : public QAbstractListModel {
+    Q_OBJECT
+    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
+    // The conversation-wide flags of the chat state the view shows.
+    Q_PROPERTY(bool isStreaming READ isStreaming WRITE setStreaming NOTIFY isStreamingChanged)
+    Q_PROPERTY(bool isGeneratingSummary READ isGeneratingSummary WRITE setGeneratingSummary NOTIFY
+                   isGeneratingSummaryChanged)
+
+public:
+    enum Role {
+        MessageIdRole = Qt::UserRole + 1,
+        RoleRole,         // "user", "assistant", "system", "tool", "summary"
+        ContentRole,
+        TimestampRole,    // QDateTime, local
+        ErrorRole,        // text; empty without an error
+        HasErrorRole,
+        IsStreamingRole,
+        ToolCallsRole,    // [{name, arguments (two-space JSON), hasArguments, result, hasResult, error, hasError, isExecuting, status}]
+        ToolCallCountRole,
+    };
+    Q_ENUM(Role)
+
+    explicit MessageListModel(QObject* parent = nullptr);
+
+    const QList<MessageEntity>& messages() const { return m_messages; }
+    void setMessages(const QList<MessageEntity>& messages);
+
+    // The same from QML (tests, galleries): a list of {id, role, content, timestamp, error,
+    // isStreaming, toolCalls: [{name, arguments (object), result, error, isExecuting}]}.
+    Q_INVOKABLE void setMessagesFromVariant(const QVariantList& messages);
+    Q_INVOKABLE QVariantMap get(int row) const;
+    Q_INVOKABLE int indexOfId(const QString& id) const;
+
+    bool isStreaming() const { return m_isStreaming; }
+    void setStreaming(bool streaming);
+    bool isGeneratingSummary() const { return m_isGeneratingSummary; }
+    void setGeneratingSummary(bool generating);
+
+    static MessageEntity fromVariant(const QVariantMap& map);
+    static QVariantMap toolCallToVariant(const ToolCallEntity& call);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+Q_SIGNALS:
+    void countChanged();
+    void isStreamingChanged();
+    void isGeneratingSummaryChanged();
+
+private:
+    static QList<int> changedRoles(const MessageEntity& before, const MessageEntity& after);
+
+    QList<MessageEntity> m_messages;
+    bool m_isStreaming = false;
+    bool m_isGeneratingSummary = false;
+};
+
+}  // namespace zarn

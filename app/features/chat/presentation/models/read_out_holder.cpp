@@ -1,0 +1,60 @@
+#include "read_out_holder.h"
+
+namespace zarn {
+
+ReadOutHolder::ReadOutHolder(QObject* parent)
+    : QObject(parent)
+{
+}
+
+QString ReadOutHolder::stateName() const
+{
+    switch (m_state) {
+    case Idle:
+        return QStringLiteral("TtsState.idle");
+    case Loading:
+        return QStringLiteral("TtsState.loading");
+    case Playing:
+        return QStringLiteral("TtsState.playing");
+    case Paused:
+        return QStringLiteral("TtsState.paused");
+    case Error:
+        break;
+    }
+    return QStringLiteral("TtsState.error");
+}
+
+void ReadOutHolder::speak(const QString& text, const QString& messageId)
+{
+    Q_EMIT requested(QStringLiteral("speak"), text, messageId);
+}
+
+void ReadOutHolder::smartRead(const QString& text, const QString& messageId)
+{
+    Q_EMIT requested(QStringLiteral("smartRead"), text, messageId);
+}
+
+void ReadOutHolder::stop()
+{
+    Q_EMIT requested(QStringLiteral("stop"), QString(), QString());
+}
+
+void ReadOutHolder::setState(TtsState state, const QString& currentMessageId, const QString& errorMessage)
+{
+    if (m_state == state && m_currentMessageId == currentMessageId && m_errorMessage == errorMessage)
+        return;
+    m_state = state;
+    m_currentMessageId = currentMessageId;
+    m_errorMessage = errorMessage;
+    Q_EMIT stateChanged();
+}
+
+void ReadOutHolder::setTalkMode(bool enabled)
+{
+    if (m_talkModeEnabled == enabled)
+        return;
+    m_talkModeEnabled = enabled;
+    Q_EMIT stateChanged();
+}
+
+}  // namespace zarn

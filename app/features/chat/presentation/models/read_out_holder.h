@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace zarn {
+
+// What the message and summary bubbles see of the read-out state holder: one shared state (which
+// message is being or was last read out, and how far along) and the three operations. The speech
+// engine's holder derives from this and does the work; this base only records the request, so a
+// view without a speech engine (tests, galleries) stays quiet. Tests drive the state with setState.
+class ReadOutHolder : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(zarn::ReadOutHolder::TtsState state READ state NOTIFY stateChanged)
+    Q_PROPERTY(QString stateName READ stateName NOTIFY stateChanged)
+    Q_PROPERTY(QString currentMessageId READ currentMessageId NOTIFY stateChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY stateChanged)
+    Q_PROPERTY(bool talkModeEnabled READ talkModeEnabled NOTIFY stateChanged)
+
+public:
+    enum TtsState { Idle, Loading, Playing, Paused, Error };
+    Q_ENUM(TtsState)
+
+    explicit ReadOutHolder(QObject* parent = nullptr);
+
+    TtsState state() const { return m_state; }
+    // "TtsState.idle", "TtsState.playing", ...: the form the log lines quote.
+    QString stateName() const;
+    QString currentMessageId() const { return m_currentMessageId; }
+    QString errorMessage() const { return m_errorMessage; }
+    bool talkModeEnabled() const { return m_talkModeEnabled; }
+
+    // Read a text aloud as the message `messageId`; stops whatever plays first. Never throws.
+    Q_INVOKABLE virtual void speak(const QString& text, const QString& messageId);
+    // Read a short spoken summary of the text. Never throws.
+    Q_INVOKABLE virtual void smartRead(const QString& text, const QString& messageId);
+    // Stop playback: idle, no current message. Never throws.
+    Q_INVOKABLE virtual void stop();
+
+    // Replaces the whole state (the holder's own setter; tests use it to fake one).
+    Q_INVOKABLE void setState(zarn::ReadOutHolder::TtsState state, const QString& currentMessageId,
+                              const QString& errorMessage = QString());
+
+Q_SIGNALS:
+    void stateChanged();
+    // Every operation asked of this holder: "speak", "smartRead" or "stop".
+    void requested(const QString& operation, const QString& text, const QString& messageId);
+
+protected:
+    void setTalkMode(bool enabled);
+
+private:
+    TtsState m_state = Idle;
+    QString m_currentMessageId;
+    QString m_errorMessage;
+    bool m_talkModeEnabled = false;
+};
+
+}  // namespace zarn

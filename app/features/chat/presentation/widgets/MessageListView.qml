@@ -1,0 +1,160 @@
+import QtQuick
+import QtQuick.Controls
+import Zarn
+
+// The conversation: one bubble per message of a MessageListModel (summaries as summary bubbles) and
+// the summary placeholder at the end while one is generated. The model changes rows in place, so a
+// streamed reply grows one bubble; the view follows the end while the user stays there. Each message
+// plays its entrance once, also when its bubble is recreated after scrolling away.
+ListView {
+    id: view
+
+    property var readOut: typeof geminiTtsProvider !== "undefined" ? geminiTtsProvider : null
+    property bool debugMode: typeof debugModeProvider !== "undefined" && debugModeProvider ? debugModeProvider.state : false
+    signal snackBarRequested(string text, bool isError, int durationMs)
+
+    // Ids of the messages whose entrance has started.
+    property var enteredIds: ({})
+    property bool followEnd: true
+    // Rows present when the view first showed messages; rows after them arrived while it was shown.
+    property int initialCount: -1
+
+    // The entrance stagger of a row whose bubble is being created. The stagger counts from the first
+    // row on screen, and a message that arrives while the view is shown enters at once: counted from
+    // the conversation's start, the reply at row 200 of a long conversation would stay invisible for
+    // 10 s.
+    function entranceIndex(row) {
+        if (initialCount >= 0 && row >= initialCount)
+            return 0;
+        const first = indexAt(width / 2, contentY + topMargin + 1);
+        return first < 0 ? 0 : Math.max(0, row - first);
+    }
+
+    clip: true
+    spacing: 4
+    topMargin: 12
+    bottomMargin: 12
+    boundsBehavior: Flickable.StopAtBounds
+    cacheBuffer: 800
+    ScrollBar.vertical: ScrollBar {}
+
+    onMovementEnded: followEnd = atYEnd
+    onContentHeightChanged: if (followEnd) Qt.callLater(view.positionViewAtEnd)
+    onCountChanged: {
+        if (initialCount < 0 && count > 0)
+            initialCount = count;
+        if (followEnd)
+            Qt.callLater(view.positionViewAtEnd);
+    }
+
+    function showSnackBar(text, isError, durationMs) {
+        snackBar.show(text, isError, durationMs);
+        snackBarRequested(text, isError, durationMs);
+    }
+
+    delegate: Item {
+        id: row
+        required property int index
+        required property string messageId
+        required property string role
+        required property string content
+        required property var timestamp
+        required property string error
+        required property bool hasError
+        required property bool isStreaming
+        required property var toolCalls
+
+        readonly property Item bubble: loader.item
+        width: ListView.view.width
+        height: loader.item ? loader.item.implicitHeight : 0
+
+        Loader {
+            id: loader
+            width: parent.width
+            sourceComponent: row.role === "summary" ? summaryComponent : messageComponent
+        }
+
+        Component {
+            id: messageComponent
+            ModernMessageBubble {
+                objectName: "messageBubble"
+                messageId: row.messageId
+                role: row.role
+                content: row.content
+                timestamp: row.timestamp
+                error: row.error
+                hasError: row.hasError
+                isStreaming: row.isStreaming
+                toolCalls: row.toolCalls
+                index: view.entranceIndex(row.index)
+                readOut: view.readOut
+                debugMode: view.debugMode
+                maximumWidth: view.width * 0.8
+                skipEntrance: view.enteredIds[row.messageId] === true
+                onEntranceStarted: view.enteredIds[row.messageId] = true
+                onSnackBarRequested: (text, isError, durationMs) => view.showSnackBar(text, isError, durationMs)
+            }
+        }
+        Component {
+            id: summaryComponent
+            SummaryMessageBubble {
+                objectName: "summaryBubble"
+                messageId: row.messageId
+                content: row.content
+                timestamp: row.timestamp
+                readOut: view.readOut
+                maximumWidth: view.width * 0.85
+                skipEntrance: view.enteredIds[row.messageId] === true
+                Component.onCompleted: view.enteredIds[row.messageId] = true
+                onSnackBarRequested: (text, isError, durationMs) => view.showSnackBar(text, isError, durationMs)
+            }
+        }
+    }
+
+    footer: Item {
+        width: ListView.view.width
+        height: summaryLoader.item ? summaryLoader.item.implicitHeight : 0
+        Loader {
+            id: summaryLoader
+            objectName: "summaryLoading"
+            width: parent.width
+            active: !!view.model && view.model.isGeneratingSummary === true
+            sourceComponent: SummaryLoadingBubble { maximumWidth: view.width * 0.85 }
+        }
+    }
+
+    // The floating message bar of the conversation.
+    Rectangle {
+        id: snackBar
+        objectName: "snackBar"
+        parent: view
+        property string text
+        property bool isError: false
+        function show(text, isError, durationMs) {
+            snackBar.text = text;
+            snackBar.isError = isError;
+            hideTimer.interval = durationMs > 0 ? durationMs : 4000;
+            hideTimer.restart();
+            snackBar.opacity = 1;
+        }
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 16
+        width: Math.min(parent.width - 32, snackText.implicitWidth + 40)
+        height: snackText.implicitHeight + 24
+        radius: 10
+        z: 10
+        opacity: 0
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: 150 } }
+        color: isError ? AppTheme.colors.error : AppTheme.colors.inverseSurface
+        Text {
+            id: snackText
+            anchors.centerIn: parent
+            text: snackBar.text
+            color: snackBar.isError ? AppTheme.colors.onError : AppTheme.colors.inverseOnSurface
+            font.pixelSize: 14
+        }
+        Timer { id: hideTimer; onTriggered: snackBar.opacity = 0 }
+    }
+}

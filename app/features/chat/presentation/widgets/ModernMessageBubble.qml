@@ -1,0 +1,369 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Zarn
+
+// One message of the conversation: a tinted bubble on the right for the user, a frosted-glass one on
+// the left with Markdown for the assistant, a dimmed strip for a tool message. The entrance runs
+// once per bubble (and, inside a MessageListView, once per message); new content while a reply
+// streams only updates the text.
+Item {
+    id: bubble
+
+    property string messageId
+    property string role: "user"
+    property string content
+    property var timestamp: new Date()
+    property string error
+    property bool hasError: false
+    property bool isStreaming: false
+    property var toolCalls: []
+    // The stagger position of the entrance (the message's row in the conversation); read once, when
+    // the bubble is created.
+    property int index: 0
+    property int entranceIndex: 0
+    // The read-out holder and debug mode (context properties set by UiProviders).
+    property var readOut: typeof geminiTtsProvider !== "undefined" ? geminiTtsProvider : null
+    property bool debugMode: typeof debugModeProvider !== "undefined" && debugModeProvider ? debugModeProvider.state : false
+    property real maximumWidth: (Window.window ? Window.window.width : width) * 0.8
+    // Set by the list view when this message has already entered once.
+    property bool skipEntrance: false
+    signal snackBarRequested(string text, bool isError, int durationMs)
+    signal entranceStarted()
+
+    readonly property bool isUser: role === "user"
+    readonly property bool showToolCalls: debugMode && toolCalls && toolCalls.length > 0
+    readonly property string presentation: ChatViewHelpers.presentation(content, role === "tool", showToolCalls, hasError, isStreaming)
+    readonly property bool isCurrentReadOut: !!readOut && readOut.currentMessageId === messageId && messageId.length > 0
+    // The read-out state as this message sees it: idle unless it is the current read-out.
+    readonly property int readOutState: isCurrentReadOut ? readOut.state : ReadOutHolder.Idle
+    property bool hovered: hover.hovered
+    property int entranceRuns: 0
+
+    // Entrance values.
+    property real slide: 0.5
+    property real fade: 0
+
+    implicitHeight: presentation === "hidden" ? 0 : presentation === "toolStrip" ? strip.implicitHeight + 8 : content_.implicitHeight + 10
+    visible: presentation !== "hidden"
+
+    Timer {
+        id: delay
+        interval: ChatViewHelpers.entranceDelayMs(bubble.entranceIndex)
+        onTriggered: if (bubble.visible !== undefined) entrance.start()
+    }
+    ParallelAnimation {
+        id: entrance
+        onStarted: { bubble.entranceRuns += 1; bubble.entranceStarted() }
+        NumberAnimation { target: bubble; property: "slide"; from: 0.5; to: 1; duration: ChatViewHelpers.entranceDurationMs(bubble.entranceIndex); easing.type: Easing.OutCubic }
+        NumberAnimation { target: bubble; property: "fade"; from: 0; to: 1; duration: ChatViewHelpers.entranceDurationMs(bubble.entranceIndex); easing.type: Easing.OutQuad }
+    }
+    Component.onCompleted: {
+        entranceIndex = index;
+        if (skipEntrance) {
+            slide = 1;
+            fade = 1;
+        } else if (entranceIndex <= 0) {
+            entrance.start();
+        } else {
+            delay.start();
+        }
+    }
+
+    // Read-out taps.
+    function readAloud() {
+        const current = bubble.isCurrentReadOut;
+        ChatViewHelpers.log("info", "🔊 TTS BUTTON CLICKED - Message ID: " + messageId);
+        ChatViewHelpers.log("info", "TTS BUTTON: isCurrentlyPlaying: " + current + ", state: " + readOut.stateName);
+        if (current && readOut.state === ReadOutHolder.Playing) {
+            ChatViewHelpers.log("info", "TTS BUTTON: Stopping playback");
+            readOut.stop();
+        } else {
+            ChatViewHelpers.log("info", "TTS BUTTON: Starting new TTS generation - Text: \"" + ChatViewHelpers.logPreview(content) + "...\"");
+            readOut.speak(content, messageId);
+        }
+        ChatViewHelpers.log("debug", "TTS BUTTON: onTap handler completed");
+    }
+    function smartRead() {
+        const current = bubble.isCurrentReadOut;
+        ChatViewHelpers.log("info", "✨ SMART READ BUTTON CLICKED - Message ID: " + messageId);
+        ChatViewHelpers.log("info", "SMART READ: isCurrentlyPlaying: " + current + ", state: " + readOut.stateName);
+        if (current && readOut.state === ReadOutHolder.Playing) {
+            ChatViewHelpers.log("info", "SMART READ: Stopping playback");
+            readOut.stop();
+        } else {
+            if (readOut.state === ReadOutHolder.Error) {
+                ChatViewHelpers.log("debug", "SMART READ: Clearing error state before retry...");
+                readOut.stop();
+            }
+            ChatViewHelpers.log("info", "SMART READ: Starting Smart Read - Text: \"" + ChatViewHelpers.logPreview(content) + "...\"");
+            readOut.smartRead(content, messageId);
+            ChatViewHelpers.log("info", "SMART READ: ✅ Smart Read completed successfully");
+        }
+        ChatViewHelpers.log("debug", "SMART READ: onTap handler completed");
+    }
+    function copyMessage() {
+        ChatViewHelpers.copyText(content);
+        snackBarRequested("Message copied to clipboard", false, 2000);
+    }
+
+    // Tool message: one dimmed line.
+    RowLayout {
+        id: strip
+        objectName: "toolStrip"
+        visible: bubble.presentation === "toolStrip"
+        width: parent.width
+        y: 4
+        opacity: 0.6
+        spacing: 8
+        Icon { name: "terminal"; size: 16; color: AppTheme.colors.onSurfaceVariant; Layout.leftMargin: 16 }
+        Text {
+            text: bubble.content
+            font.family: "monospace"
+            font.pixelSize: 12
+            color: AppTheme.colors.onSurfaceVariant
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            horizontalAlignment: Text.AlignLeft
+            Layout.fillWidth: true
+            Layout.rightMargin: 16
+        }
+    }
+
+    Column {
+        id: content_
+        objectName: "bubbleColumn"
+        visible: bubble.presentation === "bubble"
+        y: 5
+        anchors.left: bubble.isUser ? undefined : parent.left
+        anchors.right: bubble.isUser ? parent.right : undefined
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        spacing: 4
+        width: body.width
+        opacity: bubble.fade
+        transform: [
+            Scale { origin.x: body.width / 2; origin.y: body.height / 2; xScale: bubble.slide; yScale: bubble.slide },
+            Translate { x: (bubble.isUser ? 0.3 : -0.3) * (1 - bubble.slide) * body.width * (bubble.LayoutMirroring.enabled ? -1 : 1) }
+        ]
+
+        HoverHandler { id: hover }
+
+        Item {
+            id: body
+            objectName: "bubbleBody"
+            readonly property real padding: 14
+            readonly property real available: Math.max(100, bubble.maximumWidth) - 2 * padding
+            width: Math.max(100, Math.min(bubble.maximumWidth, inner.implicitWidth + 2 * padding))
+            height: inner.implicitHeight + 2 * padding
+            anchors.right: bubble.isUser ? parent.right : undefined
+
+            // User: tinted in the primary colour, small corner bottom-right.
+            Rectangle {
+                anchors.fill: parent
+                visible: bubble.isUser
+                radius: 18
+                color: AppTheme.colors.primary
+                Rectangle {
+                    width: 18; height: 18; radius: 4
+                    anchors.bottom: parent.bottom
+                    anchors.right: parent.right
+                    color: parent.color
+                }
+            }
+            // Others: frosted glass.
+            GlassContainer {
+                anchors.fill: parent
+                visible: !bubble.isUser
+                radius: 18
+                fillOpacity: AppTheme.dark ? 0.35 : 0.75
+                border: ({ color: AppTheme.alpha(AppTheme.colors.outline, 0.25), width: 1 })
+                shadows: [{ color: AppTheme.alpha("black", AppTheme.dark ? 0.25 : 0.06), offsetX: 0, offsetY: 2, blurRadius: 8 }]
+            }
+
+            ColumnLayout {
+                id: inner
+                x: body.padding
+                y: body.padding
+                width: body.width - 2 * body.padding
+                spacing: 10
+
+                // Error box.
+                Rectangle {
+                    objectName: "errorBox"
+                    visible: bubble.hasError
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: errorRow.implicitWidth + 20
+                    Layout.maximumWidth: body.available
+                    implicitHeight: errorRow.implicitHeight + 16
+                    radius: 10
+                    color: AppTheme.colors.errorContainer
+                    RowLayout {
+                        id: errorRow
+                        x: 10; y: 8
+                        width: parent.width - 20
+                        spacing: 8
+                        Icon { name: "error_outline"; size: 18; color: AppTheme.colors.onErrorContainer; Layout.alignment: Qt.AlignTop }
+                        Text { text: "Error"; font.weight: Font.DemiBold; color: AppTheme.colors.onErrorContainer; Layout.alignment: Qt.AlignTop }
+                        TextEdit {
+                            text: bubble.error
+                            readOnly: true; selectByMouse: true
+                            wrapMode: TextEdit.Wrap
+                            color: AppTheme.colors.onErrorContainer
+                            Layout.fillWidth: true
+                        }
+                    }
+                }
+
+                // User text: plain and selectable.
+                TextEdit {
+                    objectName: "userText"
+                    visible: bubble.isUser && bubble.content.length > 0
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: Math.min(implicitWidth, body.available)
+                    text: bubble.isUser ? bubble.content : ""
+                    readOnly: true
+                    selectByMouse: true
+                    wrapMode: TextEdit.Wrap
+                    textFormat: TextEdit.PlainText
+                    color: AppTheme.colors.onPrimary
+                    selectionColor: AppTheme.alpha(AppTheme.colors.onPrimary, 0.35)
+                    font.pixelSize: AppTheme.text.bodyLarge.pixelSize
+                }
+
+                // Assistant text: Markdown.
+                Loader {
+                    id: markdownLoader
+                    active: !bubble.isUser && bubble.content.length > 0
+                    visible: active
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: item ? item.implicitWidth : 0
+                    Layout.preferredHeight: item ? item.implicitHeight : 0
+                    sourceComponent: CustomMarkdownWidget {
+                        objectName: "markdown"
+                        text: bubble.content
+                        selectable: true
+                        maximumWidth: body.available
+                        onSnackBarRequested: (text, isError, durationMs) => bubble.snackBarRequested(text, isError, durationMs)
+                    }
+                }
+
+                // Tool cards, kept in place (and expanded) while newer versions of the calls arrive.
+                Repeater {
+                    id: cards
+                    model: ListModel { id: callModel }
+                    ToolCallWidget {
+                        required property string json
+                        objectName: "toolCard"
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: Math.min(body.available, 420)
+                        visible: bubble.showToolCalls
+                        toolCall: JSON.parse(json)
+                        onSnackBarRequested: (text, isError, durationMs) => bubble.snackBarRequested(text, isError, durationMs)
+                    }
+                }
+
+                // Typing indicator.
+                RowLayout {
+                    objectName: "typingIndicator"
+                    visible: bubble.isStreaming
+                    spacing: 8
+                    Spinner { size: 14; strokeWidth: 2; color: AppTheme.colors.primary }
+                    Text {
+                        text: "Typing..."
+                        font.italic: true
+                        font.pixelSize: 13
+                        color: AppTheme.colors.onSurfaceVariant
+                    }
+                }
+            }
+        }
+
+        // Actions, then the time, on the sender's side; shown while hovered.
+        Item {
+            id: actionsArea
+            width: body.width
+            height: actions.implicitHeight * actions.shown
+            clip: true
+            Row {
+                id: actions
+                objectName: "actionRow"
+                property real shown: bubble.hovered ? 1 : 0
+                Behavior on shown { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+                opacity: shown
+                visible: shown > 0
+                anchors.right: bubble.isUser ? parent.right : undefined
+                spacing: 2
+
+                BubbleActionButton {
+                    objectName: "copyAction"
+                    iconName: "content_copy"
+                    tooltip: "Copy message"
+                    onClicked: bubble.copyMessage()
+                }
+                BubbleActionButton {
+                    id: readAloudButton
+                    objectName: "readAloudAction"
+                    visible: ChatViewHelpers.offersReadOut(bubble.isUser, bubble.content)
+                    highlighted: bubble.isCurrentReadOut
+                    loading: bubble.readOutState === ReadOutHolder.Loading
+                    iconName: bubble.readOutState === ReadOutHolder.Playing ? "stop_circle_outlined"
+                            : bubble.readOutState === ReadOutHolder.Error ? "error_outline" : "volume_up_outlined"
+                    iconColor: bubble.readOutState === ReadOutHolder.Playing ? AppTheme.colors.primary
+                             : bubble.readOutState === ReadOutHolder.Error ? AppTheme.colors.error : AppTheme.colors.onSurfaceVariant
+                    tooltip: bubble.readOutState === ReadOutHolder.Loading ? "Generating audio..."
+                           : bubble.readOutState === ReadOutHolder.Playing ? "Stop reading"
+                           : bubble.readOutState === ReadOutHolder.Error ? "TTS Error" : "Read aloud (Gemini TTS)"
+                    onClicked: bubble.readAloud()
+                }
+                BubbleActionButton {
+                    objectName: "smartReadAction"
+                    visible: readAloudButton.visible
+                    highlighted: bubble.isCurrentReadOut
+                    highlightColor: AppTheme.colors.secondary
+                    spinnerColor: AppTheme.colors.secondary
+                    loading: bubble.readOutState === ReadOutHolder.Loading
+                    iconName: bubble.readOutState === ReadOutHolder.Playing ? "stop_circle_outlined"
+                            : bubble.readOutState === ReadOutHolder.Error ? "error_outline" : "auto_awesome_outlined"
+                    iconColor: bubble.readOutState === ReadOutHolder.Playing ? AppTheme.colors.secondary
+                             : bubble.readOutState === ReadOutHolder.Error ? AppTheme.colors.error : AppTheme.colors.onSurfaceVariant
+                    tooltip: bubble.readOutState === ReadOutHolder.Loading ? "Generating smart summary..."
+                           : bubble.readOutState === ReadOutHolder.Playing ? "Stop smart read"
+                           : bubble.readOutState === ReadOutHolder.Error ? "Smart Read Error" : "Smart Read (AI Summary)"
+                    onClicked: bubble.smartRead()
+                }
+                BubbleActionButton {
+                    objectName: "moreAction"
+                    iconName: "more_horiz"
+                    tooltip: "More actions"
+                }
+            }
+        }
+        Text {
+            objectName: "timeText"
+            visible: bubble.hovered
+            anchors.right: bubble.isUser ? parent.right : undefined
+            text: bubble.hovered ? ChatViewHelpers.messageTime(bubble.timestamp) : ""
+            font.pixelSize: 11
+            color: AppTheme.colors.onSurfaceVariant
+            leftPadding: 6; rightPadding: 6
+        }
+    }
+
+    // Tool calls into the card model: same place, same card.
+    function syncToolCalls() {
+        const list = toolCalls || [];
+        for (let i = 0; i < list.length; ++i) {
+            const json = JSON.stringify(list[i]);
+            if (i < callModel.count) {
+                if (callModel.get(i).json !== json)
+                    callModel.setProperty(i, "json", json);
+            } else {
+                callModel.append({ json: json });
+            }
+        }
+        if (callModel.count > list.length)
+            callModel.remove(list.length, callModel.count - list.length);
+    }
+    onToolCallsChanged: syncToolCalls()
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+namespace zarn {
+
+// The chat views' C++ helpers as one QML singleton (`ChatViewHelpers`): relative times, the
+// bubble's presentation and entrance timing, the clipboard and the log.
+class ChatViewHelpers : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    Q_INVOKABLE static QString messageTime(const QDateTime& timestamp);
+    Q_INVOKABLE static QString summaryTime(const QDateTime& timestamp);
+    // "hidden", "toolStrip" or "bubble".
+    Q_INVOKABLE static QString presentation(const QString& content, bool isToolMessage, bool showToolCalls,
+                                            bool hasError, bool isStreaming);
+    Q_INVOKABLE static int entranceDelayMs(int index);
+    Q_INVOKABLE static int entranceDurationMs(int index);
+    Q_INVOKABLE static bool offersReadOut(bool isUserMessage, const QString& content);
+    Q_INVOKABLE static QString logPreview(const QString& content);
+    // Plain text on the system clipboard.
+    Q_INVOKABLE static void copyText(const QString& text);
+    // Through LoggerService when it is running ("debug", "info", "warning", "error").
+    Q_INVOKABLE static void log(const QString& level, const QString& message);
+};
+
+}  // namespace zarn

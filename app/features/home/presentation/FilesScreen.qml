@@ -1,0 +1,7 @@
+import QtQuick
+import Zarn
+
+// The files page ("/files").
+PlaceholderScreen {
+    title: "Files"
+}

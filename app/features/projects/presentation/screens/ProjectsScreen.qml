@@ -1,0 +1,7 @@
+import QtQuick
+import Zarn
+
+// The project list ("/projects").
+PlaceholderScreen {
+    title: "Projects"
+}

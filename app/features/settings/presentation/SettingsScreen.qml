@@ -1,0 +1,8 @@
+import QtQuick
+import Zarn
+
+// The settings home ("/settings").
+PlaceholderScreen {
+    title: "Settings"
+    showBack: true
+}

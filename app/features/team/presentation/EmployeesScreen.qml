@@ -1,0 +1,7 @@
+import QtQuick
+import Zarn
+
+// The team list ("/team").
+PlaceholderScreen {
+    title: "Team"
+}

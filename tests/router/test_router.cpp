@@ -1,0 +1,288 @@
+// The router without QML: route matching, the onboarding gate over an in-memory secret store,
+// redirect limits, overlapping navigations, push, pop and named routes.
+#include "core/router/app_router.h"
+#include "core/services/secure_storage_service.h"
+#include "features/onboarding/presentation/onboarding_key_form.h"
+#include "await_task.h"
+#include "fake_secret_store.h"
+#include "log_capture.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QCoroTimer>
+
+using namespace zarn;
+using zarn::test::awaitTask;
+using zarn::test::FakeSecretStore;
+using zarn::test::LogCapture;
+
+namespace {
+
+struct GateFixture {
+    std::shared_ptr<FakeSecretStore::Contents> contents = std::make_shared<FakeSecretStore::Contents>();
+    SecureStorageService store;
+    OnboardingGate gate{[this]() -> SecureStorageService& { return store; }};
+    AppRouter router{[this](RouterState target) { return gate(std::move(target)); }};
+    GateFixture() { store.init(std::make_unique<FakeSecretStore>(contents)); }
+    void go(const QString& location) { QVERIFY(awaitTask(router.navigate(location))); }
+};
+
+QStringList pageTypes(const AppRouter& router)
+{
+    QStringList out;
+    for (const RoutePage& page : router.pages())
+        out << page.page + (page.inShell ? QStringLiteral("@shell") : QString());
+    return out;
+}
+
+}  // namespace
+
+class TestRouter : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void matching_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QStringList>("pages");
+        QTest::addColumn<QString>("id");
+        QTest::newRow("wizard, not an id") << "/projects/create"
+                                           << QStringList{"ProjectsScreen@shell", "CreateProjectWizardScreen@shell"} << "";
+        QTest::newRow("project detail") << "/projects/abc" << QStringList{"ProjectsScreen@shell", "ProjectDetailScreen@shell"} << "abc";
+        QTest::newRow("encoded id is decoded") << "/projects/a%20b" << QStringList{"ProjectsScreen@shell", "ProjectDetailScreen@shell"} << "a b";
+        QTest::newRow("wazuh is its own shell page") << "/addons/wazuh" << QStringList{"WazuhMonitorScreen@shell"} << "";
+        QTest::newRow("addons") << "/addons" << QStringList{"AddonsScreen@shell"} << "";
+        QTest::newRow("mcp above settings, outside the shell") << "/settings/mcp"
+                                                               << QStringList{"SettingsScreen", "EnhancedMultiMcpScreen"} << "";
+        QTest::newRow("addon config") << "/settings/addons/config/wazuh-siem"
+                                      << QStringList{"SettingsScreen", "AddonConfigurationScreen"} << "wazuh-siem";
+        QTest::newRow("employee") << "/team/7" << QStringList{"EmployeesScreen@shell", "EmployeeDetailScreen@shell"} << "7";
+        QTest::newRow("home") << "/" << QStringList{"HomeScreenView@shell"} << "";
+        QTest::newRow("trailing slash") << "/files/" << QStringList{"FilesScreen@shell"} << "";
+        QTest::newRow("query ignored") << "/chat?x=1#top" << QStringList{"ChatScreen@shell"} << "";
+        QTest::newRow("tester") << "/mcp-tester" << QStringList{"McpTesterScreen"} << "";
+        QTest::newRow("debug") << "/debug/backend" << QStringList{"BackendTestScreen"} << "";
+        QTest::newRow("too deep") << "/projects/abc/def" << QStringList{"ErrorScreen"} << "";
+        QTest::newRow("unknown") << "/nowhere" << QStringList{"ErrorScreen"} << "";
+        QTest::newRow("debug alone") << "/debug" << QStringList{"ErrorScreen"} << "";
+    }
+    void matching()
+    {
+        QFETCH(QString, location);
+        QFETCH(QStringList, pages);
+        QFETCH(QString, id);
+        AppRouter router;  // no gate
+        QVERIFY(awaitTask(router.navigate(location)));
+        QCOMPARE(pageTypes(router), pages);
+        QCOMPARE(router.pages().constLast().argument, id);
+        QCOMPARE(router.location(), location);
+        if (!id.isEmpty())
+            QCOMPARE(router.currentState().pathParameters.value("id"), id);
+    }
+
+    void routeTableHas21NamedRoutesInOrder()
+    {
+        const auto named = RouteTable::instance().namedPatterns();
+        QCOMPARE(named.size(), 21);
+        QCOMPARE(named.at(4), (std::pair<QString, QString>{"create-project", "/projects/create"}));
+        QCOMPARE(named.at(5), (std::pair<QString, QString>{"project-detail", "/projects/:id"}));
+        QCOMPARE(named.at(12), (std::pair<QString, QString>{"addon-config", "/settings/addons/config/:id"}));
+    }
+
+    void gate_data()
+    {
+        QTest::addColumn<QVariantMap>("keys");
+        QTest::addColumn<bool>("readFails");
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("finalLocation");
+        const QVariantMap both{{"gemini_api_key", "g-key"}, {"zarn_api_key", "z-key"}};
+        QTest::newRow("no keys") << QVariantMap{} << false << "/" << "OnboardingWizardScreen" << "/onboarding";
+        QTest::newRow("model key only") << QVariantMap{{"gemini_api_key", "g-key"}} << false << "/" << "OnboardingWizardScreen" << "/onboarding";
+        QTest::newRow("backend key only") << QVariantMap{{"zarn_api_key", "z-key"}} << false << "/chat" << "OnboardingWizardScreen" << "/onboarding";
+        QTest::newRow("empty backend key") << QVariantMap{{"gemini_api_key", "g-key"}, {"zarn_api_key", ""}} << false << "/"
+                                           << "OnboardingWizardScreen" << "/onboarding";
+        QTest::newRow("both keys") << both << false << "/" << "HomeScreenView" << "/";
+        QTest::newRow("onboarding with query, no keys") << QVariantMap{} << false << "/onboarding?x=1" << "OnboardingWizardScreen"
+                                                        << "/onboarding?x=1";
+        QTest::newRow("onboarding with both keys") << both << false << "/onboarding" << "OnboardingWizardScreen" << "/onboarding";
+        QTest::newRow("unknown with keys") << both << false << "/nowhere?q=1" << "ErrorScreen" << "/nowhere?q=1";
+        QTest::newRow("unknown without keys") << QVariantMap{} << false << "/nowhere" << "OnboardingWizardScreen" << "/onboarding";
+        QTest::newRow("failed read") << both << true << "/" << "OnboardingWizardScreen" << "/onboarding";
+    }
+    void gate()
+    {
+        QFETCH(QVariantMap, keys);
+        QFETCH(bool, readFails);
+        QFETCH(QString, location);
+        QFETCH(QString, page);
+        QFETCH(QString, finalLocation);
+        GateFixture f;
+        for (auto it = keys.constBegin(); it != keys.constEnd(); ++it)
+            f.contents->values.insert(it.key(), it.value().toString());
+        if (readFails)
+            f.contents->failure = SecretStoreError(SecretStoreError::Kind::Unavailable, "no bus");
+        LogCapture log;
+        f.go(location);
+        QCOMPARE(f.router.pages().size(), 1);
+        QCOMPARE(f.router.pages().constLast().page, page);
+        QCOMPARE(f.router.location(), finalLocation);
+        if (readFails)
+            QVERIFY(log.contains("Could not read the API keys; showing onboarding"));
+        if (!location.startsWith("/onboarding") && !readFails)
+            QCOMPARE(f.contents->operations.mid(0, 2), (QStringList{"read gemini_api_key", "read zarn_api_key"}));
+    }
+
+    // Nothing is cached: a key deleted while running counts from the next navigation on.
+    void deletedKeyTakesEffectAtTheNextNavigation()
+    {
+        GateFixture f;
+        f.contents->values = {{"gemini_api_key", "g-key"}, {"zarn_api_key", "z-key"}};
+        f.go("/");
+        QCOMPARE(f.router.pages().constLast().page, QString("HomeScreenView"));
+        awaitTask(f.store.remove("zarn_api_key"));
+        QCOMPARE(f.router.pages().constLast().page, QString("HomeScreenView"));
+        f.go("/chat");
+        QCOMPARE(f.router.location(), QString("/onboarding"));
+    }
+
+    void redirectLimitAndLoops_data()
+    {
+        QTest::addColumn<QStringList>("chain");  // each location redirects to the next
+        QTest::addColumn<QString>("page");
+        QTest::newRow("five redirects") << QStringList{"/a1", "/a2", "/a3", "/a4", "/a5", "/chat"} << "ChatScreen";
+        QTest::newRow("six redirects") << QStringList{"/a1", "/a2", "/a3", "/a4", "/a5", "/a6", "/chat"} << "ErrorScreen";
+        QTest::newRow("loop") << QStringList{"/a1", "/a2", "/a1"} << "ErrorScreen";
+    }
+    void redirectLimitAndLoops()
+    {
+        QFETCH(QStringList, chain);
+        QFETCH(QString, page);
+        AppRouter router([chain](RouterState target) -> QCoro::Task<std::optional<QString>> {
+            const qsizetype at = chain.indexOf(target.matchedLocation);
+            if (at >= 0 && at + 1 < chain.size())
+                co_return chain.at(at + 1);
+            co_return std::nullopt;
+        });
+        QVERIFY(awaitTask(router.navigate(chain.constFirst())));
+        QCOMPARE(router.pages().constLast().page, page);
+    }
+
+    // A failing redirect rejects the navigation: the error page, logged.
+    void throwingRedirectShowsTheErrorPage()
+    {
+        AppRouter router([](RouterState) -> QCoro::Task<std::optional<QString>> {
+            throw std::runtime_error("broken");
+            co_return std::nullopt;
+        });
+        LogCapture log;
+        QVERIFY(awaitTask(router.navigate("/chat")));
+        QCOMPARE(router.pages().constLast().page, QString("ErrorScreen"));
+        QVERIFY(log.contains("broken"));
+    }
+
+    // The newest of two overlapping navigations wins, even when the older one's gate answers last.
+    void newestNavigationWins()
+    {
+        int calls = 0;
+        AppRouter router([&calls](RouterState target) -> QCoro::Task<std::optional<QString>> {
+            // The first navigation's gate is slow.
+            const int delay = ++calls == 1 ? 200 : 10;
+            QTimer timer;
+            timer.start(delay);
+            co_await timer;
+            Q_UNUSED(target)
+            co_return std::nullopt;
+        });
+        auto first = router.navigate("/chat");
+        const bool second = awaitTask(router.navigate("/files"));
+        QVERIFY(second);
+        QVERIFY(!awaitTask(std::move(first)));
+        QCOMPARE(router.location(), QString("/files"));
+        QVERIFY(!router.navigating());
+    }
+
+    // Closing the application while a gate is still reading ends that navigation quietly.
+    void routerGoneWhileTheGateWaits()
+    {
+        auto* router = new AppRouter([](RouterState) -> QCoro::Task<std::optional<QString>> {
+            QTimer timer;
+            timer.start(50);
+            co_await timer;
+            co_return std::nullopt;
+        });
+        auto navigation = router->navigate("/chat");
+        delete router;
+        QVERIFY(!awaitTask(std::move(navigation)));
+    }
+
+    void pushPopAndNames()
+    {
+        AppRouter router;
+        QVERIFY(awaitTask(router.navigate("/projects/abc")));
+        QVERIFY(router.canPop());
+        QVERIFY(router.pop());
+        QCOMPARE(router.location(), QString("/projects"));
+        QCOMPARE(pageTypes(router), QStringList{"ProjectsScreen@shell"});
+        QVERIFY(!router.pop());
+
+        QVERIFY(awaitTask(router.navigate("/mcp-tester", true)));
+        QCOMPARE(pageTypes(router), (QStringList{"ProjectsScreen@shell", "McpTesterScreen"}));
+        QCOMPARE(router.rootPages().size(), 2);
+        QCOMPARE(router.rootPages().at(0).toMap().value("kind").toString(), QString("shell"));
+        QVERIFY(router.pop());
+        QCOMPARE(router.location(), QString("/projects"));
+
+        QCOMPARE(router.namedLocation("project-detail", {{"id", "a/b"}}), QString("/projects/a%2Fb"));
+        QCOMPARE(router.namedLocation("create-project"), QString("/projects/create"));
+        QVERIFY(router.namedLocation("project-detail").isEmpty());
+        QVERIFY(router.namedLocation("no-such-route").isEmpty());
+        QVERIFY(awaitTask(router.goNamedAsync("project-detail", {{"id", "a/b"}})));
+        QCOMPARE(router.pages().constLast().argument, QString("a/b"));
+    }
+
+    void rootPagesGroupTheShell()
+    {
+        AppRouter router;
+        QVERIFY(awaitTask(router.navigate("/settings/mcp")));
+        const QVariantList settings = router.rootPages();
+        QCOMPARE(settings.size(), 2);
+        QCOMPARE(settings.at(1).toMap().value("page").toString(), QString("EnhancedMultiMcpScreen"));
+        QVERIFY(awaitTask(router.navigate("/team/7")));
+        const QVariantList team = router.rootPages();
+        QCOMPARE(team.size(), 1);
+        const QVariantMap shell = team.at(0).toMap();
+        QCOMPARE(shell.value("kind").toString(), QString("shell"));
+        QCOMPARE(shell.value("currentPath").toString(), QString("/team/7"));
+        QCOMPARE(shell.value("pages").toList().size(), 2);
+    }
+
+    // The first-start form: checks both keys, stores them, and after that the gate lets "/" through.
+    void onboardingFormStoresBothKeys()
+    {
+        GateFixture f;
+        OnboardingKeyForm form(f.store);
+        QSignalSpy saved(&form, &OnboardingKeyForm::saved);
+        QVERIFY(!awaitTask(form.saveKeys("short", "g-key-0123456789abcdefghij")));
+        QCOMPARE(form.error(), QString("ZARN API key: Please enter a valid API key"));
+        QVERIFY(!awaitTask(form.saveKeys("z-key-0123456789abcdefghij", "")));
+        QCOMPARE(form.error(), QString("Gemini API key: API key is required"));
+        QVERIFY(f.contents->values.isEmpty());
+
+        f.contents->failure = SecretStoreError(SecretStoreError::Kind::AccessDenied, "locked");
+        QVERIFY(!awaitTask(form.saveKeys("z-key-0123456789abcdefghij", "g-key-0123456789abcdefghij")));
+        QVERIFY(form.error().contains("locked"));
+        QCOMPARE(saved.count(), 0);
+
+        f.contents->failure.reset();
+        QVERIFY(awaitTask(form.saveKeys(" z-key-0123456789abcdefghij ", "g-key-0123456789abcdefghij")));
+        QCOMPARE(saved.count(), 1);
+        QVERIFY(form.error().isEmpty());
+        QCOMPARE(f.contents->values.value("zarn_api_key"), QString("z-key-0123456789abcdefghij"));
+        f.go("/");
+        QCOMPARE(f.router.pages().constLast().page, QString("HomeScreenView"));
+    }
+};
+
+QTEST_MAIN(TestRouter)
+#include "test_router.moc"

@@ -1,0 +1,134 @@
+// The message list model diffs each new list by id: a growing reply changes one row in place with
+// only the roles that changed; inserts, removals and moves keep the other rows.
+#include "features/chat/presentation/models/message_list_model.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace zarn;
+
+namespace {
+
+MessageEntity message(const QString& id, const QString& content, MessageRole role = MessageRole::assistant)
+{
+    return MessageEntity(id, content, role, QDateTime(QDate(2026, 3, 7), QTime(9, 5)));
+}
+
+QStringList ids(const MessageListModel& model)
+{
+    QStringList out;
+    for (int i = 0; i < model.rowCount(); ++i)
+        out << model.data(model.index(i), MessageListModel::MessageIdRole).toString();
+    return out;
+}
+
+}  // namespace
+
+class TestMessageListModel : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void streamedReplyChangesOneRowInPlace()
+    {
+        MessageListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        MessageEntity reply = message(QStringLiteral("a1"), QString());
+        reply = reply.copyWith({.isStreaming = true});
+        model.setMessages({message(QStringLiteral("u1"), QStringLiteral("Hi"), MessageRole::user), reply});
+
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        for (int i = 0; i < 50; ++i) {
+            reply = reply.copyWith({.content = reply.content() + QStringLiteral("chunk ")});
+            model.setMessages({message(QStringLiteral("u1"), QStringLiteral("Hi"), MessageRole::user), reply});
+        }
+        QCOMPARE(inserted.count(), 0);
+        QCOMPARE(removed.count(), 0);
+        QCOMPARE(reset.count(), 0);
+        QCOMPARE(changed.count(), 50);
+        for (const QList<QVariant>& args : changed) {
+            QCOMPARE(args.at(0).toModelIndex().row(), 1);
+            QCOMPARE(args.at(2).value<QList<int>>(), QList<int>{MessageListModel::ContentRole});
+        }
+        // Setting the same list again changes nothing.
+        changed.clear();
+        model.setMessages(model.messages());
+        QCOMPARE(changed.count(), 0);
+    }
+
+    void diffByIdKeepsRows_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("append") << QStringList{"a", "b"} << QStringList{"a", "b", "c"};
+        QTest::newRow("insert in the middle") << QStringList{"a", "c"} << QStringList{"a", "b", "c"};
+        QTest::newRow("remove") << QStringList{"a", "b", "c"} << QStringList{"a", "c"};
+        QTest::newRow("clear") << QStringList{"a", "b"} << QStringList{};
+        QTest::newRow("move") << QStringList{"a", "b", "c"} << QStringList{"c", "a", "b"};
+        QTest::newRow("replace all") << QStringList{"a", "b"} << QStringList{"x", "y", "z"};
+        QTest::newRow("repeated id") << QStringList{"a", "b"} << QStringList{"a", "a", "b"};
+    }
+
+    void diffByIdKeepsRows()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        MessageListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QList<MessageEntity> list;
+        for (const QString& id : before)
+            list << message(id, id);
+        model.setMessages(list);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy count(&model, &MessageListModel::countChanged);
+        list.clear();
+        for (const QString& id : after)
+            list << message(id, id + QStringLiteral("!"));
+        model.setMessages(list);
+        QCOMPARE(ids(model), after);
+        QCOMPARE(reset.count(), 0);
+        QCOMPARE(count.count(), before.size() == after.size() ? 0 : 1);
+        for (int i = 0; i < model.rowCount(); ++i)
+            QCOMPARE(model.data(model.index(i), MessageListModel::ContentRole).toString(), after.at(i) + QStringLiteral("!"));
+    }
+
+    void toolCallsForTheViews()
+    {
+        MessageListModel model;
+        MessageEntity m = message(QStringLiteral("a"), QString());
+        const ToolCallEntity running(QStringLiteral("c1"), QStringLiteral("search"),
+                                     Json::parse("{\"z\": 1, \"a\": {\"b\": true}}"), std::nullopt, std::nullopt, true);
+        const ToolCallEntity failed(QStringLiteral("c2"), QStringLiteral("fetch"), Json::object(), QString(),
+                                    QStringLiteral("timeout"));
+        m = m.copyWith({.toolCalls = QList<ToolCallEntity>{running, failed}});
+        model.setMessages({m});
+        const QVariantList calls = model.data(model.index(0), MessageListModel::ToolCallsRole).toList();
+        QCOMPARE(calls.size(), 2);
+        const QVariantMap first = calls.at(0).toMap();
+        QCOMPARE(first.value("status").toString(), QStringLiteral("executing"));
+        // The model's key order, two spaces per level.
+        QCOMPARE(first.value("arguments").toString(), QStringLiteral("{\n  \"z\": 1,\n  \"a\": {\n    \"b\": true\n  }\n}"));
+        const QVariantMap second = calls.at(1).toMap();
+        QCOMPARE(second.value("status").toString(), QStringLiteral("error"));
+        QCOMPARE(second.value("hasResult").toBool(), true);
+        QCOMPARE(second.value("hasArguments").toBool(), false);
+        QCOMPARE(second.value("error").toString(), QStringLiteral("timeout"));
+    }
+
+    void fromVariant()
+    {
+        MessageListModel model;
+        model.setMessagesFromVariant({QVariantMap{{"id", "s"}, {"role", "summary"}, {"content", "Short"}, {"error", QVariant()}},
+                                      QVariantMap{{"id", "x"}, {"role", "nonsense"}, {"error", "bad"}}});
+        QCOMPARE(model.data(model.index(0), MessageListModel::RoleRole).toString(), QStringLiteral("summary"));
+        QCOMPARE(model.data(model.index(0), MessageListModel::HasErrorRole).toBool(), false);
+        QCOMPARE(model.data(model.index(1), MessageListModel::RoleRole).toString(), QStringLiteral("user"));
+        QCOMPARE(model.data(model.index(1), MessageListModel::ErrorRole).toString(), QStringLiteral("bad"));
+    }
+};
+
+QTEST_MAIN(TestMessageListModel)
+#include "test_message_list_model.moc"
