@@ -8,7 +8,7 @@
 #include "core/services/secure_storage_service.h"
 #include "core/services/settings_service.h"
 #include "core/services/storage_service.h"
-#include "../core/mcp/mcp_test_support.h"
+#include "mcp_test_support.h"
 #include "await_task.h"
 #include "fake_secret_store.h"
 #include "log_capture.h"
@@ -27,36 +27,6 @@ using namespace zarn::test;
 
 namespace {
 
-class HttpServerProcess {
-public:
-    explicit HttpServerProcess(const QString& mode)
-    {
-        port = freeLoopbackPort();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("PORT"), QString::number(port));
-        process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QStringLiteral("node"), {everythingServerScript(), mode});
-    }
-    ~HttpServerProcess()
-    {
-        process.kill();
-        process.waitForFinished(3000);
-    }
-    bool waitUntilListening()
-    {
-        for (int i = 0; i < 100; ++i) {
-            QTcpSocket socket;
-            socket.connectToHost(QHostAddress::LocalHost, port);
-            if (socket.waitForConnected(200))
-                return true;
-            QTest::qWait(100);
-        }
-        return false;
-    }
-    quint16 port = 0;
-    QProcess process;
-};
 
 struct FakeOptions {
     bool failTools = false;  // tools/list answers an error
@@ -162,8 +132,8 @@ static MultiMcpService* newService()
 
 void TestMultiMcpService::referenceAndThinkingServers()
 {
-    HttpServerProcess sse(QStringLiteral("sse"));
-    HttpServerProcess http(QStringLiteral("streamableHttp"));
+    EverythingHttpServer sse(QStringLiteral("sse"));
+    EverythingHttpServer http(QStringLiteral("streamableHttp"));
     QVERIFY(sse.waitUntilListening());
     QVERIFY(http.waitUntilListening());
     std::unique_ptr<MultiMcpService> service(newService());

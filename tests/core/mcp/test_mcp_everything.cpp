@@ -23,44 +23,6 @@ using namespace zarn::test;
 
 namespace {
 
-// The reference server listening on a loopback port for the HTTP modes.
-class HttpServerProcess {
-public:
-    explicit HttpServerProcess(const QString& mode)
-    {
-        port = freeLoopbackPort();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("PORT"), QString::number(port));
-        process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QStringLiteral("node"), {everythingServerScript(), mode});
-    }
-    ~HttpServerProcess()
-    {
-        process.kill();
-        process.waitForFinished(3000);
-    }
-    bool waitUntilListening()
-    {
-        for (int i = 0; i < 100; ++i) {
-            QTcpSocket socket;
-            socket.connectToHost(QHostAddress::LocalHost, port);
-            if (socket.waitForConnected(200))
-                return true;
-            QTest::qWait(100);
-        }
-        return false;
-    }
-    QByteArray output()
-    {
-        log += process.readAll();
-        return log;
-    }
-
-    quint16 port = 0;
-    QProcess process;
-    QByteArray log;
-};
 
 McpClientSettings testSettings()
 {
@@ -91,7 +53,7 @@ private Q_SLOTS:
     void fullSession()
     {
         QFETCH(QString, mode);
-        std::unique_ptr<HttpServerProcess> httpServer;
+        std::unique_ptr<EverythingHttpServer> httpServer;
         McpTransportSettings transportSettings;
         HttpHeaders headers{{QStringLiteral("Accept"), QStringLiteral("application/json, text/event-stream")},
                             {QStringLiteral("Content-Type"), QStringLiteral("application/json")}};
@@ -101,7 +63,7 @@ private Q_SLOTS:
             stdio.args = QStringList{everythingServerScript(), QStringLiteral("stdio")};
             transportSettings = stdio;
         } else {
-            httpServer = std::make_unique<HttpServerProcess>(mode);
+            httpServer = std::make_unique<EverythingHttpServer>(mode);
             QVERIFY2(httpServer->waitUntilListening(), httpServer->output().constData());
             const QString base = QStringLiteral("http://127.0.0.1:%1").arg(httpServer->port);
             if (mode == QLatin1String("sse")) {

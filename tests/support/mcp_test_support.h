@@ -7,7 +7,9 @@
 #include <QEventLoop>
 #include <QSet>
 #include <QTimer>
+#include <QProcess>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <exception>
 #include <optional>
@@ -94,5 +96,50 @@ inline QString everythingServerScript()
 {
     return sourceDir() + QStringLiteral("/node_modules/@modelcontextprotocol/server-everything/dist/index.js");
 }
+
+
+// The npm reference server listening on a loopback port in one of its HTTP modes ("sse",
+// "streamableHttp"); killed when it goes.
+class EverythingHttpServer {
+public:
+    explicit EverythingHttpServer(const QString& mode)
+    {
+        port = freeLoopbackPort();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PORT"), QString::number(port));
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral("node"), {everythingServerScript(), mode});
+    }
+    ~EverythingHttpServer()
+    {
+        process.kill();
+        process.waitForFinished(3000);
+    }
+    EverythingHttpServer(const EverythingHttpServer&) = delete;
+    EverythingHttpServer& operator=(const EverythingHttpServer&) = delete;
+
+    bool waitUntilListening()
+    {
+        for (int i = 0; i < 100; ++i) {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, port);
+            if (socket.waitForConnected(200))
+                return true;
+            QTest::qWait(100);
+        }
+        return false;
+    }
+    // Everything the server printed so far.
+    QByteArray output()
+    {
+        log += process.readAll();
+        return log;
+    }
+
+    quint16 port = 0;
+    QProcess process;
+    QByteArray log;
+};
 
 }  // namespace zarn::test
