@@ -8,6 +8,8 @@
 #include "platform/system_appearance.h"
 #include "core/logging/logger_service.h"
 #include "core/services/error_handler_service.h"
+#include "features/chat/presentation/gemini_tts_notifier.h"
+#include "features/chat/presentation/gemini_tts_read_out.h"
 #include "core/startup/initialize_services.h"
 
 #include <QCoroTask>
@@ -112,6 +114,8 @@ QCoro::Task<> start(QQmlApplicationEngine* engine)
         co_return;
     }
     providers->setDebugMode(&debugModeProvider());
+    // Spoken answers: the bubbles and switches see the speech engine's read-out holder.
+    providers->setReadOut(new GeminiTtsReadOut(geminiTtsProvider(), providers));
     // The router lives as long as the root view; its first navigation goes to "/" through the gate.
     AppRouter* router = createAppRouter(engine);
     providers->setRouter(router);

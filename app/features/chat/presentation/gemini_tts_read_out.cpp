@@ -1,0 +1,61 @@
+#include "gemini_tts_read_out.h"
+
+#include "gemini_tts_notifier.h"
+
+namespace zarn {
+
+namespace {
+
+ReadOutHolder::TtsState viewState(TtsState state)
+{
+    switch (state) {
+    case TtsState::idle: return ReadOutHolder::Idle;
+    case TtsState::loading: return ReadOutHolder::Loading;
+    case TtsState::playing: return ReadOutHolder::Playing;
+    case TtsState::paused: return ReadOutHolder::Paused;
+    case TtsState::error: return ReadOutHolder::Error;
+    }
+    return ReadOutHolder::Idle;
+}
+
+}  // namespace
+
+GeminiTtsReadOut::GeminiTtsReadOut(GeminiTtsNotifier& notifier, QObject* parent)
+    : ReadOutHolder(parent), m_notifier(notifier)
+{
+    connect(&m_notifier, &StateNotifierBase::stateChanged, this, &GeminiTtsReadOut::sync);
+    sync();
+}
+
+void GeminiTtsReadOut::sync()
+{
+    const GeminiTtsState& state = m_notifier.state();
+    setState(viewState(state.state), state.currentMessageIdOrEmpty(), state.errorOrEmpty());
+    setTalkMode(state.talkModeEnabled);
+    if (m_progress != state.progress) {
+        m_progress = state.progress;
+        Q_EMIT progressChanged();
+    }
+}
+
+void GeminiTtsReadOut::speak(const QString& text, const QString& messageId)
+{
+    ReadOutHolder::speak(text, messageId);
+    m_notifier.startSpeak(text, messageId);
+}
+
+void GeminiTtsReadOut::smartRead(const QString& text, const QString& messageId)
+{
+    ReadOutHolder::smartRead(text, messageId);
+    m_notifier.startSmartRead(text, messageId);
+}
+
+void GeminiTtsReadOut::stop()
+{
+    ReadOutHolder::stop();
+    m_notifier.stop();
+}
+
+void GeminiTtsReadOut::toggleTalkMode() { m_notifier.toggleTalkMode(); }
+
+}  // namespace zarn

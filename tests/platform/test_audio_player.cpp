@@ -1,0 +1,53 @@
+// The QtMultimedia player on whatever audio the machine has: a machine without any audio backend
+// skips; one with a backend (or a null sink) must play the WAV bytes from memory to their end.
+#include "features/chat/presentation/gemini_tts_notifier.h"
+#include "platform/audio_player.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QtEndian>
+#include <cmath>
+
+using namespace zarn;
+
+class TestAudioPlayer : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void nothingPlayedYet()
+    {
+        QtAudioPlayer player;
+        QCOMPARE(player.durationMs(), std::nullopt);
+        player.stop();  // nothing to stop
+        player.release();
+        player.release();
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, player.playBytes(QByteArray("RIFF")));
+    }
+
+    void playsWavFromMemoryToTheEnd()
+    {
+        // Half a second of a quiet tone, 24000 Hz mono 16-bit.
+        QByteArray pcm;
+        for (int i = 0; i < 12000; ++i) {
+            char sample[2];
+            qToLittleEndian<qint16>(qint16(500 * std::sin(i * 0.05)), sample);
+            pcm.append(sample, 2);
+        }
+        QtAudioPlayer player;
+        QSignalSpy failed(&player, &AudioPlayer::playbackFailed);
+        QSignalSpy positions(&player, &AudioPlayer::positionChanged);
+        QList<AudioPlayer::PlayerState> states;
+        connect(&player, &AudioPlayer::playerStateChanged, this, [&](AudioPlayer::PlayerState state) { states.append(state); });
+        player.playBytes(GeminiTtsNotifier::convertPcmToWav(pcm));
+        QTRY_VERIFY_WITH_TIMEOUT(states.contains(AudioPlayer::PlayerState::completed) || !failed.isEmpty(), 10000);
+        if (!failed.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("no usable audio backend: ") + failed.first().first().toString()));
+        QCOMPARE(player.durationMs(), std::optional<qint64>(500));
+        QVERIFY(!positions.isEmpty());
+        QCOMPARE(positions.last().first().toLongLong(), 500);
+        player.release();
+    }
+};
+
+QTEST_MAIN(TestAudioPlayer)
+#include "test_audio_player.moc"
