@@ -35,7 +35,7 @@ private:
     double m_chroma = 0;
 };
 
-// The six palettes of a tonal-spot scheme (the 2021 dynamic colour specification).
+// The six palettes of a tonal-spot scheme (Material's 2021 dynamic colour rules).
 struct TonalSpotPalettes {
     TonalPalette primary;
     TonalPalette secondary;
