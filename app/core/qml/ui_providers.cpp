@@ -88,6 +88,13 @@ void UiProviders::setDebugMode(QObject* debugMode)
         engine->rootContext()->setContextProperty(QStringLiteral("debugModeProvider"), m_debugMode);
 }
 
+void UiProviders::setStateEntry(const QString& name, QObject* entry)
+{
+    m_entries.insert(name, entry);
+    for (QQmlEngine* engine : std::as_const(m_engines))
+        engine->rootContext()->setContextProperty(name, entry);
+}
+
 UiProviders::~UiProviders() = default;
 
 UiProviders* UiProviders::current() { return g_current; }
@@ -107,6 +114,8 @@ void UiProviders::expose(QQmlEngine* engine)
         connect(engine, &QObject::destroyed, this, [this, engine] { m_engines.removeAll(engine); });
     }
     engine->rootContext()->setContextProperty(QStringLiteral("routerProvider"), m_router);
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
+        engine->rootContext()->setContextProperty(it.key(), it.value().data());
     m_localization->addEngine(engine);
 }
 

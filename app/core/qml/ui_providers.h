@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
+#include <QPointer>
+#include <QString>
 #include <QObject>
 #include <memory>
 
@@ -51,6 +54,10 @@ public:
     void setReadOut(ReadOutHolder* holder);
     // The debug-mode entry (an object with a bool `state`); not owned.
     void setDebugMode(QObject* debugMode);
+    // Any further named state entry QML reads as a context property ("chatProvider",
+    // "sendKeyModeProvider", "voiceInputProvider", ...); not owned. Null removes it from view.
+    void setStateEntry(const QString& name, QObject* entry);
+    QObject* stateEntry(const QString& name) const { return m_entries.value(name); }
     AppRouter* router() const { return m_router; }
     // The router that QML sees as `routerProvider` (not owned); set before expose().
     void setRouter(AppRouter* router) { m_router = router; }
@@ -70,6 +77,7 @@ private:
     ReadOutHolder* m_readOut;
     QObject* m_debugMode = nullptr;
     QList<QQmlEngine*> m_engines;
+    QHash<QString, QPointer<QObject>> m_entries;
     AppRouter* m_router = nullptr;
 };
 
