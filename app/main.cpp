@@ -10,6 +10,7 @@
 #include "core/services/error_handler_service.h"
 #include "features/chat/presentation/gemini_tts_notifier.h"
 #include "features/chat/presentation/gemini_tts_read_out.h"
+#include "features/chat/presentation/send_key_mode_notifier.h"
 #include "core/startup/initialize_services.h"
 
 #include <QCoroTask>
@@ -116,6 +117,8 @@ QCoro::Task<> start(QQmlApplicationEngine* engine)
     providers->setDebugMode(&debugModeProvider());
     // Spoken answers: the bubbles and switches see the speech engine's read-out holder.
     providers->setReadOut(new GeminiTtsReadOut(geminiTtsProvider(), providers));
+    // The chat screen's send-key menu and the message input.
+    providers->setStateEntry(QStringLiteral("sendKeyModeProvider"), &sendKeyModeProvider());
     // The router lives as long as the root view; its first navigation goes to "/" through the gate.
     AppRouter* router = createAppRouter(engine);
     providers->setRouter(router);

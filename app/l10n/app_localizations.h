@@ -25,6 +25,74 @@ class AppLocalizations : public QObject {
     Q_PROPERTY(QString settings READ settings CONSTANT)
     Q_PROPERTY(QString arguments READ arguments CONSTANT)
     Q_PROPERTY(QString aiSummary READ aiSummary CONSTANT)
+    // The chat screen and its empty state.
+    Q_PROPERTY(QString chatTitle READ chatTitle CONSTANT)
+    Q_PROPERTY(QString keyboardShortcuts READ keyboardShortcuts CONSTANT)
+    Q_PROPERTY(QString clearConversationTooltip READ clearConversationTooltip CONSTANT)
+    Q_PROPERTY(QString testToolCallTooltip READ testToolCallTooltip CONSTANT)
+    Q_PROPERTY(QString askMeAnything READ askMeAnything CONSTANT)
+    Q_PROPERTY(QString clearConversationTitle READ clearConversationTitle CONSTANT)
+    Q_PROPERTY(QString clearConversationMessage READ clearConversationMessage CONSTANT)
+    Q_PROPERTY(QString enterToSend READ enterToSend CONSTANT)
+    Q_PROPERTY(QString enterToSendSubtitle READ enterToSendSubtitle CONSTANT)
+    Q_PROPERTY(QString ctrlEnterToSend READ ctrlEnterToSend CONSTANT)
+    Q_PROPERTY(QString ctrlEnterToSendSubtitle READ ctrlEnterToSendSubtitle CONSTANT)
+    Q_PROPERTY(QString tips READ tips CONSTANT)
+    Q_PROPERTY(QString tipEscToClear READ tipEscToClear CONSTANT)
+    Q_PROPERTY(QString tipCtrlKToClear READ tipCtrlKToClear CONSTANT)
+    Q_PROPERTY(QString startConversation READ startConversation CONSTANT)
+    Q_PROPERTY(QString startConversationSubtitle READ startConversationSubtitle CONSTANT)
+    Q_PROPERTY(QString suggestionTabOrganization READ suggestionTabOrganization CONSTANT)
+    Q_PROPERTY(QString suggestionTabProjects READ suggestionTabProjects CONSTANT)
+    Q_PROPERTY(QString suggestionTabTasks READ suggestionTabTasks CONSTANT)
+    Q_PROPERTY(QString suggestionTabFiles READ suggestionTabFiles CONSTANT)
+    Q_PROPERTY(QString suggestionTabCredentials READ suggestionTabCredentials CONSTANT)
+    Q_PROPERTY(QString suggestionOrganizationInfo READ suggestionOrganizationInfo CONSTANT)
+    Q_PROPERTY(QString suggestionOrganizationInfoPrompt READ suggestionOrganizationInfoPrompt CONSTANT)
+    Q_PROPERTY(QString suggestionCompanyValues READ suggestionCompanyValues CONSTANT)
+    Q_PROPERTY(QString suggestionCompanyValuesPrompt READ suggestionCompanyValuesPrompt CONSTANT)
+    Q_PROPERTY(QString suggestionListEmployees READ suggestionListEmployees CONSTANT)
+    Q_PROPERTY(QString suggestionListEmployeesPrompt READ suggestionListEmployeesPrompt CONSTANT)
+    Q_PROPERTY(QString suggestionShowDepartments READ suggestionShowDepartments CONSTANT)
+    Q_PROPERTY(QString suggestionShowDepartmentsPrompt READ suggestionShowDepartmentsPrompt CONSTANT)
+    Q_PROPERTY(QString suggestionListTeams READ suggestionListTeams CONSTANT)
+    Q_PROPERTY(QString suggestionListTeamsPrompt READ suggestionListTeamsPrompt CONSTANT)
+    Q_PROPERTY(QString suggestionListProjects READ suggestionListProjects CONSTANT)
+    Q_PROPERTY(QString suggestionListProjectsPrompt READ suggestionListProjectsPrompt CONSTANT)
+    Q_PROPERTY(QString suggestionProjectTypes READ suggestionProjectTypes CONSTANT)
+    Q_PROPERTY(QString suggestionProjectTypesPrompt READ suggestionProjectTypesPrompt CONSTANT)
+    Q_PROPERTY(QString suggestionProjectMembers READ suggestionProjectMembers CONSTANT)
+    Q_PROPERTY(QString suggestionProjectMembersPrompt READ suggestionProjectMembersPrompt CONSTANT)
+    Q_PROPERTY(QString suggestionProjectRoles READ suggestionProjectRoles CONSTANT)
+    Q_PROPERTY(QString suggestionProjectRolesPrompt READ suggestionProjectRolesPrompt CONSTANT)
+    Q_PROPERTY(QString suggestionProjectAttachments READ suggestionProjectAttachments CONSTANT)
+    Q_PROPERTY(QString suggestionProjectAttachmentsPrompt READ suggestionProjectAttachmentsPrompt CONSTANT)
+    Q_PROPERTY(QString suggestionExternalProjects READ suggestionExternalProjects CONSTANT)
+    Q_PROPERTY(QString suggestionExternalProjectsPrompt READ suggestionExternalProjectsPrompt CONSTANT)
+    Q_PROPERTY(QString suggestionMyTasks READ suggestionMyTasks CONSTANT)
+    Q_PROPERTY(QString suggestionMyTasksPrompt READ suggestionMyTasksPrompt CONSTANT)
+    Q_PROPERTY(QString suggestionCreatedByMe READ suggestionCreatedByMe CONSTANT)
+    Q_PROPERTY(QString suggestionCreatedByMePrompt READ suggestionCreatedByMePrompt CONSTANT)
+    Q_PROPERTY(QString suggestionAllTasks READ suggestionAllTasks CONSTANT)
+    Q_PROPERTY(QString suggestionAllTasksPrompt READ suggestionAllTasksPrompt CONSTANT)
+    Q_PROPERTY(QString suggestionTaskComments READ suggestionTaskComments CONSTANT)
+    Q_PROPERTY(QString suggestionTaskCommentsPrompt READ suggestionTaskCommentsPrompt CONSTANT)
+    Q_PROPERTY(QString suggestionTaskActivities READ suggestionTaskActivities CONSTANT)
+    Q_PROPERTY(QString suggestionTaskActivitiesPrompt READ suggestionTaskActivitiesPrompt CONSTANT)
+    Q_PROPERTY(QString suggestionTaskAttachments READ suggestionTaskAttachments CONSTANT)
+    Q_PROPERTY(QString suggestionTaskAttachmentsPrompt READ suggestionTaskAttachmentsPrompt CONSTANT)
+    Q_PROPERTY(QString suggestionRootFolders READ suggestionRootFolders CONSTANT)
+    Q_PROPERTY(QString suggestionRootFoldersPrompt READ suggestionRootFoldersPrompt CONSTANT)
+    Q_PROPERTY(QString suggestionFilesInFolder READ suggestionFilesInFolder CONSTANT)
+    Q_PROPERTY(QString suggestionFilesInFolderPrompt READ suggestionFilesInFolderPrompt CONSTANT)
+    Q_PROPERTY(QString suggestionSearchFiles READ suggestionSearchFiles CONSTANT)
+    Q_PROPERTY(QString suggestionSearchFilesPrompt READ suggestionSearchFilesPrompt CONSTANT)
+    Q_PROPERTY(QString suggestionProjectCredentials READ suggestionProjectCredentials CONSTANT)
+    Q_PROPERTY(QString suggestionProjectCredentialsPrompt READ suggestionProjectCredentialsPrompt CONSTANT)
+    Q_PROPERTY(QString suggestionAccessLevels READ suggestionAccessLevels CONSTANT)
+    Q_PROPERTY(QString suggestionAccessLevelsPrompt READ suggestionAccessLevelsPrompt CONSTANT)
+    Q_PROPERTY(QString suggestionGenerateSsoUrl READ suggestionGenerateSsoUrl CONSTANT)
+    Q_PROPERTY(QString suggestionGenerateSsoUrlPrompt READ suggestionGenerateSsoUrlPrompt CONSTANT)
 public:
     // "en", "fr" or "ar".
     virtual QString localeName() const = 0;
@@ -36,6 +104,74 @@ public:
     QString settings() const { return text(QStringLiteral("settings")); }
     QString arguments() const { return text(QStringLiteral("arguments")); }
     QString aiSummary() const { return text(QStringLiteral("aiSummary")); }
+    // The chat screen and its empty state.
+    QString chatTitle() const { return text(QStringLiteral("chatTitle")); }
+    QString keyboardShortcuts() const { return text(QStringLiteral("keyboardShortcuts")); }
+    QString clearConversationTooltip() const { return text(QStringLiteral("clearConversationTooltip")); }
+    QString testToolCallTooltip() const { return text(QStringLiteral("testToolCallTooltip")); }
+    QString askMeAnything() const { return text(QStringLiteral("askMeAnything")); }
+    QString clearConversationTitle() const { return text(QStringLiteral("clearConversationTitle")); }
+    QString clearConversationMessage() const { return text(QStringLiteral("clearConversationMessage")); }
+    QString enterToSend() const { return text(QStringLiteral("enterToSend")); }
+    QString enterToSendSubtitle() const { return text(QStringLiteral("enterToSendSubtitle")); }
+    QString ctrlEnterToSend() const { return text(QStringLiteral("ctrlEnterToSend")); }
+    QString ctrlEnterToSendSubtitle() const { return text(QStringLiteral("ctrlEnterToSendSubtitle")); }
+    QString tips() const { return text(QStringLiteral("tips")); }
+    QString tipEscToClear() const { return text(QStringLiteral("tipEscToClear")); }
+    QString tipCtrlKToClear() const { return text(QStringLiteral("tipCtrlKToClear")); }
+    QString startConversation() const { return text(QStringLiteral("startConversation")); }
+    QString startConversationSubtitle() const { return text(QStringLiteral("startConversationSubtitle")); }
+    QString suggestionTabOrganization() const { return text(QStringLiteral("suggestionTabOrganization")); }
+    QString suggestionTabProjects() const { return text(QStringLiteral("suggestionTabProjects")); }
+    QString suggestionTabTasks() const { return text(QStringLiteral("suggestionTabTasks")); }
+    QString suggestionTabFiles() const { return text(QStringLiteral("suggestionTabFiles")); }
+    QString suggestionTabCredentials() const { return text(QStringLiteral("suggestionTabCredentials")); }
+    QString suggestionOrganizationInfo() const { return text(QStringLiteral("suggestionOrganizationInfo")); }
+    QString suggestionOrganizationInfoPrompt() const { return text(QStringLiteral("suggestionOrganizationInfoPrompt")); }
+    QString suggestionCompanyValues() const { return text(QStringLiteral("suggestionCompanyValues")); }
+    QString suggestionCompanyValuesPrompt() const { return text(QStringLiteral("suggestionCompanyValuesPrompt")); }
+    QString suggestionListEmployees() const { return text(QStringLiteral("suggestionListEmployees")); }
+    QString suggestionListEmployeesPrompt() const { return text(QStringLiteral("suggestionListEmployeesPrompt")); }
+    QString suggestionShowDepartments() const { return text(QStringLiteral("suggestionShowDepartments")); }
+    QString suggestionShowDepartmentsPrompt() const { return text(QStringLiteral("suggestionShowDepartmentsPrompt")); }
+    QString suggestionListTeams() const { return text(QStringLiteral("suggestionListTeams")); }
+    QString suggestionListTeamsPrompt() const { return text(QStringLiteral("suggestionListTeamsPrompt")); }
+    QString suggestionListProjects() const { return text(QStringLiteral("suggestionListProjects")); }
+    QString suggestionListProjectsPrompt() const { return text(QStringLiteral("suggestionListProjectsPrompt")); }
+    QString suggestionProjectTypes() const { return text(QStringLiteral("suggestionProjectTypes")); }
+    QString suggestionProjectTypesPrompt() const { return text(QStringLiteral("suggestionProjectTypesPrompt")); }
+    QString suggestionProjectMembers() const { return text(QStringLiteral("suggestionProjectMembers")); }
+    QString suggestionProjectMembersPrompt() const { return text(QStringLiteral("suggestionProjectMembersPrompt")); }
+    QString suggestionProjectRoles() const { return text(QStringLiteral("suggestionProjectRoles")); }
+    QString suggestionProjectRolesPrompt() const { return text(QStringLiteral("suggestionProjectRolesPrompt")); }
+    QString suggestionProjectAttachments() const { return text(QStringLiteral("suggestionProjectAttachments")); }
+    QString suggestionProjectAttachmentsPrompt() const { return text(QStringLiteral("suggestionProjectAttachmentsPrompt")); }
+    QString suggestionExternalProjects() const { return text(QStringLiteral("suggestionExternalProjects")); }
+    QString suggestionExternalProjectsPrompt() const { return text(QStringLiteral("suggestionExternalProjectsPrompt")); }
+    QString suggestionMyTasks() const { return text(QStringLiteral("suggestionMyTasks")); }
+    QString suggestionMyTasksPrompt() const { return text(QStringLiteral("suggestionMyTasksPrompt")); }
+    QString suggestionCreatedByMe() const { return text(QStringLiteral("suggestionCreatedByMe")); }
+    QString suggestionCreatedByMePrompt() const { return text(QStringLiteral("suggestionCreatedByMePrompt")); }
+    QString suggestionAllTasks() const { return text(QStringLiteral("suggestionAllTasks")); }
+    QString suggestionAllTasksPrompt() const { return text(QStringLiteral("suggestionAllTasksPrompt")); }
+    QString suggestionTaskComments() const { return text(QStringLiteral("suggestionTaskComments")); }
+    QString suggestionTaskCommentsPrompt() const { return text(QStringLiteral("suggestionTaskCommentsPrompt")); }
+    QString suggestionTaskActivities() const { return text(QStringLiteral("suggestionTaskActivities")); }
+    QString suggestionTaskActivitiesPrompt() const { return text(QStringLiteral("suggestionTaskActivitiesPrompt")); }
+    QString suggestionTaskAttachments() const { return text(QStringLiteral("suggestionTaskAttachments")); }
+    QString suggestionTaskAttachmentsPrompt() const { return text(QStringLiteral("suggestionTaskAttachmentsPrompt")); }
+    QString suggestionRootFolders() const { return text(QStringLiteral("suggestionRootFolders")); }
+    QString suggestionRootFoldersPrompt() const { return text(QStringLiteral("suggestionRootFoldersPrompt")); }
+    QString suggestionFilesInFolder() const { return text(QStringLiteral("suggestionFilesInFolder")); }
+    QString suggestionFilesInFolderPrompt() const { return text(QStringLiteral("suggestionFilesInFolderPrompt")); }
+    QString suggestionSearchFiles() const { return text(QStringLiteral("suggestionSearchFiles")); }
+    QString suggestionSearchFilesPrompt() const { return text(QStringLiteral("suggestionSearchFilesPrompt")); }
+    QString suggestionProjectCredentials() const { return text(QStringLiteral("suggestionProjectCredentials")); }
+    QString suggestionProjectCredentialsPrompt() const { return text(QStringLiteral("suggestionProjectCredentialsPrompt")); }
+    QString suggestionAccessLevels() const { return text(QStringLiteral("suggestionAccessLevels")); }
+    QString suggestionAccessLevelsPrompt() const { return text(QStringLiteral("suggestionAccessLevelsPrompt")); }
+    QString suggestionGenerateSsoUrl() const { return text(QStringLiteral("suggestionGenerateSsoUrl")); }
+    QString suggestionGenerateSsoUrlPrompt() const { return text(QStringLiteral("suggestionGenerateSsoUrlPrompt")); }
 
     // The text of a key; empty for a key the catalogue does not have.
     Q_INVOKABLE QString text(const QString& key) const { return table().value(key); }

@@ -125,6 +125,44 @@ private Q_SLOTS:
         QCoro::waitFor(m_providers->language()->setLanguage(QStringLiteral("en")));
         m_providers->expose(m_engine);
     }
+
+    // The chat screen: the empty state with its chips, then a scripted conversation with a tool
+    // call, a summary and the debug panel, in English and Arabic.
+    void chatScreen()
+    {
+        QQmlApplicationEngine engine;
+        m_providers->expose(&engine);
+        engine.load(QUrl::fromLocalFile(qEnvironmentVariable("ZARN_SOURCE_DIR") + QStringLiteral("/tests/screenshot/ChatScreenShot.qml")));
+        QVERIFY(!engine.rootObjects().isEmpty());
+        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const auto shootChat = [&](const QString& name) {
+            // Past the entrance animations (the suggestions fade in over 1.2 s).
+            QTest::qWait(1600);
+            const QImage image = window->grabWindow();
+            const QString path = m_out.filePath(name + QStringLiteral(".png"));
+            if (!image.save(path))
+                qWarning("could not write %s", qPrintable(path));
+            qInfo("screenshot: %s", qPrintable(path));
+            return image;
+        };
+        m_providers->themeMode()->setMode(ThemeModeNotifier::Light);
+        for (const char* language : {"en", "ar"}) {
+            QCoro::waitFor(m_providers->language()->setLanguage(QString::fromLatin1(language)));
+            QMetaObject::invokeMethod(window, "showEmpty");
+            QVERIFY(window->findChild<QQuickItem*>(QStringLiteral("emptyState")));
+            const QImage empty = shootChat(QStringLiteral("chat-empty-") + QLatin1String(language));
+            QMetaObject::invokeMethod(window, "fill");
+            QTest::qWait(100);
+            QMetaObject::invokeMethod(window, "expandDebugPanel");
+            QVERIFY(!window->findChild<QQuickItem*>(QStringLiteral("emptyState")));
+            const QImage conversation = shootChat(QStringLiteral("chat-screen-") + QLatin1String(language));
+            QVERIFY(conversation != empty);
+        }
+        QCoro::waitFor(m_providers->language()->setLanguage(QStringLiteral("en")));
+        m_providers->expose(m_engine);
+    }
 };
 
 QTEST_MAIN(TestScreenshots)

@@ -1,9 +1,10 @@
 pragma Singleton
 import QtQuick
 
-// ConfirmationDialog.show(context, title, message, confirmLabel, isDestructive) opens the dialog in
-// the window of `context` and returns a promise of true (confirmed), false ("Cancel"), or
-// undefined (dismissed with Escape or a press outside). Callers act only on true.
+// ConfirmationDialog.show(context, title, message, confirmLabel, isDestructive[, cancelLabel]) opens
+// the dialog in the window of `context` (a localised screen passes its own "Cancel" text) and
+// returns a promise of true (confirmed), false ("Cancel"), or undefined (dismissed with Escape or
+// a press outside). Callers act only on true.
 QtObject {
     // Loaded by URL: a singleton that named the view's type would form an import cycle.
     readonly property Component view: Qt.createComponent("ConfirmationDialogView.qml")
@@ -11,13 +12,16 @@ QtObject {
     // The dialog last opened, for tests.
     property var lastDialog: null
 
-    function show(context, title, message, confirmLabel, isDestructive) {
-        const dialog = view.createObject(context, {
+    function show(context, title, message, confirmLabel, isDestructive, cancelLabel) {
+        const properties = {
             title: title,
             message: message,
             confirmLabel: confirmLabel,
             isDestructive: isDestructive === true
-        });
+        };
+        if (cancelLabel)
+            properties.cancelLabel = cancelLabel;
+        const dialog = view.createObject(context, properties);
         lastDialog = dialog;
         return new Promise(function(resolve) {
             dialog.decided.connect(function(result) {

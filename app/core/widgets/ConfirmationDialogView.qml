@@ -8,7 +8,7 @@ AlertDialogView {
 
     property string confirmLabel
     property bool isDestructive: false
-    readonly property string cancelLabel: "Cancel"
+    property string cancelLabel: "Cancel"
     property var result: undefined
 
     signal decided(var result)

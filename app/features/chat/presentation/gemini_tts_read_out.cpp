@@ -56,6 +56,11 @@ void GeminiTtsReadOut::stop()
     m_notifier.stop();
 }
 
-void GeminiTtsReadOut::toggleTalkMode() { m_notifier.toggleTalkMode(); }
+void GeminiTtsReadOut::toggleTalkMode()
+{
+    // The flag follows the notifier's state through sync().
+    Q_EMIT requested(QStringLiteral("toggleTalkMode"), QString(), QString());
+    m_notifier.toggleTalkMode();
+}
 
 }  // namespace zarn

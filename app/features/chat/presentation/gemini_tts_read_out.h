@@ -21,7 +21,7 @@ public:
     void speak(const QString& text, const QString& messageId) override;
     void smartRead(const QString& text, const QString& messageId) override;
     void stop() override;
-    Q_INVOKABLE void toggleTalkMode();
+    void toggleTalkMode() override;
 
 Q_SIGNALS:
     void progressChanged();

@@ -39,6 +39,12 @@ void ReadOutHolder::stop()
     Q_EMIT requested(QStringLiteral("stop"), QString(), QString());
 }
 
+void ReadOutHolder::toggleTalkMode()
+{
+    Q_EMIT requested(QStringLiteral("toggleTalkMode"), QString(), QString());
+    setTalkMode(!m_talkModeEnabled);
+}
+
 void ReadOutHolder::setState(TtsState state, const QString& currentMessageId, const QString& errorMessage)
 {
     if (m_state == state && m_currentMessageId == currentMessageId && m_errorMessage == errorMessage)

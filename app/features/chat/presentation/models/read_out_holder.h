@@ -36,6 +36,9 @@ public:
     Q_INVOKABLE virtual void smartRead(const QString& text, const QString& messageId);
     // Stop playback: idle, no current message. Never throws.
     Q_INVOKABLE virtual void stop();
+    // Flip talk mode (every finished reply without tool calls read aloud). This base flips its own
+    // flag, which is what a view without a speech engine needs.
+    Q_INVOKABLE virtual void toggleTalkMode();
 
     // Replaces the whole state (the holder's own setter; tests use it to fake one).
     Q_INVOKABLE void setState(zarn::ReadOutHolder::TtsState state, const QString& currentMessageId,
@@ -43,7 +46,7 @@ public:
 
 Q_SIGNALS:
     void stateChanged();
-    // Every operation asked of this holder: "speak", "smartRead" or "stop".
+    // Every operation asked of this holder: "speak", "smartRead", "stop" or "toggleTalkMode".
     void requested(const QString& operation, const QString& text, const QString& messageId);
 
 protected:

@@ -11,6 +11,8 @@ ListView {
 
     property var readOut: typeof geminiTtsProvider !== "undefined" ? geminiTtsProvider : null
     property bool debugMode: typeof debugModeProvider !== "undefined" && debugModeProvider ? debugModeProvider.state : false
+    // The summary placeholder row at the end; the chat screen binds it to the chat state.
+    property bool isGeneratingSummary: !!model && model.isGeneratingSummary === true
     signal snackBarRequested(string text, bool isError, int durationMs)
 
     // Ids of the messages whose entrance has started.
@@ -118,7 +120,7 @@ ListView {
             id: summaryLoader
             objectName: "summaryLoading"
             width: parent.width
-            active: !!view.model && view.model.isGeneratingSummary === true
+            active: view.isGeneratingSummary
             sourceComponent: SummaryLoadingBubble { maximumWidth: view.width * 0.85 }
         }
     }

@@ -1,0 +1,392 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Zarn
+
+// The chat screen over a fake chat state entry: empty state and chips, clear flow and its keys,
+// talk mode, the send-key menu, debug mode and the summary row.
+Item {
+    id: root
+    width: 1100
+    height: 800
+
+    Component { id: chatComponent; FakeChat {} }
+    Component { id: readOutComponent; ReadOutHolder {} }
+    Component {
+        id: sendKeyComponent
+        QtObject {
+            property string mode: "enterToSend"
+            readonly property bool ctrlEnterToSend: mode === "ctrlEnterToSend"
+            property var chosen: []
+            function chooseMode(name) { chosen = chosen.concat([name]); mode = name; }
+        }
+    }
+    Component { id: debugComponent; QtObject { property bool state: false } }
+    Component {
+        id: voiceComponent
+        QtObject {
+            property bool isRecording: false
+            property int toggles: 0
+            function toggle() { toggles += 1; isRecording = !isRecording; }
+        }
+    }
+    Component { id: screenComponent; ChatScreen { width: 1100; height: 800 } }
+
+    TestCase {
+        id: test
+        name: "ChatScreen"
+        when: windowShown
+
+        property var chat
+        property var readOut
+        property var sendKey
+        property var debug
+        property var voice
+
+        function init() {
+            languageProvider.changeLanguage("en");
+            chat = createTemporaryObject(chatComponent, root);
+            readOut = createTemporaryObject(readOutComponent, root);
+            sendKey = createTemporaryObject(sendKeyComponent, root);
+            debug = createTemporaryObject(debugComponent, root);
+            voice = createTemporaryObject(voiceComponent, root);
+        }
+        function cleanup() {
+            if (ConfirmationDialog.lastDialog && ConfirmationDialog.lastDialog.opened)
+                ConfirmationDialog.lastDialog.close();
+            languageProvider.changeLanguage("en");
+        }
+
+        function makeScreen() {
+            const screen = createTemporaryObject(screenComponent, root, {
+                chat: chat, readOut: readOut, sendKeyModeEntry: sendKey, debugModeEntry: debug, voiceInput: voice
+            });
+            verify(screen);
+            waitForRendering(screen);
+            return screen;
+        }
+        function field(screen) {
+            return findChild(screen.input, "messageField");
+        }
+        function openDialog() {
+            const dialog = ConfirmationDialog.lastDialog;
+            return dialog && dialog.opened ? dialog : null;
+        }
+
+        function test_emptyConversationShowsEmptyStateAndNoClear() {
+            const screen = makeScreen();
+            verify(findChild(screen, "emptyState"));
+            verify(!screen.messageList.visible);
+            verify(!findChild(screen, "clearAction").visible);
+            compare(findChild(screen, "chatAppBar").title, "Chat");
+            compare(field(screen).placeholderText, "Ask me anything...");
+            tryVerify(() => field(screen).activeFocus, 2000, "an empty conversation gives the input the focus");
+
+            chat.fill(2);
+            tryVerify(() => screen.messageList.visible);
+            tryVerify(() => !findChild(screen, "emptyState"));
+            verify(findChild(screen, "clearAction").visible);
+            compare(findChild(screen, "clearAction").ToolTip.text, "Clear conversation (Esc or Ctrl+K)");
+        }
+
+        function test_clearKeys_data() {
+            return [
+                { tag: "Esc", key: Qt.Key_Escape, modifiers: Qt.NoModifier },
+                { tag: "Ctrl+K", key: Qt.Key_K, modifiers: Qt.ControlModifier },
+            ];
+        }
+        function test_clearKeys(data) {
+            const screen = makeScreen();
+            field(screen).forceActiveFocus();
+            verify(field(screen).activeFocus);
+            // Nothing to clear: the key does nothing.
+            ConfirmationDialog.lastDialog = null;
+            keyClick(data.key, data.modifiers);
+            wait(50);
+            verify(!openDialog(), "no dialog for an empty conversation");
+
+            chat.fill(3);
+            field(screen).forceActiveFocus();
+            field(screen).text = "draft";
+            keyClick(data.key, data.modifiers);
+            tryVerify(() => openDialog() !== null);
+            const dialog = openDialog();
+            compare(dialog.title, "Clear conversation?");
+            compare(dialog.message, "This will delete all messages in this conversation. This action cannot be undone.");
+            compare(field(screen).text, "draft", "the text field did not take the key");
+            // Cancel keeps the conversation.
+            mouseClick(findChild(dialog.contentItem, "cancelAction"));
+            tryVerify(() => !openDialog());
+            compare(chat.messageCount, 3);
+            verify(chat.calls.indexOf("delete") < 0);
+
+            // Dismissing with Escape keeps it too.
+            field(screen).forceActiveFocus();
+            keyClick(data.key, data.modifiers);
+            tryVerify(() => openDialog() !== null);
+            keyClick(Qt.Key_Escape);
+            tryVerify(() => !openDialog());
+            compare(chat.messageCount, 3);
+
+            // Clear deletes; a streaming reply is stopped first.
+            chat.isStreaming = true;
+            field(screen).forceActiveFocus();
+            keyClick(data.key, data.modifiers);
+            tryVerify(() => openDialog() !== null);
+            const confirm = findChild(openDialog().contentItem, "confirmAction");
+            compare(confirm.text, "Clear");
+            mouseClick(confirm);
+            tryCompare(chat, "messageCount", 0);
+            compare(chat.calls.slice(-2), ["stop", "delete"]);
+            tryVerify(() => findChild(screen, "emptyState") !== null);
+        }
+
+        function test_clearActionOpensDialog() {
+            chat.fill(1);
+            const screen = makeScreen();
+            mouseClick(findChild(screen, "clearAction"));
+            tryVerify(() => openDialog() !== null);
+            mouseClick(findChild(openDialog().contentItem, "confirmAction"));
+            tryCompare(chat, "messageCount", 0);
+            compare(chat.calls, ["delete"]);
+        }
+
+        function test_clearDialogInFrench() {
+            languageProvider.changeLanguage("fr");
+            chat.fill(1);
+            const screen = makeScreen();
+            compare(findChild(screen, "chatAppBar").title, "Discussion");
+            mouseClick(findChild(screen, "clearAction"));
+            tryVerify(() => openDialog() !== null);
+            compare(openDialog().title, "Effacer la conversation?");
+            compare(findChild(openDialog().contentItem, "cancelAction").text, "Annuler");
+            compare(findChild(openDialog().contentItem, "confirmAction").text, "Effacer");
+            mouseClick(findChild(openDialog().contentItem, "cancelAction"));
+            tryVerify(() => !openDialog());
+        }
+
+        function chipRows() {
+            const en = [
+                ["Show organization information", "What are our company values?", "List all employees", "Show all departments", "List all teams"],
+                ["List all projects", "Show all project types", "Show project members", "List project roles", "Show project attachments", "Show Quorva projects"],
+                ["Show my assigned tasks", "Show tasks I created", "List all tasks", "Show task comments", "Show task activity log", "List task attachments"],
+                ["List root folders", "Show files in folders", "Search for files"],
+                ["Show project credentials", "Explain credential access levels", "How to generate SSO URL?"],
+            ];
+            const fr = [
+                ["Afficher les informations de l'organisation", "Quelles sont les valeurs de notre entreprise ?", "Lister tous les employés", "Afficher tous les départements", "Lister toutes les équipes"],
+                ["Lister tous les projets", "Afficher tous les types de projets", "Afficher les membres du projet", "Lister les rôles du projet", "Afficher les pièces jointes du projet", "Afficher les projets Quorva"],
+                ["Afficher mes tâches assignées", "Afficher les tâches que j'ai créées", "Lister toutes les tâches", "Afficher les commentaires de tâche", "Afficher le journal d'activité de la tâche", "Lister les pièces jointes de la tâche"],
+                ["Lister les dossiers racine", "Afficher les fichiers dans les dossiers", "Rechercher des fichiers"],
+                ["Afficher les identifiants du projet", "Expliquer les niveaux d'accès aux identifiants", "Comment générer une URL SSO ?"],
+            ];
+            const ar = [
+                ["عرض معلومات المؤسسة", "ما هي قيم شركتنا؟", "عرض جميع الموظفين", "عرض جميع الأقسام", "عرض جميع الفرق"],
+                ["عرض جميع المشاريع", "عرض جميع أنواع المشاريع", "عرض أعضاء المشروع", "عرض أدوار المشروع", "عرض مرفقات المشروع", "عرض مشاريع Quorva"],
+                ["عرض المهام المعينة لي", "عرض المهام التي أنشأتها", "عرض جميع المهام", "عرض تعليقات المهمة", "عرض سجل أنشطة المهمة", "عرض مرفقات المهمة"],
+                ["عرض المجلدات الجذرية", "عرض الملفات في المجلدات", "البحث عن الملفات"],
+                ["عرض بيانات اعتماد المشروع", "شرح مستويات الوصول لبيانات الاعتماد", "كيفية إنشاء رابط SSO؟"],
+            ];
+            return { en: en, fr: fr, ar: ar };
+        }
+
+        function test_chipsSendTheirPrompts_data() {
+            const rows = chipRows();
+            return [
+                { tag: "en", lang: "en", prompts: rows.en, title: "Start a Conversation", firstLabel: "Organization Info", tab3: "Tasks" },
+                { tag: "fr", lang: "fr", prompts: rows.fr, title: "Commencer une conversation", firstLabel: "Infos sur l'organisation", tab3: "Tâches" },
+                { tag: "ar", lang: "ar", prompts: rows.ar, title: "ابدأ محادثة", firstLabel: "معلومات المؤسسة", tab3: "المهام" },
+            ];
+        }
+        function test_chipsSendTheirPrompts(data) {
+            languageProvider.changeLanguage(data.lang);
+            const screen = makeScreen();
+            const empty = findChild(screen, "emptyState");
+            verify(empty);
+            compare(findChild(empty, "emptyStateTitle").text, data.title);
+            const field = findChild(screen.input, "messageField");
+            field.text = "typed text stays";
+            let expected = [];
+            for (let tab = 0; tab < data.prompts.length; ++tab) {
+                mouseClick(findChild(empty, "suggestionTab" + tab));
+                tryCompare(empty, "currentTab", tab);
+                const pages = findChild(empty, "suggestionPages");
+                tryVerify(() => !pages.contentItem.moving && Math.abs(pages.contentItem.contentX - tab * pages.width) < 1);
+                const page = pages.itemAt(tab);
+                const chips = [];
+                for (const item of findChildren(page, "suggestionChip"))
+                    chips.push(item);
+                compare(chips.length, data.prompts[tab].length, "chips of tab " + tab);
+                for (let i = 0; i < chips.length; ++i) {
+                    compare(chips[i].prompt, data.prompts[tab][i]);
+                    mouseClick(chips[i]);
+                    expected.push(data.prompts[tab][i]);
+                    compare(chat.sent, expected, "one send per tap");
+                }
+            }
+            compare(expected.length, 23);
+            compare(field.text, "typed text stays");
+            compare(findChild(findChild(empty, "suggestionPages").itemAt(0), "suggestionChip").label, data.firstLabel);
+        }
+
+        // The last row's foot lies inside the visible part of the list.
+        function newestRowInView(list) {
+            const last = list.itemAtIndex(list.count - 1);
+            if (!last)
+                return false;
+            const foot = last.y + last.height;
+            return foot <= list.contentY + list.height + 1 && foot > list.contentY;
+        }
+        function findChildren(item, name) {
+            let found = [];
+            if (!item)
+                return found;
+            const kids = item.children || [];
+            for (let i = 0; i < kids.length; ++i) {
+                if (kids[i].objectName === name)
+                    found.push(kids[i]);
+                found = found.concat(findChildren(kids[i], name));
+            }
+            return found;
+        }
+
+        function test_emptyStateStartsAtFirstTabAgain() {
+            const screen = makeScreen();
+            let empty = findChild(screen, "emptyState");
+            mouseClick(findChild(empty, "suggestionTab" + 3));
+            tryCompare(empty, "currentTab", 3);
+            chat.fill(1);
+            tryVerify(() => !findChild(screen, "emptyState"));
+            chat.requestDeleteConversation();
+            tryVerify(() => findChild(screen, "emptyState") !== null);
+            compare(findChild(screen, "emptyState").currentTab, 0);
+        }
+
+        function test_talkModeSnackBar_data() {
+            return [
+                { tag: "from off", start: false, text: "🎙️ Talk Mode enabled - Auto Smart Read ON", icon: "record_voice_over", tooltip: "Talk Mode ON (Auto Smart Read)" },
+                { tag: "from on", start: true, text: "🔇 Talk Mode disabled", icon: "voice_over_off_outlined", tooltip: "Talk Mode OFF" },
+            ];
+        }
+        function test_talkModeSnackBar(data) {
+            if (data.start)
+                readOut.toggleTalkMode();
+            compare(readOut.talkModeEnabled, data.start);
+            const screen = makeScreen();
+            const button = findChild(screen, "talkModeAction");
+            mouseClick(button);
+            compare(readOut.talkModeEnabled, !data.start);
+            compare(screen.snackBar.text, data.text);
+            tryCompare(screen.snackBar, "opacity", 1);
+            compare(screen.snackBar.width, 400);
+            compare(button.iconName, data.icon);
+            compare(button.ToolTip.text, data.tooltip);
+            // Gone after 2 s.
+            tryCompare(screen.snackBar, "visible", false, 3000);
+        }
+
+        function test_sendKeyMenu() {
+            const screen = makeScreen();
+            const button = findChild(screen, "sendKeyAction");
+            compare(button.iconName, "keyboard_return");
+            compare(button.ToolTip.text, "Keyboard shortcuts");
+            mouseClick(button);
+            const menu = screen.sendKeyMenu;
+            tryCompare(menu, "opened", true);
+            const enter = findChild(menu.contentItem, "enterToSendEntry") || menu.itemAt(0);
+            const ctrl = menu.itemAt(1);
+            const tips = menu.itemAt(3);
+            compare(ctrl.objectName, "ctrlEnterToSendEntry");
+            verify(findChild(enter, "checkMark").visible);
+            verify(!findChild(ctrl, "checkMark").visible);
+            verify(!tips.enabled);
+            compare(findChild(tips, "tipEsc").text, "• Esc to clear chat");
+            compare(findChild(tips, "tipCtrlK").text, "• Ctrl+K to clear chat");
+            mouseClick(ctrl);
+            compare(sendKey.chosen, ["ctrlEnterToSend"]);
+            tryCompare(menu, "visible", false);
+            compare(button.iconName, "keyboard_control_key");
+            compare(screen.input.sendKeyMode, "ctrlEnterToSend");
+            mouseClick(button);
+            tryCompare(menu, "opened", true);
+            verify(findChild(menu.itemAt(1), "checkMark").visible);
+            verify(!findChild(menu.itemAt(0), "checkMark").visible);
+            // The tips entry cannot be chosen.
+            mouseClick(menu.itemAt(3));
+            compare(sendKey.chosen, ["ctrlEnterToSend"]);
+            menu.close();
+        }
+
+        function test_debugModeShowsTestActionAndPanel() {
+            chat.fill(2);
+            const screen = makeScreen();
+            const testAction = findChild(screen, "testToolAction");
+            verify(!testAction.visible);
+            verify(!findChild(screen, "debugPanel"));
+            debug.state = true;
+            tryVerify(() => findChild(screen, "debugPanel") !== null);
+            verify(testAction.visible);
+            compare(testAction.ToolTip.text, "Test Tool Call (Debug)");
+            mouseClick(testAction);
+            compare(chat.calls, ["testToolCall"]);
+            const panel = findChild(screen, "debugPanel");
+            verify(!panel.expanded, "the panel opens collapsed");
+            debug.state = false;
+            tryVerify(() => findChild(screen, "debugPanel") === null);
+            verify(!testAction.visible);
+        }
+
+        function test_summaryLoadingRow() {
+            chat.fill(1);
+            const screen = makeScreen();
+            const list = screen.messageList;
+            verify(!findChild(list, "summaryLoading").active);
+            chat.isGeneratingSummary = true;
+            tryVerify(() => findChild(list, "summaryLoading").active);
+            chat.isGeneratingSummary = false;
+            tryVerify(() => !findChild(list, "summaryLoading").active);
+            // A summary in progress with no messages shows the list, not the empty state.
+            chat.messages.setMessagesFromVariant([]);
+            chat.isGeneratingSummary = true;
+            tryVerify(() => screen.messageList.visible);
+            tryVerify(() => !findChild(screen, "emptyState"));
+        }
+
+        function test_inputSendsStopsAndDictates() {
+            const screen = makeScreen();
+            const field = findChild(screen.input, "messageField");
+            field.forceActiveFocus();
+            field.text = "  hello  ";
+            keyClick(Qt.Key_Return);
+            compare(chat.sent, ["hello"]);
+            chat.isStreaming = true;
+            compare(screen.input.isStreaming, true);
+            mouseClick(findChild(screen.input, "sendButton"));
+            compare(chat.calls.slice(-1), ["stop"]);
+            mouseClick(findChild(screen.input, "voiceButton"));
+            compare(voice.toggles, 1);
+        }
+
+        function test_streamingKeepsNewestRowInView() {
+            chat.fill(30);
+            const screen = makeScreen();
+            const list = screen.messageList;
+
+            tryVerify(() => newestRowInView(list), 3000);
+            // The user scrolls up, then a reply streams in.
+            list.positionViewAtBeginning();
+            list.followEnd = false;
+            verify(!newestRowInView(list));
+            const rows = [];
+            for (let i = 0; i < 30; ++i)
+                rows.push({ id: "m" + i, role: i % 2 === 0 ? "user" : "assistant", content: "Message " + i });
+            let reply = "";
+            for (let i = 0; i < 20; ++i) {
+                reply += "word " + i + "\n\n";
+                chat.messages.setMessagesFromVariant(rows.concat([{ id: "r", role: "assistant", content: reply, isStreaming: true }]));
+                wait(20);
+            }
+            tryVerify(() => newestRowInView(list) && list.count === 31, 3000, "the newest row is in view");
+        }
+    }
+}
