@@ -1,6 +1,8 @@
 // Renders the shared controls under a real X server (Xvfb, xcb) in the light theme, the dark theme
 // and Arabic, into PNG files in the build folder: build/screenshots/*.png.
 #include "core/qml/ui_providers.h"
+#include "core/services/secure_storage_service.h"
+#include "fake_secret_store.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_mode_notifier.h"
 #include "core/services/settings_service.h"
@@ -130,6 +132,10 @@ private Q_SLOTS:
     // call, a summary and the debug panel, in English and Arabic.
     void chatScreen()
     {
+        // The debug panel previews a stored key: "••••" and its last four characters.
+        auto keys = std::make_shared<zarn::test::FakeSecretStore::Contents>();
+        keys->values.insert(QStringLiteral("gemini_api_key"), QStringLiteral("screenshot-gemini-key-7f3a"));
+        SecureStorageService::instance().init(std::make_unique<zarn::test::FakeSecretStore>(keys));
         QQmlApplicationEngine engine;
         m_providers->expose(&engine);
         engine.load(QUrl::fromLocalFile(qEnvironmentVariable("ZARN_SOURCE_DIR") + QStringLiteral("/tests/screenshot/ChatScreenShot.qml")));
@@ -154,11 +160,11 @@ private Q_SLOTS:
             QVERIFY(window->findChild<QQuickItem*>(QStringLiteral("emptyState")));
             const QImage empty = shootChat(QStringLiteral("chat-empty-") + QLatin1String(language));
             QMetaObject::invokeMethod(window, "fill");
-            QTest::qWait(100);
-            QMetaObject::invokeMethod(window, "expandDebugPanel");
-            QVERIFY(!window->findChild<QQuickItem*>(QStringLiteral("emptyState")));
+            QTRY_VERIFY(!window->findChild<QQuickItem*>(QStringLiteral("emptyState")));
             const QImage conversation = shootChat(QStringLiteral("chat-screen-") + QLatin1String(language));
             QVERIFY(conversation != empty);
+            QMetaObject::invokeMethod(window, "expandDebugPanel");
+            shootChat(QStringLiteral("chat-debug-") + QLatin1String(language));
         }
         QCoro::waitFor(m_providers->language()->setLanguage(QStringLiteral("en")));
         m_providers->expose(m_engine);

@@ -35,6 +35,9 @@ Rectangle {
     }
 
     color: "#121212"
+    // A developer's strip in English: it reads left to right in every language.
+    LayoutMirroring.enabled: false
+    LayoutMirroring.childrenInherit: true
     implicitHeight: content.implicitHeight + 1
     clip: true
 
