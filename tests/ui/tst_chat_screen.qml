@@ -336,6 +336,61 @@ Item {
             verify(!testAction.visible);
         }
 
+        function sectionValue(panel, name) {
+            return findChild(findChild(panel, name), "value").text;
+        }
+
+        function test_debugPanelContents() {
+            debug.state = true;
+            chat.messages.setMessagesFromVariant([{ id: "u", role: "user", content: "Only one" }]);
+            const screen = makeScreen();
+            const panel = findChild(screen, "debugPanel");
+            verify(!findChild(panel, "debugDetails").visible, "collapsed at first");
+            mouseClick(findChild(panel, "debugHeader"));
+            verify(findChild(panel, "debugDetails").visible);
+            compare(sectionValue(panel, "providerSection"), "Google Gemini");
+            // No secure store in this test: the key read fails and the preview keeps "Loading...".
+            compare(sectionValue(panel, "apiKeySection"), "Loading...");
+            compare(sectionValue(panel, "conversationSection"), "None");
+            verify(!findChild(panel, "copyConversationId").visible);
+            compare(sectionValue(panel, "countSection"), "1 messages");
+            verify(!findChild(panel, "loadingFlag").on);
+            verify(!findChild(panel, "streamingFlag").on);
+            verify(!findChild(panel, "errorFlag").on);
+            verify(!findChild(panel, "errorBox").visible);
+
+            chat.currentConversationId = "conv_42";
+            chat.isStreaming = true;
+            chat.error = "Network error: timed out";
+            chat.messages.setMessagesFromVariant([
+                { id: "u", role: "user", content: "Only one" },
+                { id: "a", role: "assistant", content: "  " },
+                { id: "s", role: "summary", content: "x".repeat(101) },
+            ]);
+            compare(sectionValue(panel, "conversationSection"), "conv_42");
+            verify(findChild(panel, "streamingFlag").on);
+            verify(findChild(panel, "errorFlag").on);
+            verify(findChild(panel, "errorBox").visible);
+            compare(findChild(panel, "errorText").text, "Network error: timed out");
+            const list = findChild(panel, "historyList");
+            tryCompare(list, "count", 3);
+            tryVerify(() => list.itemAtIndex(2) !== null);
+            verify(list.height <= 200);
+            const rows = [list.itemAtIndex(0), list.itemAtIndex(1), list.itemAtIndex(2)];
+            compare(rows.map(r => r.badgeText), ["#0 USER", "#1 ASSISTANT", "#2 SUMMARY"]);
+            compare(rows[1].previewText, "⚠️ EMPTY MESSAGE");
+            compare(rows[1].border.width, 2);
+            compare(rows[1].lengthText, "Length: 2 chars");
+            compare(rows[2].previewText, "x".repeat(100) + "...");
+            compare(rows[2].roleColor, panel.orange);
+
+            const copy = findChild(panel, "copyConversationId");
+            verify(copy.visible);
+            mouseClick(copy);
+            compare(screen.snackBar.text, "Copied to clipboard");
+            tryCompare(screen.snackBar, "visible", false, 2000);
+        }
+
         function test_summaryLoadingRow() {
             chat.fill(1);
             const screen = makeScreen();

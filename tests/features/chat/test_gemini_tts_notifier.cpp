@@ -341,7 +341,8 @@ void TestGeminiTtsNotifier::bubblesSeeTheHolderThroughTheReadOutView()
     QCOMPARE(view.progress(), 1.0);
     QCOMPARE(view.currentMessageId(), QStringLiteral("b1"));
 
-    view.toggleTalkMode();
+    // As QML calls it: through the read-out holder every view shares.
+    QVERIFY(QMetaObject::invokeMethod(static_cast<ReadOutHolder*>(&view), "toggleTalkMode"));
     QVERIFY(view.talkModeEnabled());
     QVERIFY(m_tts->state().talkModeEnabled);
     view.stop();
