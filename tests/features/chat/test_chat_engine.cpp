@@ -98,6 +98,7 @@ private Q_SLOTS:
     void cleanup();
     void cleanupTestCase();
     void toolExchangeEndToEnd();
+    void twoCallsThenAnotherRound();
     void blankTextSendsNothing();
     void failedReplyThenNormalSend();
     void talkModeReadsOnlyAnswersWithoutTools();
@@ -244,6 +245,31 @@ void TestChatEngine::toolExchangeEndToEnd()
     QCOMPARE(loaded.value(), state.messages);
     // The list model follows the state row by row.
     QCOMPARE(notifier->messageModel()->rowCount(), 5);
+}
+
+void TestChatEngine::twoCallsThenAnotherRound()
+{
+    Json first = FakeGeminiServer::functionCallPayload(QStringLiteral("echo"), object(R"({"message": "one"})"));
+    first["candidates"][0]["content"]["parts"].push_back(
+        FakeGeminiServer::functionCallPayload(QStringLiteral("get-sum"), object(R"({"a": 1, "b": 2})"))["candidates"][0]["content"]["parts"][0]);
+    m_api->fake->enqueue(FakeGeminiReply::events({first}));
+    m_api->fake->enqueue(callReply(QString(), QStringLiteral("echo"), object(R"({"message": "two"})")));
+    m_api->fake->enqueue(textReply({QStringLiteral("Both done.")}));
+    auto notifier = makeNotifier();
+    awaitTask(notifier->sendMessageStreaming(QStringLiteral("Do both")));
+    awaitTask(notifier->waitForSaves());
+    const ChatState& state = notifier->state();
+    QCOMPARE(roles(state.messages), (QStringList{"user", "assistant", "tool", "assistant", "tool", "assistant"}));
+    QCOMPARE(state.messages[2].content(), QStringLiteral("Function results: echo, get-sum"));
+    QCOMPARE(state.messages[2].toolCalls().size(), 2);
+    // A reply after tools that holds only tool calls has no placeholder text.
+    QCOMPARE(state.messages[3].content(), QString());
+    QCOMPARE(state.messages[3].toolCalls().value(0).result(), std::optional<QString>(QStringLiteral("Echo: two")));
+    QCOMPARE(state.messages[4].content(), QStringLiteral("Function results: echo"));
+    QCOMPARE(state.messages[5].content(), QStringLiteral("Both done."));
+    QVERIFY(!state.isStreaming);
+    QCOMPARE(m_api->fake->requests().size(), 3);
+    QCOMPARE(awaitTask(m_repository->loadConversation(*state.currentConversationId)).value(), state.messages);
 }
 
 void TestChatEngine::blankTextSendsNothing()

@@ -369,7 +369,9 @@ QCoro::Task<> ChatNotifier::toolLoop(MessageEntity reply, std::shared_ptr<Exchan
             co_return;
         m_logger.info(QStringLiteral("Invoking tool: ") + call.name());
         updateToolCall(reply.id(), call.id(), {.isExecuting = true});
-        const Result<QString> result = co_await m_repository->invokeMcpTool(call.name(), call.arguments());
+        const QString name = call.name();
+        const Json arguments = call.arguments();
+        const Result<QString> result = co_await m_repository->invokeMcpTool(name, arguments);
         if (!self || !isCurrent(exchange))
             co_return;
         if (result.isSuccess()) {
@@ -469,7 +471,10 @@ QCoro::Task<> ChatNotifier::continueWithToolResults(MessageEntity reply, std::sh
     m_logger.info(QStringLiteral("Conversation continued successfully with final response"));
     if (more) {
         m_logger.info(QStringLiteral("🔍 TOOL FLOW: Recursive tool calls detected - executing tools"));
-        co_await toolLoop(findMessage(replyId).value_or(next.copyWith({.toolCalls = calls})), exchange);
+        MessageEntity followUp = next.copyWith({.toolCalls = calls});
+        if (const std::optional<MessageEntity> found = findMessage(replyId))
+            followUp = *found;
+        co_await toolLoop(followUp, exchange);
         co_return;
     }
     if (!accumulated.trimmed().isEmpty()) {
@@ -532,7 +537,8 @@ QCoro::Task<> ChatNotifier::generateAndAddSummary(MessageEntity reply, std::shar
         m_logger.info(QStringLiteral("🚀 SUMMARY DEBUG: SummaryDataSource obtained successfully"));
         m_logger.info(QStringLiteral("🚀 SUMMARY DEBUG: Using dialect ") + settings.selectedDialect().name());
         m_logger.info(QStringLiteral("🚀 SUMMARY DEBUG: Calling generateSummary..."));
-        const QString summary = co_await generate(reply.content(), settings);
+        const QString content = reply.content();
+        const QString summary = co_await generate(content, settings);
         if (stale())
             co_return;
         m_logger.info(QStringLiteral("🚀 SUMMARY DEBUG: Summary content generated: %1 characters").arg(summary.size()));

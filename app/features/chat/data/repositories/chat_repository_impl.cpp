@@ -276,7 +276,8 @@ QCoro::Task<VoidResult> ChatRepositoryImpl::saveConversation(QString conversatio
         Json list = Json::array();
         for (const MessageEntity& message : std::as_const(messages))
             list.push_back(MessageModel::fromEntity(message).toJson());
-        written = co_await m_cache.set(cacheKey(conversationId), std::move(list));
+        const QString key = cacheKey(conversationId);
+        written = co_await m_cache.set(key, std::move(list));
     } catch (...) {
         m_logger.error(QStringLiteral("Failed to save conversation"), exceptionText(std::current_exception()));
         co_return VoidResult(CacheFailure(QStringLiteral("Failed to save conversation")));
@@ -296,7 +297,8 @@ QCoro::Task<Result<QList<MessageEntity>>> ChatRepositoryImpl::loadConversation(Q
     using Messages = QList<MessageEntity>;
     std::exception_ptr failure;
     try {
-        const std::optional<Json> stored = co_await m_cache.get(cacheKey(conversationId));
+        const QString key = cacheKey(conversationId);
+        const std::optional<Json> stored = co_await m_cache.get(key);
         if (!stored)
             co_return Result<Messages>(Messages());
         if (!stored->is_array())
@@ -317,7 +319,8 @@ QCoro::Task<VoidResult> ChatRepositoryImpl::deleteConversation(QString conversat
 {
     std::exception_ptr failure;
     try {
-        co_await m_cache.remove(cacheKey(conversationId));
+        const QString key = cacheKey(conversationId);
+        co_await m_cache.remove(key);
         m_logger.info(QStringLiteral("Conversation deleted: ") + conversationId);
         co_return VoidResult(Unit{});
     } catch (...) {
@@ -331,7 +334,8 @@ QCoro::Task<Result<QString>> ChatRepositoryImpl::transcribeAudio(QByteArray wav)
 {
     std::exception_ptr failure;
     try {
-        co_return Result<QString>(co_await m_modelClient->transcribeAudio(std::move(wav)));
+        QString text = co_await m_modelClient->transcribeAudio(std::move(wav));
+        co_return Result<QString>(std::move(text));
     } catch (...) {
         failure = std::current_exception();
     }
