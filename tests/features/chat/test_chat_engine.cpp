@@ -19,6 +19,9 @@
 #include "model_api_fixture.h"
 #include "temp_preferences.h"
 
+#include "features/chat/presentation/summary_settings_notifier.h"
+
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace zarn;
@@ -111,6 +114,7 @@ private Q_SLOTS:
     void clearDuringToolExchangeLeavesNothing();
     void conversationIds();
     void demonstration();
+    void followsTheSettingsHolder();
 
 private:
     std::unique_ptr<ChatNotifier> makeNotifier();
@@ -201,6 +205,8 @@ void TestChatEngine::toolExchangeEndToEnd()
     auto notifier = makeNotifier();
     QList<bool> streamingSeen;
     connect(notifier.get(), &StateNotifierBase::stateChanged, this, [&] { streamingSeen << notifier->isStreaming(); });
+    QSignalSpy resets(notifier->messageModel(), &QAbstractItemModel::modelReset);
+    QSignalSpy rowChanges(notifier->messageModel(), &QAbstractItemModel::dataChanged);
 
     awaitTask(notifier->sendMessageStreaming(QStringLiteral("  Echo ping please  ")));
     awaitTask(notifier->waitForSaves());
@@ -243,8 +249,11 @@ void TestChatEngine::toolExchangeEndToEnd()
     const auto loaded = awaitTask(m_repository->loadConversation(*state.currentConversationId));
     QVERIFY(loaded.isSuccess());
     QCOMPARE(loaded.value(), state.messages);
-    // The list model follows the state row by row.
+    // The list model follows the state row by row: pieces change their row, nothing resets the list.
     QCOMPARE(notifier->messageModel()->rowCount(), 5);
+    QCOMPARE(resets.count(), 0);
+    QVERIFY(rowChanges.count() >= 3);
+    QCOMPARE(notifier->messageModel()->get(3).value(QStringLiteral("content")).toString(), QStringLiteral("The server said ping."));
 }
 
 void TestChatEngine::twoCallsThenAnotherRound()
@@ -494,6 +503,21 @@ void TestChatEngine::demonstration()
     QVERIFY(call.result().value_or(QString()).startsWith(QStringLiteral("Found 3 files:\n1. ")));
     QVERIFY(m_api->fake->requests().isEmpty());
     QVERIFY(!state.currentConversationId);
+}
+
+void TestChatEngine::followsTheSettingsHolder()
+{
+    auto notifier = makeNotifier();
+    SummarySettingsNotifier settings(StorageService::instance(), LoggerService::instance());
+    awaitTask(settings.future());
+    notifier->setSummarySettingsSource(&settings);
+    SummarySettingsEntity changed = awaitTask(settings.future());
+    changed.style = SummaryStyle::technical;
+    LogCapture logs;
+    awaitTask(settings.updateSettings(changed));
+    QCOMPARE(notifier->state().summarySettings.style, SummaryStyle::technical);
+    QVERIFY(logs.contains(QStringLiteral("Summary settings synchronized: style=technical, dialect=English (US), enabled=true")));
+    awaitTask(settings.resetToDefaults());
 }
 
 #endif
