@@ -266,6 +266,13 @@ void TestChatRepository::withoutMcpServerNoToolsAndNoCall()
     QCOMPARE(failure->failure().message(), QStringLiteral("Failed to stream Gemini response: Gemini API key not configured"));
     QVERIFY(!awaitTask(failing->next()));
     QVERIFY(logs.contains(QStringLiteral("Failed to stream message")));
+
+    // Dictation: a failed transcription is a server failure with the model client's words.
+    const Result<QString> transcript = awaitTask(repository->transcribeAudio(QByteArray("RIFF....WAVE")));
+    QVERIFY(transcript.isFailure());
+    QCOMPARE(transcript.failure().kind(), Failure::Kind::Server);
+    QVERIFY2(transcript.failure().message().contains(QStringLiteral("Gemini API key not configured")),
+             qPrintable(transcript.failure().message()));
 }
 
 #endif
