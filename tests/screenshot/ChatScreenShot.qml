@@ -25,8 +25,8 @@ ApplicationWindow {
         readonly property int messageCount: messages.count
         property int providerIndex: 0
         function send(text) {}
-        function stopGeneration() {}
-        function clearConversation() {}
+        function stop() {}
+        function clear() {}
         function requestDeleteConversation() { messages.setMessagesFromVariant([]); }
         function startTestToolCall() {}
     }

@@ -17,6 +17,7 @@ QtObject {
     property int providerIndex: 0
 
     // Every call in order: "send:<text>", "stop", "clear", "delete", "testToolCall".
+    // A delete ends a streaming reply itself, as the real holder does.
     property var calls: []
     property var sent: []
 
@@ -27,8 +28,8 @@ QtObject {
         record("send:" + text);
         sent = sent.concat([text]);
     }
-    function stopGeneration() { record("stop"); isStreaming = false; }
-    function clearConversation() { record("clear"); messages.setMessagesFromVariant([]); }
+    function stop() { record("stop"); isStreaming = false; }
+    function clear() { record("clear"); messages.setMessagesFromVariant([]); }
     function requestDeleteConversation() {
         record("delete");
         messages.setMessagesFromVariant([]);

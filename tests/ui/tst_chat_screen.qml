@@ -128,7 +128,7 @@ Item {
             tryVerify(() => !openDialog());
             compare(chat.messageCount, 3);
 
-            // Clear deletes; a streaming reply is stopped first.
+            // Clear deletes, also while a reply streams (the delete ends it).
             chat.isStreaming = true;
             field(screen).forceActiveFocus();
             keyClick(data.key, data.modifiers);
@@ -137,7 +137,8 @@ Item {
             compare(confirm.text, "Clear");
             mouseClick(confirm);
             tryCompare(chat, "messageCount", 0);
-            compare(chat.calls.slice(-2), ["stop", "delete"]);
+            compare(chat.calls, ["delete"]);
+            verify(!chat.isStreaming);
             tryVerify(() => findChild(screen, "emptyState") !== null);
         }
 

@@ -73,9 +73,7 @@ RoutePage {
                                 texts.clear, false, texts.cancel).then(function(confirmed) {
             if (confirmed !== true || !screen.alive || !screen.chat)
                 return;
-            // A reply still streaming stops before the conversation goes.
-            if (screen.chat.isStreaming)
-                screen.chat.stopGeneration();
+            // The delete also ends a reply still streaming (and its tool calls) before it clears.
             screen.chat.requestDeleteConversation();
         });
     }
@@ -189,7 +187,7 @@ RoutePage {
         autofocus: screen.startedEmpty
         voiceInput: screen.voiceInput
         onSend: text => screen.send(text)
-        onStopRequested: if (screen.chat) screen.chat.stopGeneration()
+        onStopRequested: if (screen.chat) screen.chat.stop()
         onVoiceInputRequested: if (screen.voiceInput) screen.voiceInput.toggle()
     }
 
