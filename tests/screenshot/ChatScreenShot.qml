@@ -72,6 +72,13 @@ ApplicationWindow {
         debug.state = true;
     }
 
+    function openSendKeyMenu() {
+        screen.sendKeyMenu.popup(screen.width - 320, 56);
+    }
+    function closeSendKeyMenu() {
+        screen.sendKeyMenu.close();
+    }
+
     function expandDebugPanel() {
         const stack = [screen];
         while (stack.length > 0) {

@@ -163,6 +163,9 @@ private Q_SLOTS:
             QTRY_VERIFY(!window->findChild<QQuickItem*>(QStringLiteral("emptyState")));
             const QImage conversation = shootChat(QStringLiteral("chat-screen-") + QLatin1String(language));
             QVERIFY(conversation != empty);
+            QMetaObject::invokeMethod(window, "openSendKeyMenu");
+            shootChat(QStringLiteral("chat-sendkey-menu-") + QLatin1String(language));
+            QMetaObject::invokeMethod(window, "closeSendKeyMenu");
             QMetaObject::invokeMethod(window, "expandDebugPanel");
             shootChat(QStringLiteral("chat-debug-") + QLatin1String(language));
         }
