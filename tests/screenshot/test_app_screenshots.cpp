@@ -104,6 +104,17 @@ private Q_SLOTS:
         QVERIFY(!find("sidebar")->isVisible());
         QVERIFY(!find("bottomBar")->isVisible());
     }
+
+    // The chat page inside the shell: an empty conversation shows the suggestions.
+    void chatInTheShell()
+    {
+        m_router->go(QStringLiteral("/chat"));
+        QTRY_COMPARE(m_router->location(), QStringLiteral("/chat"));
+        QTRY_VERIFY(find("chatScreen"));
+        QTRY_VERIFY(find("emptyState"));
+        shoot(QStringLiteral("app-chat-1280"), 1280);
+        QVERIFY(find("sidebar")->isVisible());
+    }
 };
 
 QTEST_MAIN(TestAppScreenshots)
