@@ -220,6 +220,7 @@ Item {
                 compare(chips.length, data.prompts[tab].length, "chips of tab " + tab);
                 for (let i = 0; i < chips.length; ++i) {
                     compare(chips[i].prompt, data.prompts[tab][i]);
+                    verify(chips[i].label.length > 0, "a label for " + chips[i].labelKey);
                     mouseClick(chips[i]);
                     expected.push(data.prompts[tab][i]);
                     compare(chat.sent, expected, "one send per tap");
