@@ -10,6 +10,7 @@
 #include "core/services/error_handler_service.h"
 #include "features/chat/presentation/gemini_tts_notifier.h"
 #include "features/chat/presentation/gemini_tts_read_out.h"
+#include "features/chat/presentation/send_key_mode_notifier.h"
 #include "core/startup/initialize_services.h"
 
 #include <QCoroTask>
@@ -114,6 +115,7 @@ QCoro::Task<> start(QQmlApplicationEngine* engine)
         co_return;
     }
     providers->setDebugMode(&debugModeProvider());
+    providers->setStateEntry("sendKeyModeProvider", &sendKeyModeProvider());
     // Spoken answers: the bubbles and switches see the speech engine's read-out holder.
     providers->setReadOut(new GeminiTtsReadOut(geminiTtsProvider(), providers));
     // The router lives as long as the root view; its first navigation goes to "/" through the gate.
