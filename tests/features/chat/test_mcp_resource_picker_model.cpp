@@ -13,6 +13,7 @@
 #include "fake_secret_store.h"
 #include "mcp_test_support.h"
 #include "temp_preferences.h"
+#include "test_http_server.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -39,6 +40,38 @@ QStringList namesOf(const McpResourcePickerModel& model)
     return names;
 }
 
+// A streamable HTTP MCP server with one resource whose tool listing breaks once `broken` is set.
+void serveBreakingMcp(TestHttpServer& server, std::shared_ptr<bool> broken)
+{
+    server.setHandler([broken](const TestHttpRequest& request, std::shared_ptr<TestHttpResponder> responder) {
+        if (request.method != "POST") {
+            responder->respond(request.method == "DELETE" ? 200 : 405);
+            return;
+        }
+        const Json message = Json::parse(request.body.toStdString(), nullptr, false);
+        if (!message.is_object() || !message.contains("id")) {
+            responder->respond(202);
+            return;
+        }
+        const std::string method = message.value("method", std::string());
+        Json answer = Json::object();
+        answer["jsonrpc"] = "2.0";
+        answer["id"] = message["id"];
+        if (method == "initialize")
+            answer["result"] = Json::parse(R"({"protocolVersion": "2025-03-26", "capabilities": {"tools": {}, "resources": {}},
+                                               "serverInfo": {"name": "fake", "version": "1"}})");
+        else if (method == "resources/list")
+            answer["result"] = Json::parse(R"({"resources": [{"uri": "file:///notes.txt", "name": "notes"}]})");
+        else if (method == "tools/list" && *broken)
+            answer["error"] = Json::parse(R"({"code": -32603, "message": "tools are broken"})");
+        else if (method == "tools/list")
+            answer["result"] = Json::parse(R"({"tools": []})");
+        else
+            answer["result"] = Json::object();
+        responder->respond(200, QByteArray::fromStdString(answer.dump()), {{"Content-Type", "application/json"}});
+    });
+}
+
 }  // namespace
 
 class TestMcpResourcePickerModel : public QObject {
@@ -51,6 +84,7 @@ private Q_SLOTS:
     void searchTerms();
     void noServerNoResources();
     void modelGoneBeforeTheLoadEnds();
+    void failedLoadKeepsTheList();
     void filterRules_data();
     void filterRules();
     void icons_data();
@@ -181,6 +215,40 @@ void TestMcpResourcePickerModel::modelGoneBeforeTheLoadEnds()
     again.setService(m_service.get());
     awaitTask(again.loadResources());
     QCOMPARE(again.totalCount(), int(m_service->allResources().size()));
+}
+
+void TestMcpResourcePickerModel::failedLoadKeepsTheList()
+{
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    auto broken = std::make_shared<bool>(false);
+    serveBreakingMcp(server, broken);
+    MultiMcpService service(StorageService::instance(), SecureStorageService::instance(), SettingsService::instance(),
+                            EnvironmentService::instance());
+    awaitTask(service.loadConfiguration(
+        QStringLiteral(R"({"servers": {"fake": {"transport": "http", "url": "%1/mcp"}}})").arg(server.baseUrl())));
+    awaitTask(service.connectToServer(QStringLiteral("fake")));
+
+    McpResourcePickerModel model;
+    model.setService(&service);
+    awaitTask(model.loadResources());
+    QCOMPARE(namesOf(model), QStringList{QStringLiteral("notes")});
+    QCOMPARE(model.data(model.index(0), McpResourcePickerModel::IconRole).toString(), QStringLiteral("description"));
+
+    *broken = true;
+    QSignalSpy failures(&model, &McpResourcePickerModel::loadFailed);
+    awaitTask(model.loadResources());
+    QCOMPARE(failures.size(), 1);
+    QVERIFY(failures.first().first().toString().startsWith(QStringLiteral("Failed to load resources: ")));
+    QVERIFY(failures.first().first().toString().contains(QStringLiteral("tools are broken")));
+    QVERIFY(!model.loading());
+    QCOMPARE(namesOf(model), QStringList{QStringLiteral("notes")});
+
+    // Refresh tries again.
+    *broken = false;
+    awaitTask(model.loadResources());
+    QCOMPARE(failures.size(), 1);
+    awaitTask(service.disconnectAll());
 }
 
 void TestMcpResourcePickerModel::filterRules_data()
