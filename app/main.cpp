@@ -10,6 +10,10 @@
 #include "core/services/error_handler_service.h"
 #include "features/chat/presentation/gemini_tts_notifier.h"
 #include "features/chat/presentation/gemini_tts_read_out.h"
+#include "features/chat/data/repositories/chat_repository_impl.h"
+#include "features/chat/presentation/chat_notifier.h"
+#include "features/chat/presentation/voice_input_notifier.h"
+#include "platform/linux_audio_recorder.h"
 #include "features/chat/presentation/send_key_mode_notifier.h"
 #include "core/startup/initialize_services.h"
 
@@ -115,9 +119,18 @@ QCoro::Task<> start(QQmlApplicationEngine* engine)
         co_return;
     }
     providers->setDebugMode(&debugModeProvider());
-    providers->setStateEntry("sendKeyModeProvider", &sendKeyModeProvider());
+    providers->setStateEntry(QStringLiteral("sendKeyModeProvider"), &sendKeyModeProvider());
     // Spoken answers: the bubbles and switches see the speech engine's read-out holder.
     providers->setReadOut(new GeminiTtsReadOut(geminiTtsProvider(), providers));
+    // The conversation, and dictation transcribed through the same chat repository.
+    providers->setStateEntry(QStringLiteral("chatProvider"), &chatProvider());
+    if (!voiceInputProvider()) {
+        std::shared_ptr<ChatRepository> repository = chatRepositoryProvider();
+        setVoiceInputProvider(new VoiceInputNotifier(
+            std::make_unique<LinuxAudioRecorder>(),
+            [repository](QByteArray wav) { return repository->transcribeAudio(std::move(wav)); }, QString(), providers));
+    }
+    providers->setStateEntry(QStringLiteral("voiceInputProvider"), voiceInputProvider());
     // The router lives as long as the root view; its first navigation goes to "/" through the gate.
     AppRouter* router = createAppRouter(engine);
     providers->setRouter(router);

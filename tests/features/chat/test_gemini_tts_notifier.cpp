@@ -58,6 +58,7 @@ private Q_SLOTS:
     void smartReadCachesPerMessageAndSettings();
     void summaryCacheEvictsTheOldestAt51();
     void talkModeGatesAutoSmartRead();
+    void stopWhileLoadingPlaysNothing();
     void bubblesSeeTheHolderThroughTheReadOutView();
 };
 
@@ -323,6 +324,23 @@ void TestGeminiTtsNotifier::talkModeGatesAutoSmartRead()
     m_tts->toggleTalkMode();
     QVERIFY(!m_tts->state().talkModeEnabled);
     QVERIFY(m_logs->contains(QStringLiteral("TTS: Talk Mode DISABLED")));
+}
+
+void TestGeminiTtsNotifier::stopWhileLoadingPlaysNothing()
+{
+    m_model->setDefaultReply(FakeGeminiReply::json(200, FakeGeminiServer::candidateReply(QStringLiteral("Summary."))));
+    connect(m_model, &FakeGeminiServer::requestReceived, this, [this] { QTimer::singleShot(0, this, [this] { useLive(); }); });
+    // A read-out stopped while its speech is still being produced (a cleared conversation, a newer
+    // read-out) must stay silent when the speech arrives.
+    for (const bool smart : {false, true}) {
+        QCoro::Task<> reading = smart ? m_tts->smartRead(QStringLiteral("Text"), QStringLiteral("s1"))
+                                      : m_tts->speak(QStringLiteral("Text"), QStringLiteral("s1"));
+        QCOMPARE(m_tts->state().state, TtsState::loading);
+        m_tts->stop();
+        awaitTask(std::move(reading));
+        QCOMPARE(m_tts->state().state, TtsState::idle);
+        QCOMPARE(m_player->played.size(), 0);
+    }
 }
 
 void TestGeminiTtsNotifier::bubblesSeeTheHolderThroughTheReadOutView()

@@ -176,6 +176,7 @@ QCoro::Task<> GeminiTtsNotifier::speak(QString text, QString messageId)
     m_logger.info(QStringLiteral("TTS: Starting playback for message: ") + messageId);
     stop();
     startLoading(messageId);
+    const quint64 request = ++m_request;
     QElapsedTimer total;
     total.start();
     try {
@@ -183,7 +184,7 @@ QCoro::Task<> GeminiTtsNotifier::speak(QString text, QString messageId)
         generation.start();
         std::optional<QString> noContext;
         const QByteArray pcm = co_await m_dataSource->generateSpeech(text, noContext);
-        if (!self)
+        if (!self || request != m_request)
             co_return;
         const qint64 generationMs = generation.elapsed();
         m_logger.debug(QStringLiteral("TTS: Audio generation took %1ms").arg(generationMs));
@@ -192,7 +193,7 @@ QCoro::Task<> GeminiTtsNotifier::speak(QString text, QString messageId)
         update({.state = TtsState::playing});
         m_logger.info(QStringLiteral("TTS: ✅ Total time: %1ms (API: %2ms)").arg(total.elapsed()).arg(generationMs));
     } catch (...) {
-        if (self)
+        if (self && request == m_request)
             fail(QStringLiteral("TTS: ❌ Failed to play audio"), std::current_exception());
     }
 }
@@ -225,6 +226,7 @@ QCoro::Task<> GeminiTtsNotifier::smartRead(QString text, QString messageId)
     m_logger.info(QStringLiteral("TTS: Smart Read using dialect ") + dialect.name());
     stop();
     startLoading(messageId);
+    const quint64 request = ++m_request;
     QElapsedTimer total;
     total.start();
     try {
@@ -235,7 +237,7 @@ QCoro::Task<> GeminiTtsNotifier::smartRead(QString text, QString messageId)
             m_logger.info(QStringLiteral("TTS: ✅ Using cached summary (saved ~1-2s)"));
         } else {
             const QString summary = co_await m_dataSource->generateSmartReadText(text, settings);
-            if (!self)
+            if (!self || request != m_request)
                 co_return;
             if (!summary.trimmed().isEmpty()) {
                 cacheSummary(key, summary);
@@ -250,7 +252,7 @@ QCoro::Task<> GeminiTtsNotifier::smartRead(QString text, QString messageId)
         QElapsedTimer generation;
         generation.start();
         const QByteArray pcm = co_await m_dataSource->generateSpeech(spoken, context);
-        if (!self)
+        if (!self || request != m_request)
             co_return;
         m_logger.debug(QStringLiteral("TTS: Audio generation took %1ms").arg(generation.elapsed()));
         play(pcm);
@@ -258,7 +260,7 @@ QCoro::Task<> GeminiTtsNotifier::smartRead(QString text, QString messageId)
         update({.state = TtsState::playing});
         m_logger.info(QStringLiteral("TTS: ✅ Smart Read total time: %1ms").arg(total.elapsed()));
     } catch (...) {
-        if (self)
+        if (self && request == m_request)
             fail(QStringLiteral("TTS: ❌ Smart Read failed"), std::current_exception());
     }
 }
@@ -279,6 +281,8 @@ QCoro::Task<> GeminiTtsNotifier::autoSmartRead(QString text, QString messageId)
 void GeminiTtsNotifier::stop()
 {
     m_logger.info(QStringLiteral("TTS PROVIDER: Stopping playback..."));
+    // Speech still being produced is dropped when it arrives.
+    ++m_request;
     try {
         m_player->stop();
         update({.state = TtsState::idle, .currentMessageId = std::optional<QString>(), .progress = 0.0});

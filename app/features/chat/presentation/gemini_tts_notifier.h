@@ -134,6 +134,7 @@ private:
     LoggerService& m_logger;
     QPointer<SummarySettingsNotifier> m_settingsSource;
     InsertionOrderedCache<QString, QString> m_summaryCache{kSummaryCacheSize};
+    quint64 m_request = 0;  // the read-out in force; a stop or a newer read-out moves it on
 };
 
 // The process-wide entry ("geminiTtsProvider"), built on first use over the process-wide services
