@@ -11,6 +11,11 @@ Item {
 
     Component { id: inputComponent; ModernChatInput { width: 800; y: 200 } }
     Component { id: spyComponent; SignalSpy {} }
+    // The chat screen's window shortcuts must still fire while the field has the focus.
+    property int clearShortcuts: 0
+    property int escapes: 0
+    Shortcut { sequence: "Ctrl+K"; onActivated: root.clearShortcuts += 1 }
+    Shortcut { sequence: "Esc"; onActivated: root.escapes += 1 }
     Component {
         id: voiceComponent
         QtObject {
@@ -171,6 +176,17 @@ Item {
             compare(findChild(snack, "voiceErrorText").text, "Microphone permission denied");
             mouseClick(findChild(snack, "dismissButton"));
             verify(!snack.visible);
+        }
+
+        function test_windowShortcutsPassTheField() {
+            const t = make();
+            type(t.input, "abc def");
+            t.input.textField.cursorPosition = 3;
+            keyClick(Qt.Key_K, Qt.ControlModifier);
+            keyClick(Qt.Key_Escape);
+            compare(root.clearShortcuts, 1);
+            compare(root.escapes, 1);
+            compare(t.input.text, "abc def", "Ctrl+K does not cut the line");
         }
 
         function test_autofocus() {

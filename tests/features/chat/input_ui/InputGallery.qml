@@ -10,6 +10,8 @@ Window {
     height: 720
     visible: true
     color: AppTheme.colors.surface
+    LayoutMirroring.enabled: AppLocalizations.rightToLeft
+    LayoutMirroring.childrenInherit: true
 
     property alias pickerHost: pickerHost
 

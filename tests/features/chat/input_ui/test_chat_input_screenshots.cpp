@@ -72,6 +72,9 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QMetaObject::invokeMethod(window, "showError");
         shoot(window, QStringLiteral("chat-input-states"));
+        QCoro::waitFor(language->setLanguage(QStringLiteral("ar")));
+        shoot(window, QStringLiteral("chat-input-states-arabic"));
+        QCoro::waitFor(language->setLanguage(QStringLiteral("en")));
 
         auto* host = window->property("pickerHost").value<QQuickItem*>();
         QVERIFY(host);

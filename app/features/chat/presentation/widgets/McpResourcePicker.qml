@@ -37,7 +37,7 @@ Popup {
 
     McpResourcePickerModel {
         id: resourceModel
-        service: sheet.service
+        service: sheet.service ? sheet.service : null
         onLoadFailed: (message) => loadError.show(message)
     }
 

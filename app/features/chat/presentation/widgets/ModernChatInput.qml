@@ -39,7 +39,7 @@ Item {
     function openResourcePicker() {
         if (input.resourcePicker)
             return;
-        const picker = pickerComponent.createObject(input, { service: input.mcpService });
+        const picker = pickerComponent.createObject(input, { service: input.mcpService ? input.mcpService : null });
         input.resourcePicker = picker;
         picker.closed.connect(() => {
             const chosen = picker.result;
@@ -59,7 +59,7 @@ Item {
         text: field.text
         isStreaming: input.isStreaming
         sendKeyMode: input.sendKeyMode
-        voiceInput: input.voiceInput
+        voiceInput: input.voiceInput ? input.voiceInput : null
 
         onSendRequested: (text) => input.send(text)
         onClearRequested: {
