@@ -2,7 +2,6 @@
 
 #include "core/logging/logger_service.h"
 
-#include <QMetaMethod>
 #include <QMetaProperty>
 
 namespace zarn {

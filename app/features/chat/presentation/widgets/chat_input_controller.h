@@ -39,12 +39,12 @@ public:
 
     // What the main button shows; the first matching row of the input's table decides.
     enum class PrimaryButton {
-        StreamingSpinner,     // a reply streams: spinner, disabled
-        SendWhileTranscribing,// text while transcribing: spinner, sends
-        Send,                 // arrow, sends
-        TranscribingSpinner,  // spinner on the neutral background, disabled
-        StopRecording,        // stop icon, stops dictation
-        Microphone,           // starts dictation
+        StreamingSpinner,       // a reply streams: spinner, disabled
+        SendWhileTranscribing,  // text while transcribing: spinner, sends
+        Send,                   // arrow, sends
+        TranscribingSpinner,    // spinner on the neutral background, disabled
+        StopRecording,          // stop icon, stops dictation
+        Microphone,             // starts dictation
     };
     Q_ENUM(PrimaryButton)
 
