@@ -14,6 +14,7 @@
 #include "features/chat/presentation/chat_notifier.h"
 #include "features/chat/presentation/voice_input_notifier.h"
 #include "platform/linux_audio_recorder.h"
+#include "features/chat/presentation/send_key_mode_notifier.h"
 #include "core/startup/initialize_services.h"
 
 #include <QCoroTask>
@@ -118,6 +119,7 @@ QCoro::Task<> start(QQmlApplicationEngine* engine)
         co_return;
     }
     providers->setDebugMode(&debugModeProvider());
+    providers->setStateEntry(QStringLiteral("sendKeyModeProvider"), &sendKeyModeProvider());
     // Spoken answers: the bubbles and switches see the speech engine's read-out holder.
     providers->setReadOut(new GeminiTtsReadOut(geminiTtsProvider(), providers));
     // The conversation, and dictation transcribed through the same chat repository.

@@ -14,6 +14,8 @@ const QHash<QString, QString>& AppLocalizationsEn::table() const
         {QStringLiteral("settings"), QStringLiteral("Settings")},
         {QStringLiteral("arguments"), QStringLiteral("Arguments")},
         {QStringLiteral("aiSummary"), QStringLiteral("AI Summary")},
+        {QStringLiteral("aiThinking"), QStringLiteral("AI is thinking...")},
+        {QStringLiteral("stop"), QStringLiteral("Stop")},
     };
     return texts;
 }
@@ -28,6 +30,8 @@ const QHash<QString, QString>& AppLocalizationsFr::table() const
         {QStringLiteral("settings"), QStringLiteral("Paramètres")},
         {QStringLiteral("arguments"), QStringLiteral("Arguments")},
         {QStringLiteral("aiSummary"), QStringLiteral("Résumé IA")},
+        {QStringLiteral("aiThinking"), QStringLiteral("L'IA réfléchit...")},
+        {QStringLiteral("stop"), QStringLiteral("Arrêter")},
     };
     return texts;
 }
@@ -42,6 +46,8 @@ const QHash<QString, QString>& AppLocalizationsAr::table() const
         {QStringLiteral("settings"), QStringLiteral("الإعدادات")},
         {QStringLiteral("arguments"), QStringLiteral("المعاملات")},
         {QStringLiteral("aiSummary"), QStringLiteral("ملخص الذكاء الاصطناعي")},
+        {QStringLiteral("aiThinking"), QStringLiteral("الذكاء الاصطناعي يفكر...")},
+        {QStringLiteral("stop"), QStringLiteral("إيقاف")},
     };
     return texts;
 }

@@ -25,6 +25,8 @@ class AppLocalizations : public QObject {
     Q_PROPERTY(QString settings READ settings CONSTANT)
     Q_PROPERTY(QString arguments READ arguments CONSTANT)
     Q_PROPERTY(QString aiSummary READ aiSummary CONSTANT)
+    Q_PROPERTY(QString aiThinking READ aiThinking CONSTANT)
+    Q_PROPERTY(QString stop READ stop CONSTANT)
 public:
     // "en", "fr" or "ar".
     virtual QString localeName() const = 0;
@@ -36,6 +38,8 @@ public:
     QString settings() const { return text(QStringLiteral("settings")); }
     QString arguments() const { return text(QStringLiteral("arguments")); }
     QString aiSummary() const { return text(QStringLiteral("aiSummary")); }
+    QString aiThinking() const { return text(QStringLiteral("aiThinking")); }
+    QString stop() const { return text(QStringLiteral("stop")); }
 
     // The text of a key; empty for a key the catalogue does not have.
     Q_INVOKABLE QString text(const QString& key) const { return table().value(key); }

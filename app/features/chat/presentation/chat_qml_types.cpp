@@ -5,7 +5,9 @@
 #include "markdown/markdown_block_model.h"
 #include "models/message_list_model.h"
 #include "models/read_out_holder.h"
+#include "widgets/chat_input_controller.h"
 #include "widgets/chat_view_helpers.h"
+#include "widgets/mcp_resource_picker_model.h"
 
 #include <QQmlEngine>
 
@@ -18,6 +20,8 @@ void registerChatQmlTypes(const char* uri)
     qmlRegisterType<LinkTapController>(uri, 1, 0, "LinkTapController");
     qmlRegisterType<MessageListModel>(uri, 1, 0, "MessageListModel");
     qmlRegisterType<ReadOutHolder>(uri, 1, 0, "ReadOutHolder");
+    qmlRegisterType<ChatInputController>(uri, 1, 0, "ChatInputController");
+    qmlRegisterType<McpResourcePickerModel>(uri, 1, 0, "McpResourcePickerModel");
     qmlRegisterSingletonType<ChatViewHelpers>(uri, 1, 0, "ChatViewHelpers",
                                               [](QQmlEngine*, QJSEngine*) -> QObject* { return new ChatViewHelpers; });
 }
