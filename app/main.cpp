@@ -119,6 +119,7 @@ QCoro::Task<> start(QQmlApplicationEngine* engine)
         co_return;
     }
     providers->setDebugMode(&debugModeProvider());
+    providers->setStateEntry(QStringLiteral("sendKeyModeProvider"), &sendKeyModeProvider());
     // Spoken answers: the bubbles and switches see the speech engine's read-out holder.
     providers->setReadOut(new GeminiTtsReadOut(geminiTtsProvider(), providers));
     // The conversation, and dictation transcribed through the same chat repository.

@@ -14,6 +14,8 @@ const QHash<QString, QString>& AppLocalizationsEn::table() const
         {QStringLiteral("settings"), QStringLiteral("Settings")},
         {QStringLiteral("arguments"), QStringLiteral("Arguments")},
         {QStringLiteral("aiSummary"), QStringLiteral("AI Summary")},
+        {QStringLiteral("aiThinking"), QStringLiteral("AI is thinking...")},
+        {QStringLiteral("stop"), QStringLiteral("Stop")},
         // The chat screen and its empty state.
         {QStringLiteral("chatTitle"), QStringLiteral("Chat")},
         {QStringLiteral("keyboardShortcuts"), QStringLiteral("Keyboard shortcuts")},
@@ -96,6 +98,8 @@ const QHash<QString, QString>& AppLocalizationsFr::table() const
         {QStringLiteral("settings"), QStringLiteral("Paramètres")},
         {QStringLiteral("arguments"), QStringLiteral("Arguments")},
         {QStringLiteral("aiSummary"), QStringLiteral("Résumé IA")},
+        {QStringLiteral("aiThinking"), QStringLiteral("L'IA réfléchit...")},
+        {QStringLiteral("stop"), QStringLiteral("Arrêter")},
         // The chat screen and its empty state.
         {QStringLiteral("chatTitle"), QStringLiteral("Discussion")},
         {QStringLiteral("keyboardShortcuts"), QStringLiteral("Raccourcis clavier")},
@@ -178,6 +182,8 @@ const QHash<QString, QString>& AppLocalizationsAr::table() const
         {QStringLiteral("settings"), QStringLiteral("الإعدادات")},
         {QStringLiteral("arguments"), QStringLiteral("المعاملات")},
         {QStringLiteral("aiSummary"), QStringLiteral("ملخص الذكاء الاصطناعي")},
+        {QStringLiteral("aiThinking"), QStringLiteral("الذكاء الاصطناعي يفكر...")},
+        {QStringLiteral("stop"), QStringLiteral("إيقاف")},
         // The chat screen and its empty state.
         {QStringLiteral("chatTitle"), QStringLiteral("المحادثة")},
         {QStringLiteral("keyboardShortcuts"), QStringLiteral("اختصارات لوحة المفاتيح")},

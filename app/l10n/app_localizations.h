@@ -25,6 +25,8 @@ class AppLocalizations : public QObject {
     Q_PROPERTY(QString settings READ settings CONSTANT)
     Q_PROPERTY(QString arguments READ arguments CONSTANT)
     Q_PROPERTY(QString aiSummary READ aiSummary CONSTANT)
+    Q_PROPERTY(QString aiThinking READ aiThinking CONSTANT)
+    Q_PROPERTY(QString stop READ stop CONSTANT)
     // The chat screen and its empty state.
     Q_PROPERTY(QString chatTitle READ chatTitle CONSTANT)
     Q_PROPERTY(QString keyboardShortcuts READ keyboardShortcuts CONSTANT)
@@ -104,6 +106,8 @@ public:
     QString settings() const { return text(QStringLiteral("settings")); }
     QString arguments() const { return text(QStringLiteral("arguments")); }
     QString aiSummary() const { return text(QStringLiteral("aiSummary")); }
+    QString aiThinking() const { return text(QStringLiteral("aiThinking")); }
+    QString stop() const { return text(QStringLiteral("stop")); }
     // The chat screen and its empty state.
     QString chatTitle() const { return text(QStringLiteral("chatTitle")); }
     QString keyboardShortcuts() const { return text(QStringLiteral("keyboardShortcuts")); }

@@ -26,8 +26,14 @@ Item {
         id: voiceComponent
         QtObject {
             property bool isRecording: false
+            property bool isTranscribing: false
+            property string error: ""
+            readonly property bool hasError: error.length > 0
+            property string transcription: ""
+            readonly property bool hasTranscription: transcription.length > 0
             property int toggles: 0
             function toggle() { toggles += 1; isRecording = !isRecording; }
+            function clearTranscription() { transcription = ""; }
         }
     }
     Component { id: screenComponent; ChatScreen { width: 1100; height: 800 } }
@@ -418,9 +424,14 @@ Item {
             compare(chat.sent, ["hello"]);
             chat.isStreaming = true;
             compare(screen.input.isStreaming, true);
-            mouseClick(findChild(screen.input, "sendButton"));
+            const stop = findChild(screen.input, "stopButton");
+            tryVerify(() => stop.visible);
+            mouseClick(stop);
             compare(chat.calls.slice(-1), ["stop"]);
-            mouseClick(findChild(screen.input, "voiceButton"));
+            // With an empty field the main button dictates.
+            tryCompare(chat, "isStreaming", false);
+            field.text = "";
+            mouseClick(findChild(screen.input, "primaryButton"));
             compare(voice.toggles, 1);
         }
 

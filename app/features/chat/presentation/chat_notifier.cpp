@@ -269,40 +269,12 @@ QCoro::Task<> ChatNotifier::sendMessageStreaming(QString text)
     auto exchange = std::make_shared<Exchange>();
     exchange->conversation = m_conversation;
     m_exchange = exchange;
-    const std::shared_ptr<ChatReplyStream> stream = m_repository->sendMessageStream(history, trimmed, AIProvider::gemini);
-    hold(stream);
-
     QString accumulated;
     QList<ToolCallEntity> calls;
     int pieces = 0;
     bool sawToolCall = false;
-    while (true) {
-        std::optional<Result<StreamChunkEntity>> element = co_await stream->next();
-        if (!self)
-            co_return;
-        if (!isCurrent(exchange)) {
-            forget(stream);
-            co_return;
-        }
-        if (!element)
-            break;
-        if (element->isFailure()) {
-            const QString message = element->failure().message();
-            m_logger.error(QStringLiteral("❌ STREAM FAILED: ") + message);
-            forget(stream);
-            stream->cancel();
-            m_exchange.reset();
-            update([&](ChatState& s) {
-                for (MessageEntity& m : s.messages)
-                    if (m.id() == replyId)
-                        m = m.copyWith({.isStreaming = false});
-                s.isStreaming = false;
-                s.error = message;
-            });
-            co_return;
-        }
+    const ReplyEnd end = co_await readReply(history, trimmed, exchange, [&](const StreamChunkEntity& chunk) {
         ++pieces;
-        const StreamChunkEntity& chunk = element->value();
         if (chunk.isText()) {
             accumulated += chunk.content();
             updateMessage(replyId, {.content = accumulated, .toolCalls = calls});
@@ -312,8 +284,21 @@ QCoro::Task<> ChatNotifier::sendMessageStreaming(QString text)
             updateMessage(replyId, {.content = accumulated.isEmpty() ? QStringLiteral("Calling tools...") : accumulated,
                                     .toolCalls = calls});
         }
+    });
+    if (!self || end.outcome == ReplyEnd::abandoned)
+        co_return;
+    if (end.outcome == ReplyEnd::failed) {
+        m_logger.error(QStringLiteral("❌ STREAM FAILED: ") + end.failure);
+        m_exchange.reset();
+        update([&](ChatState& s) {
+            for (MessageEntity& m : s.messages)
+                if (m.id() == replyId)
+                    m = m.copyWith({.isStreaming = false});
+            s.isStreaming = false;
+            s.error = end.failure;
+        });
+        co_return;
     }
-    forget(stream);
 
     // Completion of the first reply.
     m_logger.info(QStringLiteral("✅ Stream onDone! Chunks: %1, Text: %2").arg(pieces).arg(accumulated.size()));
@@ -355,6 +340,39 @@ QCoro::Task<> ChatNotifier::sendMessageStreaming(QString text)
     if (!self || conversation != m_conversation || m_disposed)
         co_return;
     startSave();
+}
+
+QCoro::Task<ChatNotifier::ReplyEnd> ChatNotifier::readReply(QList<MessageEntity> history, QString message,
+                                                          std::shared_ptr<Exchange> exchange,
+                                                          std::function<void(const StreamChunkEntity&)> onPiece)
+{
+    QPointer<ChatNotifier> self(this);
+    const std::shared_ptr<ChatReplyStream> stream =
+        m_repository->sendMessageStream(std::move(history), std::move(message), AIProvider::gemini);
+    hold(stream);
+    ReplyEnd end;
+    while (true) {
+        std::optional<Result<StreamChunkEntity>> element = co_await stream->next();
+        if (!self) {
+            end.outcome = ReplyEnd::abandoned;
+            co_return end;
+        }
+        if (!isCurrent(exchange)) {
+            end.outcome = ReplyEnd::abandoned;
+            break;
+        }
+        if (!element)
+            break;
+        if (element->isFailure()) {
+            end.outcome = ReplyEnd::failed;
+            end.failure = element->failure().message();
+            stream->cancel();
+            break;
+        }
+        onPiece(element->value());
+    }
+    forget(stream);
+    co_return end;
 }
 
 QCoro::Task<> ChatNotifier::toolLoop(MessageEntity reply, std::shared_ptr<Exchange> exchange)
@@ -417,34 +435,9 @@ QCoro::Task<> ChatNotifier::continueWithToolResults(MessageEntity reply, std::sh
     });
     const QList<MessageEntity> history = withoutSystem(state().messages);
     m_logger.info(QStringLiteral("Requesting final response from AI with %1 messages in history").arg(history.size()));
-    const std::shared_ptr<ChatReplyStream> stream = m_repository->sendMessageStream(history, QString(), AIProvider::gemini);
-    hold(stream);
-
     QString accumulated;
     QList<ToolCallEntity> calls;
-    bool failed = false;
-    while (true) {
-        std::optional<Result<StreamChunkEntity>> element = co_await stream->next();
-        if (!self)
-            co_return;
-        if (!isCurrent(exchange)) {
-            // Stopped: the stop has ended the marks and saved.
-            forget(stream);
-            co_return;
-        }
-        if (!element)
-            break;
-        if (element->isFailure()) {
-            const QString message = element->failure().message();
-            m_logger.error(QStringLiteral("Failed to get final response after tools: ") + message);
-            update([&](ChatState& s) {
-                s.isStreaming = false;
-                s.error = message;
-            });
-            failed = true;
-            break;
-        }
-        const StreamChunkEntity& chunk = element->value();
+    const ReplyEnd end = co_await readReply(history, QString(), exchange, [&](const StreamChunkEntity& chunk) {
         if (chunk.isText()) {
             accumulated += chunk.content();
         } else {
@@ -452,8 +445,18 @@ QCoro::Task<> ChatNotifier::continueWithToolResults(MessageEntity reply, std::sh
             calls.append(chunk.toolCalls());
         }
         updateMessage(replyId, {.content = accumulated, .toolCalls = calls});
+    });
+    // Stopped or cleared: the stop has ended the marks and saved.
+    if (!self || end.outcome == ReplyEnd::abandoned)
+        co_return;
+    const bool failed = end.outcome == ReplyEnd::failed;
+    if (failed) {
+        m_logger.error(QStringLiteral("Failed to get final response after tools: ") + end.failure);
+        update([&](ChatState& s) {
+            s.isStreaming = false;
+            s.error = end.failure;
+        });
     }
-    forget(stream);
     const bool more = !failed && !calls.isEmpty();
     update([&](ChatState& s) {
         for (MessageEntity& m : s.messages)

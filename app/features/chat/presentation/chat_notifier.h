@@ -92,7 +92,11 @@ Q_SIGNALS:
 
 private:
     struct Exchange;
-    struct Reply;
+    // How a reply stream ended: read to its end, failed, or abandoned (stopped, cleared, destroyed).
+    struct ReplyEnd {
+        enum Outcome { done, failed, abandoned } outcome = done;
+        QString failure;
+    };
 
     bool isCurrent(const std::shared_ptr<Exchange>& exchange) const;
     void hold(const std::shared_ptr<ChatReplyStream>& stream);
@@ -102,6 +106,9 @@ private:
     // cleared. Returns whether one was running.
     bool endExchange();
 
+    // Streams one reply, handing each piece to onPiece, until it ends, fails or its exchange stops.
+    QCoro::Task<ReplyEnd> readReply(QList<MessageEntity> history, QString message, std::shared_ptr<Exchange> exchange,
+                                    std::function<void(const StreamChunkEntity&)> onPiece);
     QCoro::Task<> toolLoop(MessageEntity reply, std::shared_ptr<Exchange> exchange);
     QCoro::Task<> continueWithToolResults(MessageEntity reply, std::shared_ptr<Exchange> exchange);
     QCoro::Task<> generateAndAddSummary(MessageEntity reply, std::shared_ptr<Exchange> exchange);

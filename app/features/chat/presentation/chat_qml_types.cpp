@@ -5,6 +5,9 @@
 #include "markdown/markdown_block_model.h"
 #include "models/message_list_model.h"
 #include "models/read_out_holder.h"
+#include "widgets/chat_input_controller.h"
+#include "widgets/chat_view_helpers.h"
+#include "widgets/mcp_resource_picker_model.h"
 #include "widgets/chat_suggestions.h"
 #include "widgets/chat_view_helpers.h"
 #include "widgets/debug_info_format.h"
@@ -22,6 +25,8 @@ void registerChatQmlTypes(const char* uri)
     qmlRegisterType<LinkTapController>(uri, 1, 0, "LinkTapController");
     qmlRegisterType<MessageListModel>(uri, 1, 0, "MessageListModel");
     qmlRegisterType<ReadOutHolder>(uri, 1, 0, "ReadOutHolder");
+    qmlRegisterType<ChatInputController>(uri, 1, 0, "ChatInputController");
+    qmlRegisterType<McpResourcePickerModel>(uri, 1, 0, "McpResourcePickerModel");
     qmlRegisterType<ScopeShortcut>(uri, 1, 0, "ScopeShortcut");
     qmlRegisterType<DebugKeyPreview>(uri, 1, 0, "DebugKeyPreview");
     qmlRegisterSingletonType<DebugInfoFormat>(uri, 1, 0, "DebugInfoFormat",

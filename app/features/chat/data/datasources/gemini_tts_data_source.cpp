@@ -7,6 +7,7 @@
 #include "core/services/secure_storage_service.h"
 #include "features/chat/domain/entities/summary_dialect.h"
 #include "gemini_api.h"
+#include "generated_text_reply.h"
 #include "summary_data_source.h"
 
 #include <QCoreApplication>
@@ -407,55 +408,11 @@ Json GeminiTtsDataSource::buildSmartReadBody(const QString& text, const SummaryS
 
 QString GeminiTtsDataSource::readSmartReadReply(const Json& reply, qint64 elapsedMs, LoggerService& logger)
 {
-    const Json candidates = reply.is_object() ? reply.value("candidates", Json()) : Json();
-    if (!candidates.is_array() || candidates.empty())
-        throw TtsException(QStringLiteral("No candidates in response"));
-    const Json& candidate = candidates[0];
-    if (!candidate.is_object() || !candidate.contains("content") || candidate["content"].is_null()) {
-        logger.error(QStringLiteral("TTS DATASOURCE: No content in candidate. Candidate: ") + dump(candidate));
-        throw TtsException(QStringLiteral("No content in candidate"));
-    }
-    const Json& content = candidate["content"];
-    const Json parts = content.is_object() ? content.value("parts", Json()) : Json();
-    if (parts.is_array() && !parts.empty()) {
-        const Json& part = parts[0];
-        const Json text = part.is_object() ? part.value("text", Json()) : Json();
-        if (text.is_string() && !text.get<std::string>().empty()) {
-            const QString summary = QString::fromStdString(text.get<std::string>());
-            logger.info(QStringLiteral("TTS DATASOURCE: ✅ Generated Smart Read summary (%1 chars, %2ms)").arg(summary.size()).arg(elapsedMs));
-            return summary.trimmed();
-        }
-        logger.info(QStringLiteral("TTS DATASOURCE: No summary text in part. Part: ") + dump(part) + QStringLiteral(" - returning empty"));
-        return {};
-    }
-    const Json finishReason = candidate.value("finishReason", Json());
-    logger.warning(QStringLiteral("TTS DATASOURCE: No parts in content. FinishReason: ") + textForm(finishReason)
-                   + QStringLiteral(", Content: ") + dump(content));
-    if (finishReason == "MAX_TOKENS")
-        logger.warning(QStringLiteral("TTS DATASOURCE: Model hit token limit during Smart Read generation - returning empty"));
-    else
-        logger.warning(QStringLiteral("TTS DATASOURCE: Unexpected response structure - returning empty"));
-    return {};
+    static const GeneratedTextWords words{QStringLiteral("TTS DATASOURCE: "), QStringLiteral("Generated Smart Read summary"),
+                                          QStringLiteral("Smart Read generation"), QStringLiteral("returning empty")};
+    return readGeneratedText(reply, elapsedMs, logger, words, [](const QString& reason) { throw TtsException(reason); });
 }
 
-namespace {
-
-QString kindName(HttpClientException::Kind kind)
-{
-    switch (kind) {
-    case HttpClientException::Kind::ConnectionTimeout: return QStringLiteral("connectionTimeout");
-    case HttpClientException::Kind::SendTimeout: return QStringLiteral("sendTimeout");
-    case HttpClientException::Kind::ReceiveTimeout: return QStringLiteral("receiveTimeout");
-    case HttpClientException::Kind::BadCertificate: return QStringLiteral("badCertificate");
-    case HttpClientException::Kind::BadResponse: return QStringLiteral("badResponse");
-    case HttpClientException::Kind::Cancel: return QStringLiteral("cancel");
-    case HttpClientException::Kind::ConnectionError: return QStringLiteral("connectionError");
-    case HttpClientException::Kind::Unknown: break;
-    }
-    return QStringLiteral("unknown");
-}
-
-}  // namespace
 
 QCoro::Task<QString> GeminiTtsDataSource::generateSmartReadText(QString text, SummarySettingsEntity settings)
 {
@@ -484,7 +441,7 @@ QCoro::Task<QString> GeminiTtsDataSource::generateSmartReadText(QString text, Su
         co_return readSmartReadReply(response.data, elapsed, m_logger);
     } catch (const HttpClientException& error) {
         const int status = error.response() ? error.response()->statusCode : 0;
-        m_logger.error(QStringLiteral("TTS DATASOURCE: HTTP error (%1), status code: %2").arg(kindName(error.kind())).arg(status));
+        m_logger.error(QStringLiteral("TTS DATASOURCE: HTTP error (%1), status code: %2").arg(httpErrorKindName(error.kind())).arg(status));
         m_logger.error(QStringLiteral("TTS DATASOURCE: ❌ Error generating Smart Read summary"),
                        error.converted() ? exceptionText(error.converted()) : error.message());
         if (const auto message = SummaryDataSource::messageForStatus(status))

@@ -6,6 +6,7 @@
 #include "core/services/http_service.h"
 #include "core/services/secure_storage_service.h"
 #include "gemini_api.h"
+#include "generated_text_reply.h"
 
 #include <QElapsedTimer>
 #include <QUrl>
@@ -43,37 +44,9 @@ Json SummaryDataSource::buildRequestBody(const QString& text, const SummarySetti
 
 QString SummaryDataSource::readReply(const Json& reply, qint64 elapsedMs, LoggerService& logger)
 {
-    const Json candidates = reply.is_object() ? reply.value("candidates", Json()) : Json();
-    if (!candidates.is_array() || candidates.empty())
-        throw SummaryException(QStringLiteral("No candidates in response"));
-    const Json& candidate = candidates[0];
-    if (!candidate.is_object() || !candidate.contains("content") || candidate["content"].is_null()) {
-        logger.error(QStringLiteral("SUMMARY DATASOURCE: No content in candidate. Candidate: ") + dump(candidate));
-        throw SummaryException(QStringLiteral("No content in candidate"));
-    }
-    const Json& content = candidate["content"];
-    const Json parts = content.is_object() ? content.value("parts", Json()) : Json();
-    if (parts.is_array() && !parts.empty()) {
-        const Json& part = parts[0];
-        const Json text = part.is_object() ? part.value("text", Json()) : Json();
-        if (text.is_string() && !text.get<std::string>().empty()) {
-            const QString summary = QString::fromStdString(text.get<std::string>());
-            logger.info(QStringLiteral("SUMMARY DATASOURCE: ✅ Generated summary (%1 chars, %2ms)").arg(summary.size()).arg(elapsedMs));
-            return summary.trimmed();
-        }
-        logger.info(QStringLiteral("SUMMARY DATASOURCE: No summary text in part. Part: ") + dump(part)
-                    + QStringLiteral(" - skipping summary"));
-        return {};
-    }
-    const Json finishReason = candidate.value("finishReason", Json());
-    logger.warning(QStringLiteral("SUMMARY DATASOURCE: No parts in content. FinishReason: ")
-                   + (finishReason.is_string() ? QString::fromStdString(finishReason.get<std::string>()) : dump(finishReason))
-                   + QStringLiteral(", Content: ") + dump(content));
-    if (finishReason == "MAX_TOKENS")
-        logger.warning(QStringLiteral("SUMMARY DATASOURCE: Model hit token limit during summary generation - skipping summary"));
-    else
-        logger.warning(QStringLiteral("SUMMARY DATASOURCE: Unexpected response structure - skipping summary"));
-    return {};
+    static const GeneratedTextWords words{QStringLiteral("SUMMARY DATASOURCE: "), QStringLiteral("Generated summary"),
+                                          QStringLiteral("summary generation"), QStringLiteral("skipping summary")};
+    return readGeneratedText(reply, elapsedMs, logger, words, [](const QString& reason) { throw SummaryException(reason); });
 }
 
 std::optional<QString> SummaryDataSource::messageForStatus(int status)
@@ -103,24 +76,6 @@ std::unique_ptr<SummaryDataSource> SummaryDataSource::fromServices()
         LoggerService::instance());
 }
 
-namespace {
-
-QString kindName(HttpClientException::Kind kind)
-{
-    switch (kind) {
-    case HttpClientException::Kind::ConnectionTimeout: return QStringLiteral("connectionTimeout");
-    case HttpClientException::Kind::SendTimeout: return QStringLiteral("sendTimeout");
-    case HttpClientException::Kind::ReceiveTimeout: return QStringLiteral("receiveTimeout");
-    case HttpClientException::Kind::BadCertificate: return QStringLiteral("badCertificate");
-    case HttpClientException::Kind::BadResponse: return QStringLiteral("badResponse");
-    case HttpClientException::Kind::Cancel: return QStringLiteral("cancel");
-    case HttpClientException::Kind::ConnectionError: return QStringLiteral("connectionError");
-    case HttpClientException::Kind::Unknown: break;
-    }
-    return QStringLiteral("unknown");
-}
-
-}  // namespace
 
 QCoro::Task<QString> SummaryDataSource::generateSummary(QString text, SummarySettingsEntity settings)
 {
@@ -155,7 +110,7 @@ QCoro::Task<QString> SummaryDataSource::generateSummary(QString text, SummarySet
         co_return readReply(response.data, elapsed, m_logger);
     } catch (const HttpClientException& error) {
         const int status = error.response() ? error.response()->statusCode : 0;
-        m_logger.error(QStringLiteral("SUMMARY DATASOURCE: HTTP error (%1), status code: %2").arg(kindName(error.kind())).arg(status));
+        m_logger.error(QStringLiteral("SUMMARY DATASOURCE: HTTP error (%1), status code: %2").arg(httpErrorKindName(error.kind())).arg(status));
         m_logger.error(QStringLiteral("SUMMARY DATASOURCE: Response Data: ")
                        + (error.response() ? QString::fromUtf8(error.response()->rawBody) : QStringLiteral("null")));
         m_logger.error(QStringLiteral("SUMMARY DATASOURCE: ❌ Error generating summary"),
