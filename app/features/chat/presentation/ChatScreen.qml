@@ -24,8 +24,9 @@ RoutePage {
     readonly property bool showsList: hasMessages || isGeneratingSummary
     readonly property bool talkModeEnabled: !!readOut && readOut.talkModeEnabled === true
     readonly property string sendKeyMode: sendKeyModeEntry && sendKeyModeEntry.mode ? sendKeyModeEntry.mode : "enterToSend"
-    // Whether the conversation was empty when the input first showed (it then takes the focus).
-    property bool startedEmpty: false
+    // Whether the conversation was empty when the input first showed (it then takes the focus);
+    // fixed once the page is complete.
+    property bool startedEmpty: !hasMessages
     // False once the page is gone: a clear confirmed afterwards is ignored.
     property bool alive: true
 
@@ -34,7 +35,7 @@ RoutePage {
     readonly property alias snackBar: snackBar
     readonly property alias sendKeyMenu: sendKeyMenu
 
-    Component.onCompleted: startedEmpty = !hasMessages
+    Component.onCompleted: startedEmpty = startedEmpty
     Component.onDestruction: alive = false
 
     // The list's maximum scroll position.
