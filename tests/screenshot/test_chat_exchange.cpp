@@ -19,6 +19,7 @@
 #include "features/chat/data/repositories/chat_repository_impl.h"
 #include "features/chat/presentation/chat_notifier.h"
 #include "features/chat/presentation/send_key_mode_notifier.h"
+#include "features/chat/presentation/widgets/mcp_resource_picker_model.h"
 #include "mcp_test_support.h"
 #include "model_api_fixture.h"
 #include "platform/system_appearance.h"
@@ -155,6 +156,7 @@ private Q_SLOTS:
         awaitTask(m_mcp->connectToServer(QStringLiteral("everything")), 60000);
         QCOMPARE(m_mcp->connectedServers().size(), size_t(1));
         m_cache = std::make_unique<CacheService>(StorageService::instance(), LoggerService::instance());
+        McpResourcePickerModel::setDefaultService(m_mcp.get());
 
         m_api = std::make_unique<ModelApiFixture>(QStringLiteral("model-key-exchange-4242"),
                                                   QStringLiteral("backend-key-exchange-1717"));
@@ -218,8 +220,49 @@ private Q_SLOTS:
         shoot(QStringLiteral("chat-exchange-ar"));
     }
 
+    // A resource picked from the reference server goes to the model as a link in the question.
+    void attachedResourceReachesTheModel()
+    {
+        m_chat->clearConversation();
+        awaitTask(m_language->setLanguage(QStringLiteral("en")));
+        QTRY_VERIFY(find("emptyState"));
+        QQuickItem* input = find("messageField");
+        while (input && !input->property("resourcePicker").isValid())
+            input = input->parentItem();
+        QVERIFY(input);
+        click(find("attachButton"));
+        QTRY_VERIFY(input->property("resourcePicker").value<QObject*>());
+        QObject* picker = input->property("resourcePicker").value<QObject*>();
+        QQuickItem* sheet = picker->property("contentItem").value<QQuickItem*>();
+        QVERIFY(sheet);
+        QQuickItem* list = sheet->findChild<QQuickItem*>(QStringLiteral("resourceList"));
+        QVERIFY(list);
+        QTRY_VERIFY_WITH_TIMEOUT(list->isVisible() && list->property("count").toInt() > 0, 20000);
+        QQuickItem* card = nullptr;
+        QTRY_VERIFY(QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, card), Q_ARG(int, 0)) && card);
+        const QString name = card->property("name").toString();
+        const QString uri = card->property("uri").toString();
+        QVERIFY(!uri.isEmpty());
+        click(card);
+        QQuickItem* field = find("messageField");
+        const QString expected = QStringLiteral("Analyze this resource:\n\nContext: [%1](%2)").arg(name, uri);
+        QTRY_COMPARE(field->property("text").toString(), expected);
+        m_api->fake->enqueue(FakeGeminiReply::events({FakeGeminiServer::textPayload(QStringLiteral("It describes the server."))}));
+        m_api->fake->enqueue(FakeGeminiReply::json(200, FakeGeminiServer::candidateReply(QStringLiteral("About the server."))));
+        const qsizetype before = m_api->fake->bodies().size();
+        click(field);
+        QTRY_VERIFY(field->hasActiveFocus());
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_chat->isStreaming() && !m_chat->isGeneratingSummary() && m_chat->messageCount() == 3, 30000);
+        awaitTask(m_chat->waitForSaves());
+        const Json request = m_api->fake->bodies().at(before);
+        const Json& turns = request["contents"];
+        QCOMPARE(QString::fromStdString(turns[turns.size() - 1]["parts"][0]["text"].get<std::string>()), expected);
+    }
+
     void cleanupTestCase()
     {
+        McpResourcePickerModel::setDefaultService(nullptr);
         if (m_api)
             m_api->verifyClean();
         QVERIFY(!m_api->logs->anyContains(QStringLiteral("model-key-exchange-4242")));
