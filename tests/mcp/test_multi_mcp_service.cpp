@@ -14,6 +14,7 @@
 #include "log_capture.h"
 #include "temp_preferences.h"
 #include "test_http_server.h"
+#include "fake_mcp_http.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -36,41 +37,19 @@ struct FakeOptions {
 // A streamable HTTP MCP server that offers one tool "probe", names its session and records every request.
 void serveFakeMcp(TestHttpServer& server, FakeOptions options = {})
 {
-    server.setHandler([options](const TestHttpRequest& request, std::shared_ptr<TestHttpResponder> responder) {
-        if (request.method != "POST") {
-            responder->respond(request.method == "DELETE" ? 200 : 405);
-            return;
-        }
-        const Json message = Json::parse(request.body.toStdString(), nullptr, false);
-        if (!message.is_object() || !message.contains("id")) {
-            responder->respond(202);
-            return;
-        }
-        const std::string method = message.value("method", std::string());
-        Json result = Json::object();
-        Json answer = Json::object();
-        answer["jsonrpc"] = "2.0";
-        answer["id"] = message["id"];
-        if ((method == "tools/list" && options.failTools) || (method == "resources/list" && options.resourcesUnknown)) {
-            answer["error"] = Json::parse(method == "tools/list" ? R"({"code": -32603, "message": "tools are broken"})"
-                                                                 : R"({"code": -32601, "message": "Method not found"})");
-            responder->respond(200, QByteArray::fromStdString(answer.dump()), {{"Content-Type", "application/json"}});
-            return;
-        }
-        if (method == "initialize") {
-            result = Json::parse(R"({"protocolVersion": "2025-03-26", "capabilities": {"tools": {}, "resources": {}},
-                                     "serverInfo": {"name": "fake", "version": "9"}})");
-            answer["result"] = result;
-            responder->respond(200, QByteArray::fromStdString(answer.dump()),
-                               {{"Content-Type", "application/json"}, {"Mcp-Session-Id", "session-1"}});
-            return;
-        } else if (method == "resources/list") {
-            result = Json::parse(R"({"resources": []})");
-        } else if (method == "tools/list") {
-            result = Json::parse(R"({"tools": [{"name": "probe", "inputSchema": {"type": "object"}}]})");
-        }
-        answer["result"] = result;
-        responder->respond(200, QByteArray::fromStdString(answer.dump()), {{"Content-Type", "application/json"}});
+    serveFakeMcpHttp(server, [options](const std::string& method, const Json&, Json& reply, auto& headers) {
+        if (method == "tools/list" && options.failTools)
+            reply["error"] = Json::parse(R"({"code": -32603, "message": "tools are broken"})");
+        else if (method == "resources/list" && options.resourcesUnknown)
+            reply["error"] = Json::parse(R"({"code": -32601, "message": "Method not found"})");
+        else if (method == "initialize") {
+            reply["result"] = Json::parse(R"({"protocolVersion": "2025-03-26", "capabilities": {"tools": {}, "resources": {}},
+                                              "serverInfo": {"name": "fake", "version": "9"}})");
+            headers.append(qMakePair(QByteArray("Mcp-Session-Id"), QByteArray("session-1")));
+        } else if (method == "resources/list")
+            reply["result"] = Json::parse(R"({"resources": []})");
+        else if (method == "tools/list")
+            reply["result"] = Json::parse(R"({"tools": [{"name": "probe", "inputSchema": {"type": "object"}}]})");
     });
 }
 

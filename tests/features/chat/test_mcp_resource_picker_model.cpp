@@ -17,6 +17,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include "fake_mcp_http.h"
+
 #include <QTest>
 
 using namespace zarn;
@@ -43,32 +45,16 @@ QStringList namesOf(const McpResourcePickerModel& model)
 // A streamable HTTP MCP server with one resource whose tool listing breaks once `broken` is set.
 void serveBreakingMcp(TestHttpServer& server, std::shared_ptr<bool> broken)
 {
-    server.setHandler([broken](const TestHttpRequest& request, std::shared_ptr<TestHttpResponder> responder) {
-        if (request.method != "POST") {
-            responder->respond(request.method == "DELETE" ? 200 : 405);
-            return;
-        }
-        const Json message = Json::parse(request.body.toStdString(), nullptr, false);
-        if (!message.is_object() || !message.contains("id")) {
-            responder->respond(202);
-            return;
-        }
-        const std::string method = message.value("method", std::string());
-        Json answer = Json::object();
-        answer["jsonrpc"] = "2.0";
-        answer["id"] = message["id"];
+    serveFakeMcpHttp(server, [broken](const std::string& method, const Json&, Json& reply, auto&) {
         if (method == "initialize")
-            answer["result"] = Json::parse(R"({"protocolVersion": "2025-03-26", "capabilities": {"tools": {}, "resources": {}},
-                                               "serverInfo": {"name": "fake", "version": "1"}})");
+            reply["result"] = Json::parse(R"({"protocolVersion": "2025-03-26", "capabilities": {"tools": {}, "resources": {}},
+                                              "serverInfo": {"name": "fake", "version": "1"}})");
         else if (method == "resources/list")
-            answer["result"] = Json::parse(R"({"resources": [{"uri": "file:///notes.txt", "name": "notes"}]})");
+            reply["result"] = Json::parse(R"({"resources": [{"uri": "file:///notes.txt", "name": "notes"}]})");
         else if (method == "tools/list" && *broken)
-            answer["error"] = Json::parse(R"({"code": -32603, "message": "tools are broken"})");
+            reply["error"] = Json::parse(R"({"code": -32603, "message": "tools are broken"})");
         else if (method == "tools/list")
-            answer["result"] = Json::parse(R"({"tools": []})");
-        else
-            answer["result"] = Json::object();
-        responder->respond(200, QByteArray::fromStdString(answer.dump()), {{"Content-Type", "application/json"}});
+            reply["result"] = Json::parse(R"({"tools": []})");
     });
 }
 
