@@ -84,6 +84,8 @@ public:
     void setActiveServer(const QString& id);
     bool isServerConnected(const QString& id) const;
     ConnectedServerMap connectedServers() const { return m_connected; }
+    // Without copying the connections (their tool lists): the chat asks on every request.
+    std::size_t connectedServerCount() const { return m_connected.size(); }
     const std::optional<QString>& activeServerId() const { return m_activeServerId; }
     QStringList missingInputs(const QString& id) const;
 

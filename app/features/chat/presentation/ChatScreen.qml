@@ -63,7 +63,7 @@ RoutePage {
         const wasOn = talkModeEnabled;
         if (readOut)
             readOut.toggleTalkMode();
-        snackBar.show(wasOn ? "🔇 Talk Mode disabled" : "🎙️ Talk Mode enabled - Auto Smart Read ON", 2000);
+        snackBar.show(wasOn ? "🔇 Talk Mode disabled" : "🎙️ Talk Mode enabled - Auto Smart Read ON", false, 2000);
     }
 
     function showClearDialog() {
@@ -144,7 +144,6 @@ RoutePage {
             debugMode: screen.debugMode
             topMargin: appBar.height + 16
             bottomMargin: 16
-            onSnackBarRequested: (text, isError, durationMs) => snackBar.show(text, durationMs)
         }
 
         Loader {
@@ -172,7 +171,7 @@ RoutePage {
         sourceComponent: DebugInfoPanel {
             objectName: "debugPanel"
             chat: screen.chat
-            onSnackBarRequested: (text, durationMs) => snackBar.show(text, durationMs)
+            onSnackBarRequested: (text, durationMs) => snackBar.show(text, false, durationMs)
         }
     }
 
@@ -316,37 +315,13 @@ RoutePage {
     }
 
     // The page's floating message bar (400 wide).
-    Rectangle {
+    SnackBar {
         id: snackBar
         objectName: "chatSnackBar"
-        property string text
-        function show(text, durationMs) {
-            snackBar.text = text;
-            hideTimer.interval = durationMs > 0 ? durationMs : 4000;
-            hideTimer.restart();
-            snackBar.opacity = 1;
-        }
+        fixedWidth: 400
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: debugPanel.top
         anchors.bottomMargin: 16
-        width: Math.min(400, parent.width - 32)
-        height: snackText.implicitHeight + 28
-        radius: 10
         z: 20
-        opacity: 0
-        visible: opacity > 0
-        Behavior on opacity { NumberAnimation { duration: 150 } }
-        color: AppTheme.colors.inverseSurface
-        Text {
-            id: snackText
-            anchors.fill: parent
-            anchors.margins: 14
-            text: snackBar.text
-            color: AppTheme.colors.inverseOnSurface
-            font.pixelSize: 14
-            wrapMode: Text.Wrap
-            verticalAlignment: Text.AlignVCenter
-        }
-        Timer { id: hideTimer; onTriggered: snackBar.opacity = 0 }
     }
 }

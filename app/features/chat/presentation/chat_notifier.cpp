@@ -140,9 +140,8 @@ void ChatNotifier::cancelStreams()
         stream->cancel();
 }
 
-bool ChatNotifier::endExchange()
+void ChatNotifier::endExchange()
 {
-    const bool running = m_exchange && !m_exchange->stopped;
     if (m_exchange)
         m_exchange->stopped = true;
     m_exchange.reset();
@@ -162,7 +161,6 @@ bool ChatNotifier::endExchange()
         }
         s.isStreaming = false;
     });
-    return running;
 }
 
 // ---- summary settings

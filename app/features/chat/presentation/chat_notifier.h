@@ -103,8 +103,8 @@ private:
     void forget(const std::shared_ptr<ChatReplyStream>& stream);
     void cancelStreams();
     // Ends the running exchange where it stands: streams cancelled, streaming and executing marks
-    // cleared. Returns whether one was running.
-    bool endExchange();
+    // cleared.
+    void endExchange();
 
     // Streams one reply, handing each piece to onPiece, until it ends, fails or its exchange stops.
     QCoro::Task<ReplyEnd> readReply(QList<MessageEntity> history, QString message, std::shared_ptr<Exchange> exchange,

@@ -170,7 +170,7 @@ QString ChatRepositoryImpl::effectiveSystemPrompt() const
     return defaultSystemPrompt();
 }
 
-bool ChatRepositoryImpl::mcpConnected() const { return !m_mcp.connectedServers().empty(); }
+bool ChatRepositoryImpl::mcpConnected() const { return m_mcp.connectedServerCount() > 0; }
 
 std::shared_ptr<ChatReplyStream> ChatRepositoryImpl::sendMessageStream(QList<MessageEntity> history, QString message,
                                                                        AIProvider provider)
@@ -186,7 +186,7 @@ QCoro::Task<Result<QList<Json>>> ChatRepositoryImpl::getAvailableMcpTools()
         m_logger.info(QStringLiteral("🔧 Checking MCP tool availability..."));
         const bool connected = mcpConnected();
         m_logger.info(QStringLiteral("🔌 MCP Service connected: ") + (connected ? QStringLiteral("true") : QStringLiteral("false")));
-        m_logger.info(QStringLiteral("📡 Connected servers: %1").arg(m_mcp.connectedServers().size()));
+        m_logger.info(QStringLiteral("📡 Connected servers: %1").arg(m_mcp.connectedServerCount()));
         if (!connected) {
             m_logger.warning(QStringLiteral("⚠️ No MCP servers connected - returning empty tool list"));
             co_return Result<QList<Json>>(QList<Json>());

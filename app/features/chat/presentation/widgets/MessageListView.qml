@@ -126,37 +126,12 @@ ListView {
     }
 
     // The floating message bar of the conversation.
-    Rectangle {
+    SnackBar {
         id: snackBar
         objectName: "snackBar"
         parent: view
-        property string text
-        property bool isError: false
-        function show(text, isError, durationMs) {
-            snackBar.text = text;
-            snackBar.isError = isError;
-            hideTimer.interval = durationMs > 0 ? durationMs : 4000;
-            hideTimer.restart();
-            snackBar.opacity = 1;
-        }
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 16
-        width: Math.min(parent.width - 32, snackText.implicitWidth + 40)
-        height: snackText.implicitHeight + 24
-        radius: 10
-        z: 10
-        opacity: 0
-        visible: opacity > 0
-        Behavior on opacity { NumberAnimation { duration: 150 } }
-        color: isError ? AppTheme.colors.error : AppTheme.colors.inverseSurface
-        Text {
-            id: snackText
-            anchors.centerIn: parent
-            text: snackBar.text
-            color: snackBar.isError ? AppTheme.colors.onError : AppTheme.colors.inverseOnSurface
-            font.pixelSize: 14
-        }
-        Timer { id: hideTimer; onTriggered: snackBar.opacity = 0 }
     }
 }
