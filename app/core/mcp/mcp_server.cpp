@@ -16,15 +16,28 @@ namespace {
 // A request answered with a JSON-RPC error.
 class RpcError : public std::exception {
 public:
-    RpcError(int code, QString message) : m_code(code), m_message(std::move(message)) {}
+    RpcError(int code, QString message, Json data = Json(nullptr))
+        : m_code(code), m_message(std::move(message)), m_data(std::move(data))
+    {
+    }
     int code() const { return m_code; }
     const QString& message() const { return m_message; }
+    const Json& data() const { return m_data; }
     const char* what() const noexcept override { return "rpc error"; }
 
 private:
     int m_code;
     QString m_message;
+    Json m_data;
 };
+
+// The error data naming the tool or prompt that failed.
+Json named(const char* kind, const QString& name)
+{
+    Json data = Json::object();
+    data[kind] = toStd(name);
+    return data;
+}
 
 Json argumentsOf(const Json& params)
 {
@@ -166,6 +179,8 @@ QCoro::Task<> McpServer::answer(Json message)
         reply = rpc::result(id, co_await dispatch(method, params));
     } catch (const RpcError& e) {
         reply = rpc::error(id, e.code(), e.message());
+        if (!e.data().is_null())
+            reply["error"]["data"] = e.data();
     } catch (...) {
         reply = rpc::error(id, rpc::kInternalError, errorText(std::current_exception()));
     }
@@ -217,7 +232,8 @@ QCoro::Task<Json> McpServer::dispatch(const QString& method, const Json& params)
             result = co_await handler(argumentsOf(params));
         } catch (...) {
             throw RpcError(rpc::kInternalError,
-                           QStringLiteral("Tool execution error: %1").arg(errorText(std::current_exception())));
+                           QStringLiteral("Tool execution error: %1").arg(errorText(std::current_exception())),
+                           named("tool", name));
         }
         co_return result.toJson();
     }
@@ -254,7 +270,8 @@ QCoro::Task<Json> McpServer::dispatch(const QString& method, const Json& params)
             result = co_await handler(argumentsOf(params));
         } catch (...) {
             throw RpcError(rpc::kInternalError,
-                           QStringLiteral("Prompt execution error: %1").arg(errorText(std::current_exception())));
+                           QStringLiteral("Prompt execution error: %1").arg(errorText(std::current_exception())),
+                           named("prompt", name));
         }
         co_return result.toJson();
     }

@@ -1,6 +1,8 @@
 #include "mcp_server_registry.h"
 
+#include "features/mcp_servers/local_system/local_system_server.h"
 #include "features/mcp_servers/thinking/thinking_server.h"
+#include "features/mcp_servers/time/time_server.h"
 
 #include <utility>
 #include <vector>
@@ -9,11 +11,13 @@ namespace zarn::mcp {
 
 namespace {
 
-// Entries in table order. "zarn-local", "zarn-local-system" and "zarn-time" join when their servers exist.
+// Entries in table order. "zarn-local" joins, first, when its server exists.
 const std::vector<std::pair<QString, McpEntryPoint>>& table()
 {
     static const std::vector<std::pair<QString, McpEntryPoint>> entries{
+        {QStringLiteral("zarn-local-system"), &startLocalSystemServer},
         {QStringLiteral("zarn-thinking"), &startThinkingServer},
+        {QStringLiteral("zarn-time"), &startTimeServer},
     };
     return entries;
 }

@@ -105,6 +105,7 @@ McpCallToolResult McpCallToolResult::fromJson(const Json& json)
         for (const Json& item : json["content"])
             result.content.push_back(McpContent{item});
     result.isError = json.contains("isError") && json["isError"].is_boolean() && json["isError"].get<bool>();
+    result.hasErrorFlag = json.contains("isError");
     result.raw = json;
     return result;
 }
@@ -115,7 +116,8 @@ Json McpCallToolResult::toJson() const
     json["content"] = Json::array();
     for (const McpContent& item : content)
         json["content"].push_back(item.raw);
-    json["isError"] = isError;
+    if (hasErrorFlag)
+        json["isError"] = isError;
     return json;
 }
 

@@ -103,6 +103,8 @@ struct McpContent {
 struct McpCallToolResult {
     std::vector<McpContent> content;
     bool isError = false;
+    // False: the answer carries no "isError" member at all (neither set nor cleared).
+    bool hasErrorFlag = true;
     Json raw = Json::object();
 
     static McpCallToolResult fromJson(const Json& json);

@@ -1,0 +1,121 @@
+#include "linux_process_runner.h"
+
+#include <QProcess>
+#include <coroutine>
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace zarn {
+
+namespace {
+// How long a kill waits for the child to be reaped.
+constexpr int kReapMs = 3000;
+}  // namespace
+
+struct LinuxProcessRunner::Child {
+    QProcess* process = nullptr;
+    std::coroutine_handle<> waiter;
+    bool ended = false;
+    bool failedToStart = false;
+    bool killed = false;
+    qint64 pid = 0;
+
+    void end()
+    {
+        if (ended)
+            return;
+        ended = true;
+        if (waiter)
+            std::exchange(waiter, {}).resume();
+    }
+
+    void killGroup()
+    {
+        killed = true;
+        if (pid > 0)
+            ::kill(static_cast<pid_t>(-pid), SIGKILL);
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            // Reaps the child; its finished signal resumes the waiting run.
+            process->waitForFinished(kReapMs);
+        }
+    }
+};
+
+namespace {
+
+// Suspends a run until its child has ended or failed to start.
+struct ChildEnd {
+    std::shared_ptr<LinuxProcessRunner::Child> child;
+    bool await_ready() const noexcept { return child->ended; }
+    void await_suspend(std::coroutine_handle<> handle) noexcept { child->waiter = handle; }
+    void await_resume() const noexcept {}
+};
+
+}  // namespace
+
+LinuxProcessRunner::~LinuxProcessRunner()
+{
+    killAll();
+    // A child that could not be reaped in time: its run is never resumed; free the process anyway.
+    for (const auto& child : m_running) {
+        child->process->disconnect();
+        delete child->process;
+    }
+}
+
+QCoro::Task<ProcessResult> LinuxProcessRunner::run(ProcessRequest request)
+{
+    auto child = std::make_shared<Child>();
+    auto* process = new QProcess();
+    child->process = process;
+    process->setProgram(request.program);
+    process->setArguments(request.arguments);
+    if (!request.workingDirectory.isEmpty())
+        process->setWorkingDirectory(request.workingDirectory);
+    if (request.environment)
+        process->setProcessEnvironment(*request.environment);
+    // A group of its own: killing the group also ends what the child started.
+    process->setChildProcessModifier([] { ::setpgid(0, 0); });
+    QObject::connect(process, &QProcess::started, process, [child]() { child->pid = child->process->processId(); });
+    QObject::connect(process, &QProcess::finished, process, [child]() { child->end(); });
+    QObject::connect(process, &QProcess::errorOccurred, process, [child](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) {
+            child->failedToStart = true;
+            child->end();
+        }
+    });
+    m_running.push_back(child);
+    process->start(QIODevice::ReadWrite);
+    if (!child->ended) {
+        if (!request.standardInput.isEmpty())
+            process->write(request.standardInput);
+        process->closeWriteChannel();
+    }
+    co_await ChildEnd{child};
+
+    m_running.remove(child);
+    process->disconnect();
+    process->deleteLater();
+    if (child->failedToStart)
+        throw ProcessFailure(process->errorString().toStdString());
+    if (child->killed)
+        throw ProcessFailure("The process was stopped because its connection closed");
+    ProcessResult result;
+    result.exitCode = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
+    result.standardOutput = process->readAllStandardOutput();
+    result.standardError = process->readAllStandardError();
+    co_return result;
+}
+
+void LinuxProcessRunner::killAll()
+{
+    // A killed run resumes and leaves the list: work on a copy.
+    const std::list<std::shared_ptr<Child>> running = m_running;
+    for (const auto& child : running)
+        if (!child->ended)
+            child->killGroup();
+}
+
+}  // namespace zarn
