@@ -110,6 +110,7 @@ private Q_SLOTS:
     void readAndWriteFiles();
     void executeCommandOnLinux_data();
     void executeCommandOnLinux();
+    void linuxProcessList();
     void fetchUrl();
     void wrongArgumentTypes();
     void prompts();
@@ -329,6 +330,16 @@ void TestLocalSystemServer::executeCommandOnLinux()
     QCOMPARE(answer.text, expected);
     QCOMPARE(answer.isError, isError);
     QVERIFY(answer.hasFlag);
+    runTask(client->disconnect());
+}
+
+void TestLocalSystemServer::linuxProcessList()
+{
+    auto client = connectLocal();
+    const Answer answer = call(*client, QStringLiteral("list_processes"), Json::object());
+    QVERIFY2(answer.text.startsWith(QLatin1String("COMMAND ")), qPrintable(answer.text.left(200)));
+    QVERIFY(answer.text.contains(QStringLiteral(" %1 ").arg(QCoreApplication::applicationPid())));
+    QVERIFY(!answer.hasFlag);
     runTask(client->disconnect());
 }
 

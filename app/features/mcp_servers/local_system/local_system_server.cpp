@@ -214,9 +214,8 @@ QCoro::Task<mcp::McpCallToolResult> LocalSystemServer::fetchUrl(Json arguments)
         }
         // A client of its own for the call, made on the worker's thread.
         QNetworkAccessManager manager;
-        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(manager.get(request),
-                                                                       [](QNetworkReply* r) { r->deleteLater(); });
-        co_await qCoro(reply.get()).waitForFinished();
+        QNetworkReply* reply = manager.get(request);  // freed with the manager
+        co_await qCoro(reply).waitForFinished();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid())
             throw std::runtime_error(reply->errorString().toStdString());
