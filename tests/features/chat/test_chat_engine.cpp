@@ -204,7 +204,7 @@ void TestChatEngine::toolExchangeEndToEnd()
     m_api->fake->enqueue(FakeGeminiReply::json(200, FakeGeminiServer::candidateReply(QStringLiteral("It echoed ping."))));
     auto notifier = makeNotifier();
     QList<bool> streamingSeen;
-    connect(notifier.get(), &StateNotifierBase::stateChanged, this, [&] { streamingSeen << notifier->isStreaming(); });
+    connect(notifier.get(), &ChatNotifier::isStreamingChanged, this, [&] { streamingSeen << notifier->isStreaming(); });
     QSignalSpy resets(notifier->messageModel(), &QAbstractItemModel::modelReset);
     QSignalSpy rowChanges(notifier->messageModel(), &QAbstractItemModel::dataChanged);
 
