@@ -98,7 +98,8 @@ void ExchangeRunner::finish(const std::shared_ptr<Exchange>& exchange)
 
 void ExchangeRunner::failReply(const QString& replyId, const QString& failure)
 {
-    m_store.updateMessage(replyId, {.isStreaming = false});
+    // The reply's bubble shows the failure in its error box; the conversation's error is the last one.
+    m_store.updateMessage(replyId, {.error = std::optional<QString>(failure), .isStreaming = false});
     m_store.setStreaming(false);
     m_store.setError(failure);
 }
@@ -258,6 +259,15 @@ QCoro::Task<> ExchangeRunner::toolLoop(MessageEntity reply, std::shared_ptr<Exch
 {
     if (reply.toolCalls().isEmpty())
         co_return;
+    // A model that keeps asking for tools would keep the exchange running for ever.
+    if (++exchange->toolRounds > kMaxToolRounds) {
+        if (!isCurrent(exchange))
+            co_return;
+        m_logger.warning(QStringLiteral("Tool loop stopped after %1 rounds").arg(kMaxToolRounds));
+        finish(exchange);
+        failReply(reply.id(), toolRoundsExceededText());
+        co_return;
+    }
     QPointer<ExchangeRunner> self(this);
     m_logger.info(QStringLiteral("Processing %1 tool calls").arg(reply.toolCalls().size()));
     const QList<ToolCallEntity> calls = reply.toolCalls();
