@@ -166,6 +166,26 @@ bool run(QQmlEngine& engine, int count, int chunks, Run& out)
     return true;
 }
 
+// The holder's own part of a piece: the store and its list model with no view attached.
+std::vector<double> holderOnly(int count, int chunks)
+{
+    ConversationStore store(std::make_shared<NoRepository>());
+    for (int i = 0; i < count; ++i)
+        store.append(message(i, count));
+    const QString replyId = QStringLiteral("streamed");
+    store.append(MessageEntity(replyId, QString(), MessageRole::assistant, QDateTime::currentDateTime(), std::nullopt, true));
+    std::vector<double> pieces;
+    QString accumulated;
+    for (int i = 0; i < chunks; ++i) {
+        accumulated += QStringLiteral("word%1 ").arg(i);
+        QElapsedTimer piece;
+        piece.start();
+        store.updateMessage(replyId, {.content = accumulated});
+        pieces.push_back(static_cast<double>(piece.nsecsElapsed()) / 1e6);
+    }
+    return pieces;
+}
+
 void print(const Run& r, int chunks)
 {
     std::printf("%d messages (half with code, a table and a task list)\n", r.count);
@@ -196,14 +216,21 @@ int main(int argc, char** argv)
     QQmlEngine engine;
     providers.expose(&engine);
 
+    // A first short run loads and compiles the QML types, so neither measured run pays for that.
+    Run warmUp;
     Run small;
     Run large;
-    if (!run(engine, shortCount, chunks, small) || !run(engine, count, chunks, large))
+    if (!run(engine, 2, 5, warmUp) || !run(engine, shortCount, chunks, small) || !run(engine, count, chunks, large))
         return 1;
     print(small, chunks);
     print(large, chunks);
     const double smallMedian = percentile(small.pieces, 0.5);
     const double largeMedian = percentile(large.pieces, 0.5);
+    const std::vector<double> holderSmall = holderOnly(shortCount, chunks);
+    const std::vector<double> holderLarge = holderOnly(count, chunks);
+    std::printf("the holder's own part of a piece (store and list model, no view): median %.4f ms with %d messages, "
+                "%.4f ms with %d\n",
+                percentile(holderSmall, 0.5), shortCount, percentile(holderLarge, 0.5), count);
     std::printf("streamed piece, %d against %d messages: median %.3f ms against %.3f ms, ratio %.2f (goal: <= 0.5 ms each)\n",
                 count, shortCount, largeMedian, smallMedian, smallMedian > 0 ? largeMedian / smallMedian : 0.0);
     return 0;
