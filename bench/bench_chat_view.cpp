@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using namespace zarn;
@@ -67,6 +68,14 @@ MessageEntity message(int i, int count)
     return MessageEntity(id, content, MessageRole::assistant, timestamp);
 }
 
+// CPU time of the calling thread: what a piece costs the interface thread, whatever else the machine runs.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 double percentile(std::vector<double> values, double p)
 {
     if (values.empty())
@@ -92,7 +101,8 @@ struct Run {
     long rssAfter = 0;
     double streamMs = 0;
     std::vector<double> frames;
-    std::vector<double> pieces;  // interface-thread time of one streamed piece
+    std::vector<double> pieces;     // wall time of one streamed piece on the interface thread
+    std::vector<double> piecesCpu;  // its CPU time on that thread
 };
 
 bool run(QQmlEngine& engine, int count, int chunks, Run& out)
@@ -152,7 +162,9 @@ bool run(QQmlEngine& engine, int count, int chunks, Run& out)
                                         : QStringLiteral("word%1 ").arg(i);
         QElapsedTimer piece;
         piece.start();
+        const double cpuStart = threadCpuMs();
         store.updateMessage(replyId, {.content = accumulated});
+        out.piecesCpu.push_back(threadCpuMs() - cpuStart);
         out.pieces.push_back(static_cast<double>(piece.nsecsElapsed()) / 1e6);
         waitMs(16);
     }
@@ -196,8 +208,10 @@ void print(const Run& r, int chunks)
     std::printf("  streaming %d pieces at 16 ms: %.0f ms, %zu frames; frame interval median %.1f ms, p95 %.1f ms, max %.1f ms\n",
                 chunks, r.streamMs, r.frames.size(), percentile(r.frames, 0.5), percentile(r.frames, 0.95),
                 percentile(r.frames, 1.0));
-    std::printf("  one streamed piece on the interface thread: median %.3f ms, p95 %.3f ms, max %.3f ms\n",
-                percentile(r.pieces, 0.5), percentile(r.pieces, 0.95), percentile(r.pieces, 1.0));
+    std::printf("  one streamed piece on the interface thread: CPU median %.3f ms, p95 %.3f ms, max %.3f ms;"
+                " wall median %.3f ms, p95 %.3f ms\n",
+                percentile(r.piecesCpu, 0.5), percentile(r.piecesCpu, 0.95), percentile(r.piecesCpu, 1.0),
+                percentile(r.pieces, 0.5), percentile(r.pieces, 0.95));
 }
 
 }  // namespace
@@ -224,14 +238,14 @@ int main(int argc, char** argv)
         return 1;
     print(small, chunks);
     print(large, chunks);
-    const double smallMedian = percentile(small.pieces, 0.5);
-    const double largeMedian = percentile(large.pieces, 0.5);
+    const double smallMedian = percentile(small.piecesCpu, 0.5);
+    const double largeMedian = percentile(large.piecesCpu, 0.5);
     const std::vector<double> holderSmall = holderOnly(shortCount, chunks);
     const std::vector<double> holderLarge = holderOnly(count, chunks);
     std::printf("the holder's own part of a piece (store and list model, no view): median %.4f ms with %d messages, "
                 "%.4f ms with %d\n",
                 percentile(holderSmall, 0.5), shortCount, percentile(holderLarge, 0.5), count);
-    std::printf("streamed piece, %d against %d messages: median %.3f ms against %.3f ms, ratio %.2f (goal: <= 0.5 ms each)\n",
+    std::printf("streamed piece (interface-thread CPU), %d against %d messages: median %.3f ms against %.3f ms, ratio %.2f (goal: <= 0.5 ms each)\n",
                 count, shortCount, largeMedian, smallMedian, smallMedian > 0 ? largeMedian / smallMedian : 0.0);
     return 0;
 }
