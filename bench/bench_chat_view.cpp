@@ -1,10 +1,13 @@
-// The message list view over a long conversation: time to the first frame and memory with 2,000
-// messages (half of them replies with code, a table and a list), then the frame times while a reply
-// streams at the end of it. Run under a display, e.g.:
+// The message list view over a conversation, built through the chat holder's own path (the
+// conversation store and its list model): time to the first frame (building the conversation
+// included) and memory, then what one streamed piece costs the interface thread while a reply
+// streams at the end, once with a short and once with a long conversation, and the ratio of the two.
+// Run under a display, e.g.:
 //   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" build/bin/bench_chat_view [messages] [chunks]
 #include "core/qml/ui_providers.h"
 #include "core/services/settings_service.h"
 #include "core/state/language_notifier.h"
+#include "features/chat/presentation/conversation_store.h"
 #include "features/chat/presentation/models/message_list_model.h"
 #include "platform/system_appearance.h"
 
@@ -19,11 +22,24 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using namespace zarn;
 
 namespace {
+
+// The store saves nothing here.
+class NoRepository : public ChatRepository {
+public:
+    std::shared_ptr<ChatReplyStream> sendMessageStream(QList<MessageEntity>, QString, AIProvider) override { return {}; }
+    QCoro::Task<Result<QList<Json>>> getAvailableMcpTools() override { co_return QList<Json>(); }
+    QCoro::Task<Result<QString>> invokeMcpTool(QString, Json) override { co_return QString(); }
+    QCoro::Task<VoidResult> saveConversation(QString, QList<MessageEntity>) override { co_return Unit{}; }
+    QCoro::Task<Result<QList<MessageEntity>>> loadConversation(QString) override { co_return QList<MessageEntity>(); }
+    QCoro::Task<VoidResult> deleteConversation(QString) override { co_return Unit{}; }
+    QCoro::Task<Result<QString>> transcribeAudio(QByteArray) override { co_return QString(); }
+};
 
 long residentKiB()
 {
@@ -37,10 +53,10 @@ long residentKiB()
     return -1;
 }
 
-MessageEntity message(int i)
+MessageEntity message(int i, int count)
 {
     const QString id = QStringLiteral("m%1").arg(i);
-    const QDateTime timestamp = QDateTime::currentDateTime().addSecs(-60 * (2000 - i));
+    const QDateTime timestamp = QDateTime::currentDateTime().addSecs(-60 * (count - i));
     if (i % 2 == 0)
         return MessageEntity(id, QStringLiteral("How do I count the words of file %1 in Python?").arg(i), MessageRole::user,
                              timestamp);
@@ -52,6 +68,14 @@ MessageEntity message(int i)
     return MessageEntity(id, content, MessageRole::assistant, timestamp);
 }
 
+// CPU time of the calling thread: what a piece costs the interface thread, whatever else the machine runs.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 double percentile(std::vector<double> values, double p)
 {
     if (values.empty())
@@ -60,15 +84,145 @@ double percentile(std::vector<double> values, double p)
     return values.at(std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size()))));
 }
 
+void waitMs(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 4);
+}
+
+struct Run {
+    int count = 0;
+    double buildMs = 0;       // the conversation built into the store and its model
+    double firstFrameMs = -1;  // from the start of the build to the first frame swapped
+    long rssBefore = 0;
+    long rssShown = 0;
+    long rssAfter = 0;
+    double streamMs = 0;
+    std::vector<double> frames;
+    std::vector<double> pieces;     // wall time of one streamed piece on the interface thread
+    std::vector<double> piecesCpu;  // its CPU time on that thread
+};
+
+bool run(QQmlEngine& engine, int count, int chunks, Run& out)
+{
+    out.count = count;
+    out.rssBefore = residentKiB();
+    auto repository = std::make_shared<NoRepository>();
+
+    QElapsedTimer clock;
+    clock.start();
+    ConversationStore store(repository);
+    for (int i = 0; i < count; ++i)
+        store.append(message(i, count));
+    out.buildMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Zarn\nWindow { width: 900; height: 1000; visible: true;"
+                      " property alias view: list; MessageListView { id: list; anchors.fill: parent } }",
+                      QUrl::fromLocalFile(QStringLiteral("/bench/chat_view.qml")));
+    auto* window = qobject_cast<QQuickWindow*>(component.createWithInitialProperties({}));
+    if (!window) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return false;
+    }
+    window->property("view").value<QQuickItem*>()->setProperty("model", QVariant::fromValue(store.model()));
+
+    QElapsedTimer frameClock;
+    bool streaming = false;
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+        if (out.firstFrameMs < 0) {
+            out.firstFrameMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+            return;
+        }
+        if (streaming) {
+            if (frameClock.isValid())
+                out.frames.push_back(static_cast<double>(frameClock.nsecsElapsed()) / 1e6);
+            frameClock.restart();
+        }
+    });
+    while (out.firstFrameMs < 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // Let the view settle at the end of the conversation.
+    waitMs(1000);
+    out.rssShown = residentKiB();
+
+    // A reply streams at the end, one piece every 16 ms, as the exchange runner hands them on.
+    const QString replyId = QStringLiteral("streamed");
+    store.append(MessageEntity(replyId, QString(), MessageRole::assistant, QDateTime::currentDateTime(), std::nullopt, true));
+    store.setStreaming(true);
+    streaming = true;
+    QElapsedTimer streamClock;
+    streamClock.start();
+    QString accumulated;
+    for (int i = 0; i < chunks; ++i) {
+        accumulated += (i % 40 == 20) ? QStringLiteral("\n\n```cpp\nint x = %1;\n").arg(i)
+                       : (i % 40 == 30) ? QStringLiteral("\n```\n\n")
+                                        : QStringLiteral("word%1 ").arg(i);
+        QElapsedTimer piece;
+        piece.start();
+        const double cpuStart = threadCpuMs();
+        store.updateMessage(replyId, {.content = accumulated});
+        out.piecesCpu.push_back(threadCpuMs() - cpuStart);
+        out.pieces.push_back(static_cast<double>(piece.nsecsElapsed()) / 1e6);
+        waitMs(16);
+    }
+    streaming = false;
+    out.streamMs = static_cast<double>(streamClock.elapsed());
+    store.updateMessage(replyId, {.isStreaming = false});
+    store.setStreaming(false);
+    waitMs(200);
+    out.rssAfter = residentKiB();
+    delete window;
+    return true;
+}
+
+// The holder's own part of a piece: the store and its list model with no view attached.
+std::vector<double> holderOnly(int count, int chunks)
+{
+    ConversationStore store(std::make_shared<NoRepository>());
+    for (int i = 0; i < count; ++i)
+        store.append(message(i, count));
+    const QString replyId = QStringLiteral("streamed");
+    store.append(MessageEntity(replyId, QString(), MessageRole::assistant, QDateTime::currentDateTime(), std::nullopt, true));
+    std::vector<double> pieces;
+    QString accumulated;
+    for (int i = 0; i < chunks; ++i) {
+        accumulated += QStringLiteral("word%1 ").arg(i);
+        QElapsedTimer piece;
+        piece.start();
+        store.updateMessage(replyId, {.content = accumulated});
+        pieces.push_back(static_cast<double>(piece.nsecsElapsed()) / 1e6);
+    }
+    return pieces;
+}
+
+void print(const Run& r, int chunks)
+{
+    std::printf("%d messages (half with code, a table and a task list)\n", r.count);
+    std::printf("  building the conversation: %.1f ms; to the first frame (building included): %.1f ms\n", r.buildMs,
+                r.firstFrameMs);
+    std::printf("  memory: %ld KiB resident before, %ld KiB with the view shown, %ld KiB after streaming\n", r.rssBefore,
+                r.rssShown, r.rssAfter);
+    std::printf("  streaming %d pieces at 16 ms: %.0f ms, %zu frames; frame interval median %.1f ms, p95 %.1f ms, max %.1f ms\n",
+                chunks, r.streamMs, r.frames.size(), percentile(r.frames, 0.5), percentile(r.frames, 0.95),
+                percentile(r.frames, 1.0));
+    std::printf("  one streamed piece on the interface thread: CPU median %.3f ms, p95 %.3f ms, max %.3f ms;"
+                " wall median %.3f ms, p95 %.3f ms\n",
+                percentile(r.piecesCpu, 0.5), percentile(r.piecesCpu, 0.95), percentile(r.piecesCpu, 1.0),
+                percentile(r.pieces, 0.5), percentile(r.pieces, 0.95));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
-    const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 2000;
-    const int chunks = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 200;
-    const long rssStart = residentKiB();
+    const int count = argc > 1 ? std::max(2, QString::fromLocal8Bit(argv[1]).toInt()) : 2000;
+    const int chunks = argc > 2 ? std::max(1, QString::fromLocal8Bit(argv[2]).toInt()) : 200;
+    const int shortCount = 20;
 
     SettingsService settings;
     LanguageNotifier language(settings);
@@ -76,89 +230,22 @@ int main(int argc, char** argv)
     QQmlEngine engine;
     providers.expose(&engine);
 
-    MessageListModel model;
-    QList<MessageEntity> messages;
-    for (int i = 0; i < count; ++i)
-        messages << message(i);
-    model.setMessages(messages);
-
-    QElapsedTimer clock;
-    clock.start();
-    QQmlComponent component(&engine);
-    component.setData("import QtQuick\nimport Zarn\nWindow { width: 900; height: 1000; visible: true;"
-                      " property alias view: list; MessageListView { id: list; anchors.fill: parent } }",
-                      QUrl::fromLocalFile(QStringLiteral("/bench/chat_view.qml")));
-    if (component.isError()) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+    // A first short run loads and compiles the QML types, so neither measured run pays for that.
+    Run warmUp;
+    Run small;
+    Run large;
+    if (!run(engine, 2, 5, warmUp) || !run(engine, shortCount, chunks, small) || !run(engine, count, chunks, large))
         return 1;
-    }
-    auto* window = qobject_cast<QQuickWindow*>(component.createWithInitialProperties({}));
-    if (!window) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
-        return 1;
-    }
-    window->property("view").value<QQuickItem*>()->setProperty("model", QVariant::fromValue(&model));
-
-    double firstFrameMs = -1;
-    std::vector<double> frames;
-    QElapsedTimer frameClock;
-    bool streaming = false;
-    QObject::connect(window, &QQuickWindow::frameSwapped, &app, [&] {
-        if (firstFrameMs < 0) {
-            firstFrameMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-            return;
-        }
-        if (streaming) {
-            if (frameClock.isValid())
-                frames.push_back(static_cast<double>(frameClock.nsecsElapsed()) / 1e6);
-            frameClock.restart();
-        }
-    });
-    while (firstFrameMs < 0)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    // Let the view settle at the end of the conversation.
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 1000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    const long rssShown = residentKiB();
-
-    // A reply streams at the end: one chunk every 16 ms.
-    MessageEntity reply(QStringLiteral("streamed"), QString(), MessageRole::assistant, QDateTime::currentDateTime(),
-                        std::nullopt, true);
-    messages << reply;
-    model.setMessages(messages);
-    streaming = true;
-    QElapsedTimer streamClock;
-    streamClock.start();
-    std::vector<double> updates;
-    for (int i = 0; i < chunks; ++i) {
-        const QString piece = (i % 40 == 20) ? QStringLiteral("\n\n```cpp\nint x = %1;\n").arg(i)
-                       : (i % 40 == 30) ? QStringLiteral("\n```\n\n")
-                                        : QStringLiteral("word%1 ").arg(i);
-        reply = reply.copyWith({.content = reply.content() + piece});
-        messages.last() = reply;
-        QElapsedTimer update;
-        update.start();
-        model.setMessages(messages);
-        updates.push_back(static_cast<double>(update.nsecsElapsed()) / 1e6);
-        QElapsedTimer tick;
-        tick.start();
-        while (tick.elapsed() < 16)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 4);
-    }
-    streaming = false;
-    const double streamMs = static_cast<double>(streamClock.elapsed());
-
-    std::printf("messages: %d (half with code, a table and a task list)\n", count);
-    std::printf("time to first frame: %.1f ms (view created to first frame swapped)\n", firstFrameMs);
-    std::printf("memory: %ld KiB resident before the view, %ld KiB with the view shown (+%ld KiB)\n", rssStart, rssShown,
-                rssShown - rssStart);
-    std::printf("streaming %d chunks at 16 ms: %.0f ms, %zu frames\n", chunks, streamMs, frames.size());
-    std::printf("frame interval: median %.1f ms, p95 %.1f ms, max %.1f ms\n", percentile(frames, 0.5),
-                percentile(frames, 0.95), percentile(frames, 1.0));
-    std::printf("model update per chunk: median %.2f ms, max %.2f ms\n", percentile(updates, 0.5), percentile(updates, 1.0));
-    std::printf("memory after streaming: %ld KiB\n", residentKiB());
-    delete window;
+    print(small, chunks);
+    print(large, chunks);
+    const double smallMedian = percentile(small.piecesCpu, 0.5);
+    const double largeMedian = percentile(large.piecesCpu, 0.5);
+    const std::vector<double> holderSmall = holderOnly(shortCount, chunks);
+    const std::vector<double> holderLarge = holderOnly(count, chunks);
+    std::printf("the holder's own part of a piece (store and list model, no view): median %.4f ms with %d messages, "
+                "%.4f ms with %d\n",
+                percentile(holderSmall, 0.5), shortCount, percentile(holderLarge, 0.5), count);
+    std::printf("streamed piece (interface-thread CPU), %d against %d messages: median %.3f ms against %.3f ms, ratio %.2f (goal: <= 0.5 ms each)\n",
+                count, shortCount, largeMedian, smallMedian, smallMedian > 0 ? largeMedian / smallMedian : 0.0);
     return 0;
 }

@@ -2,7 +2,8 @@
 // holder, with both keys stored, the strict fake model server and the npm reference MCP server. A
 // question is typed into the input and sent with Enter; the model calls the server's "echo" tool,
 // the result goes back, the answer and its summary appear. Written to
-// build/screenshots/chat-exchange-en.png and chat-exchange-ar.png.
+// build/screenshots/chat-exchange-en.png and chat-exchange-ar.png. A failed reply shows its error in
+// its bubble: chat-error-en.png and chat-error-ar.png.
 #include "await_task.h"
 #include "core/logging/logger_service.h"
 #include "core/qml/ui_providers.h"
@@ -118,6 +119,37 @@ class TestChatExchange : public QObject {
         QQuickItem* list = find("messageList");
         QVERIFY(list && list->isVisible());
         QTRY_COMPARE(list->property("count").toInt(), 5);
+    }
+
+    // Types the question, sends it and waits for its reply to fail; the reply's bubble shows the error.
+    void askAndFail(const QString& question, const QString& expectedError)
+    {
+        QQuickItem* field = find("messageField");
+        QVERIFY(field);
+        click(field);
+        QTRY_VERIFY(field->hasActiveFocus());
+        type(question);
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_chat->isStreaming() && m_chat->messageCount() == 2 && m_chat->hasError(), 30000);
+        QCOMPARE(m_chat->state().messages[1].error(), std::optional<QString>(expectedError));
+        // The list's delegates hang in the visual tree only.
+        QQuickItem* shown = nullptr;
+        QTRY_VERIFY((shown = visibleItem(m_window->contentItem(), "errorText")) != nullptr);
+        QCOMPARE(shown->property("text").toString(), expectedError);
+        QVERIFY(shown->parentItem()->parentItem()->objectName() == QLatin1String("errorBox"));
+        QVERIFY(shown->parentItem()->parentItem()->height() > 0);
+    }
+
+    static QQuickItem* visibleItem(QQuickItem* item, const char* name)
+    {
+        if (!item || !item->isVisible())
+            return nullptr;
+        if (item->objectName() == QLatin1String(name))
+            return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = visibleItem(child, name))
+                return found;
+        return nullptr;
     }
 
     void shoot(const QString& name)
@@ -258,6 +290,31 @@ private Q_SLOTS:
         const Json request = m_api->fake->bodies().at(before);
         const Json& turns = request["contents"];
         QCOMPARE(QString::fromStdString(turns[turns.size() - 1]["parts"][0]["text"].get<std::string>()), expected);
+    }
+
+    // A reply that fails shows its bubble with the error box (a rejected key in English, a reply cut
+    // off on its way in Arabic).
+    void failedReplyInEnglish()
+    {
+        m_chat->clearConversation();
+        awaitTask(m_language->setLanguage(QStringLiteral("en")));
+        QTRY_VERIFY(find("emptyState"));
+        m_api->fake->enqueue(FakeGeminiReply::apiError(400, QStringLiteral("API key not valid. Please pass a valid API key.")));
+        askAndFail(QStringLiteral("What can you do for me today?"), QStringLiteral("API key not valid. Please pass a valid API key."));
+        shoot(QStringLiteral("chat-error-en"));
+    }
+
+    void failedReplyInArabic()
+    {
+        m_chat->clearConversation();
+        awaitTask(m_language->setLanguage(QStringLiteral("ar")));
+        QTRY_VERIFY(find("emptyState"));
+        m_api->fake->enqueue(FakeGeminiReply::stream()
+                                 .writeEvent(FakeGeminiServer::textPayload(QStringLiteral("يمكنني مساعدتك في ")))
+                                 .end());
+        askAndFail(QStringLiteral("ماذا يمكنك أن تفعل لي اليوم؟"), ChatRepositoryImpl::cutOffText());
+        shoot(QStringLiteral("chat-error-ar"));
+        awaitTask(m_language->setLanguage(QStringLiteral("en")));
     }
 
     void cleanupTestCase()

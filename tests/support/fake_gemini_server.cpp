@@ -19,8 +19,15 @@ FakeGeminiReply FakeGeminiReply::stream(int status)
 FakeGeminiReply FakeGeminiReply::events(const QList<Json>& payloads, bool done)
 {
     FakeGeminiReply reply = stream();
-    for (const Json& payload : payloads)
+    for (qsizetype i = 0; i < payloads.size(); ++i) {
+        Json payload = payloads.at(i);
+        // The service ends every whole reply with a finish reason on its last candidate.
+        if (i == payloads.size() - 1 && payload.contains("candidates") && payload["candidates"].is_array()
+            && !payload["candidates"].empty() && payload["candidates"][0].is_object()
+            && !payload["candidates"][0].contains("finishReason"))
+            payload["candidates"][0]["finishReason"] = "STOP";
         reply.writeEvent(payload);
+    }
     if (done)
         reply.write("data: [DONE]\n\n");
     reply.end();

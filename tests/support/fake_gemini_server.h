@@ -22,7 +22,9 @@ public:
     // A streamed reply (chunked transfer): status 200, "text/event-stream", no steps yet.
     static FakeGeminiReply stream(int status = 200);
     // Server-sent events of these payloads, each "data: <json>\n\n" in its own write, then optionally
-    // "data: [DONE]\n\n", then the end of the body.
+    // "data: [DONE]\n\n", then the end of the body. The last payload's candidate gets the finish
+    // reason "STOP" unless it has one, as the service sends it; a reply cut off on its way is
+    // built with stream() and writeEvent().
     static FakeGeminiReply events(const QList<Json>& payloads, bool done = false);
     // These bytes written in pieces cut at the given offsets, `gapMs` apart, then the end of the body.
     static FakeGeminiReply split(const QByteArray& bytes, const QList<int>& offsets, int gapMs = 40);

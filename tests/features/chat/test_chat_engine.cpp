@@ -11,6 +11,7 @@
 #include "core/services/settings_service.h"
 #include "core/services/storage_service.h"
 #include "fake_secret_store.h"
+#include "features/chat/data/datasources/gemini_api.h"
 #include "features/chat/data/datasources/gemini_data_source.h"
 #include "features/chat/data/datasources/summary_data_source.h"
 #include "features/chat/data/repositories/chat_repository_impl.h"
@@ -22,6 +23,7 @@
 #include "features/chat/presentation/summary_settings_notifier.h"
 
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 
 using namespace zarn;
@@ -115,6 +117,9 @@ private Q_SLOTS:
     void conversationIds();
     void demonstration();
     void followsTheSettingsHolder();
+    void failedReplyShowsInItsBubble_data();
+    void failedReplyShowsInItsBubble();
+    void toolLoopStopsAfterItsRoundLimit();
 
 private:
     std::unique_ptr<ChatNotifier> makeNotifier();
@@ -204,7 +209,7 @@ void TestChatEngine::toolExchangeEndToEnd()
     m_api->fake->enqueue(FakeGeminiReply::json(200, FakeGeminiServer::candidateReply(QStringLiteral("It echoed ping."))));
     auto notifier = makeNotifier();
     QList<bool> streamingSeen;
-    connect(notifier.get(), &StateNotifierBase::stateChanged, this, [&] { streamingSeen << notifier->isStreaming(); });
+    connect(notifier.get(), &ChatNotifier::isStreamingChanged, this, [&] { streamingSeen << notifier->isStreaming(); });
     QSignalSpy resets(notifier->messageModel(), &QAbstractItemModel::modelReset);
     QSignalSpy rowChanges(notifier->messageModel(), &QAbstractItemModel::dataChanged);
 
@@ -518,6 +523,158 @@ void TestChatEngine::followsTheSettingsHolder()
     QCOMPARE(notifier->state().summarySettings.style, SummaryStyle::technical);
     QVERIFY(logs.contains(QStringLiteral("Summary settings synchronized: style=technical, dialect=English (US), enabled=true")));
     awaitTask(settings.resetToDefaults());
+}
+
+namespace {
+
+enum class Failing { keyRejected, refused, serverError, connectionDropped, noFinishReason };
+
+// A loopback address where nothing listens.
+QString refusingUrl()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QStringLiteral("http://127.0.0.1:%1").arg(port);
+}
+
+}  // namespace
+
+void TestChatEngine::failedReplyShowsInItsBubble_data()
+{
+    QTest::addColumn<bool>("afterTools");
+    QTest::addColumn<int>("failing");
+    QTest::addColumn<QString>("expectedError");  // empty: any text
+    QTest::addColumn<QString>("keptText");
+    const QString cutOff = ChatRepositoryImpl::cutOffText();
+    for (const bool afterTools : {false, true}) {
+        const char* when = afterTools ? "after tools: " : "first reply: ";
+        QTest::addRow("%skey rejected", when) << afterTools << int(Failing::keyRejected)
+                                              << QStringLiteral("API key not valid. Please pass a valid API key.") << QString();
+        QTest::addRow("%sconnection refused", when) << afterTools << int(Failing::refused) << QString() << QString();
+        QTest::addRow("%sHTTP 500", when) << afterTools << int(Failing::serverError)
+                                          << QStringLiteral("Internal error encountered.") << QString();
+        QTest::addRow("%sconnection dropped mid-reply", when)
+            << afterTools << int(Failing::connectionDropped) << QString() << QStringLiteral("Half of the ");
+        QTest::addRow("%sstream ends without a finish reason", when)
+            << afterTools << int(Failing::noFinishReason) << cutOff << QStringLiteral("Half of the ");
+    }
+}
+
+// A failed reply carries its failure as its own error (its bubble shows the error box), is neither
+// summarised nor sent back to the model, and the next send works normally.
+void TestChatEngine::failedReplyShowsInItsBubble()
+{
+    QFETCH(bool, afterTools);
+    QFETCH(int, failing);
+    QFETCH(QString, expectedError);
+    QFETCH(QString, keptText);
+    m_settings.autoGenerateEnabled = true;
+    auto notifier = makeNotifier();
+    const auto kind = static_cast<Failing>(failing);
+    if (afterTools)
+        m_api->fake->enqueue(callReply(QString(), QStringLiteral("echo"), object(R"({"message": "x"})")));
+    const QString refused = refusingUrl();
+    switch (kind) {
+    case Failing::keyRejected:
+        m_api->fake->enqueue(FakeGeminiReply::apiError(400, QStringLiteral("API key not valid. Please pass a valid API key.")));
+        break;
+    case Failing::serverError:
+        m_api->fake->enqueue(FakeGeminiReply::apiError(500, QStringLiteral("Internal error encountered.")));
+        break;
+    case Failing::connectionDropped:
+        m_api->fake->enqueue(FakeGeminiReply::stream()
+                                 .writeEvent(FakeGeminiServer::textPayload(QStringLiteral("Half of the ")))
+                                 .delay(50)
+                                 .write("data: {\"candi")
+                                 .delay(50)
+                                 .close());
+        break;
+    case Failing::noFinishReason:
+        m_api->fake->enqueue(
+            FakeGeminiReply::stream().writeEvent(FakeGeminiServer::textPayload(QStringLiteral("Half of the "))).end());
+        break;
+    case Failing::refused:
+        if (!afterTools)
+            GeminiApi::setEndpoint(GeminiApi::Endpoint::fromUrl(refused));
+        break;
+    }
+    // After tools, the model host goes away while the tool runs.
+    if (afterTools && kind == Failing::refused) {
+        connect(notifier->messageModel(), &QAbstractItemModel::dataChanged, this, [&] {
+            if (anyExecuting(notifier->state()))
+                GeminiApi::setEndpoint(GeminiApi::Endpoint::fromUrl(refused));
+        });
+    }
+
+    awaitTask(notifier->sendMessageStreaming(QStringLiteral("Tell me")));
+    awaitTask(notifier->waitForSaves());
+    GeminiApi::setEndpoint(GeminiApi::Endpoint::fromUrl(m_api->fake->baseUrl()));
+    const ChatState& state = notifier->state();
+    QCOMPARE(roles(state.messages), afterTools ? (QStringList{"user", "assistant", "tool", "assistant"})
+                                               : (QStringList{"user", "assistant"}));
+    const MessageEntity reply = state.messages.last();
+    QVERIFY(reply.error().has_value());
+    const QString error = *reply.error();
+    qInfo("reply error: %s", qPrintable(error));
+    if (expectedError.isEmpty())
+        QVERIFY(!error.trimmed().isEmpty());
+    else
+        QCOMPARE(error, expectedError);
+    QVERIFY(!error.contains(m_api->modelKey));
+    QCOMPARE(reply.content(), keptText);
+    QVERIFY(!reply.isStreaming() && !state.isStreaming);
+    QCOMPARE(notifier->errorText(), error);
+    // What the bubble binds: the row's error and its flag.
+    const QVariantMap row = notifier->messageModel()->get(notifier->messageModel()->rowCount() - 1);
+    QVERIFY(row.value(QStringLiteral("hasError")).toBool());
+    QCOMPARE(row.value(QStringLiteral("error")).toString(), error);
+    QVERIFY(m_events.isEmpty());  // no summary of a failed reply
+    // Saved when tools ran (the first reply's completion saves), not when the first reply failed.
+    QCOMPARE(state.currentConversationId.has_value(), afterTools);
+
+    // The next send works normally; the failed reply is not sent back as a turn.
+    m_settings.autoGenerateEnabled = false;
+    const qsizetype before = m_api->fake->bodies().size();
+    m_api->fake->enqueue(textReply({QStringLiteral("Now it works.")}));
+    awaitTask(notifier->sendMessageStreaming(QStringLiteral("Again")));
+    awaitTask(notifier->waitForSaves());
+    QVERIFY(!notifier->hasError());
+    QCOMPARE(notifier->state().messages.last().content(), QStringLiteral("Now it works."));
+    QVERIFY(!notifier->state().messages.last().error());
+    QCOMPARE(m_api->fake->bodies().size(), before + 1);
+    const Json next = m_api->fake->bodies().last();
+    QCOMPARE(turns(next), afterTools ? (QStringList{"user:text", "model:functionCall:echo", "function:functionResponse:echo", "user:text"})
+                                     : (QStringList{"user:text", "user:text"}));
+    QVERIFY(next.dump().find("Half of the") == std::string::npos);
+}
+
+// A model that never stops asking for tools is stopped after the fixed number of rounds; the reply
+// that asked once more says so in its error box, and the conversation is saved.
+void TestChatEngine::toolLoopStopsAfterItsRoundLimit()
+{
+    m_settings.autoGenerateEnabled = true;
+    const int limit = ExchangeRunner::kMaxToolRounds;
+    for (int i = 0; i <= limit; ++i)
+        m_api->fake->enqueue(callReply(QString(), QStringLiteral("echo"), object(R"({"message": "again"})")));
+    auto notifier = makeNotifier();
+    awaitTask(notifier->sendMessageStreaming(QStringLiteral("Loop")), 60000);
+    awaitTask(notifier->waitForSaves());
+    const ChatState& state = notifier->state();
+    // The user message, the first reply, then per round a tool message and a new reply.
+    QCOMPARE(state.messages.size(), 2 + 2 * limit);
+    QCOMPARE(m_api->fake->requests().size(), limit + 1);
+    const MessageEntity last = state.messages.last();
+    QCOMPARE(last.error(), std::optional<QString>(ExchangeRunner::toolRoundsExceededText()));
+    QVERIFY(last.error()->contains(QStringLiteral("25 rounds")));
+    QCOMPARE(last.toolCalls().size(), 1);
+    QVERIFY(!last.toolCalls().value(0).result() && !last.toolCalls().value(0).isExecuting());
+    QVERIFY(!state.isStreaming && !last.isStreaming());
+    QCOMPARE(notifier->errorText(), *last.error());
+    QVERIFY(m_events.isEmpty());
+    QVERIFY(state.currentConversationId);
+    QCOMPARE(awaitTask(m_repository->loadConversation(*state.currentConversationId)).value(), state.messages);
 }
 
 #endif

@@ -147,6 +147,40 @@ private Q_SLOTS:
             QCOMPARE(contents[i]["role"], Json("function"));
     }
 
+    // A reply that carries an error (failed, cut off, stopped by the tool-round limit) is not sent back:
+    // neither its text nor its unanswered calls.
+    void repliesWithAnErrorAreLeftOut()
+    {
+        const MessageEntity failed(QStringLiteral("f"), QStringLiteral("Half a sen"), MessageRole::assistant,
+                                   QDateTime::currentDateTime(), QStringLiteral("The reply was cut off"), false,
+                                   {call(QStringLiteral("x"))});
+        const Json contents = GeminiRequestBuilder::buildContents(
+            {message(MessageRole::user, QStringLiteral("First")), failed}, QStringLiteral("Second"));
+        QCOMPARE(contents.dump(), std::string(R"([{"role":"user","parts":[{"text":"First"}]},{"role":"user","parts":[{"text":"Second"}]}])"));
+    }
+
+    void finishReason_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("finished");
+        QTest::newRow("stop with text")
+            << QByteArray(R"(data: {"candidates":[{"content":{"parts":[{"text":"a"}]},"finishReason":"STOP"}]})" "\n\n") << true;
+        QTest::newRow("max tokens") << QByteArray(R"(data: {"candidates":[{"content":{"parts":[{"text":"a"}]},"finishReason":"MAX_TOKENS"}]})" "\n\n")
+                                    << true;
+        QTest::newRow("reason without content") << QByteArray(R"(data: {"candidates":[{"finishReason":"STOP"}]})" "\n\n") << true;
+        QTest::newRow("none") << QByteArray(R"(data: {"candidates":[{"content":{"parts":[{"text":"a"}]}}]})" "\n\n") << false;
+        QTest::newRow("null") << QByteArray(R"(data: {"candidates":[{"content":{"parts":[{"text":"a"}]},"finishReason":null}]})" "\n\n")
+                              << false;
+    }
+
+    void finishReason()
+    {
+        QFETCH(QByteArray, body);
+        bool finished = false;
+        GeminiRequestBuilder::extractSseChunks(QString::fromUtf8(body), LoggerService::instance(), &finished);
+        QTEST(finished, "finished");
+    }
+
     void schemaReduction_data()
     {
         QTest::addColumn<QString>("schema");

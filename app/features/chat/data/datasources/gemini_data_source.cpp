@@ -86,7 +86,7 @@ QCoro::Task<> GeminiChatStream::start()
 void GeminiChatStream::enqueue(const QStringList& blocks)
 {
     for (const QString& block : blocks)
-        for (StreamChunkEntity& chunk : GeminiRequestBuilder::extractSseChunks(block, m_source.m_logger))
+        for (StreamChunkEntity& chunk : GeminiRequestBuilder::extractSseChunks(block, m_source.m_logger, &m_finishReason))
             m_pending.push_back(std::move(chunk));
 }
 

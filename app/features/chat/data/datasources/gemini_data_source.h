@@ -39,6 +39,9 @@ public:
     void cancel();
     bool isCancelled() const { return m_cancelled; }
     bool isFinished() const { return m_finished; }
+    // Whether the model ended the reply with a finish reason. A body that ends without one was cut
+    // off on its way (a dropped connection, a proxy giving up).
+    bool hasFinishReason() const { return m_finishReason; }
 
 private:
     friend class GeminiDataSource;
@@ -59,6 +62,7 @@ private:
     std::deque<StreamChunkEntity> m_pending;
     bool m_started = false;
     bool m_finished = false;
+    bool m_finishReason = false;
     bool m_cancelled = false;
 };
 

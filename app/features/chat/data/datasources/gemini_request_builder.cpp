@@ -67,6 +67,8 @@ Json GeminiRequestBuilder::buildContents(const QList<MessageEntity>& history, co
             contents.push_back(turn("user", Json::array({textPart(message.content())})));
             break;
         case MessageRole::assistant: {
+            if (message.error())
+                break;
             Json parts = Json::array();
             if (!message.content().isEmpty() && message.content() != QLatin1String(kCallingToolsPlaceholder))
                 parts.push_back(textPart(message.content()));
@@ -187,7 +189,7 @@ Json GeminiRequestBuilder::buildStreamBody(const QList<MessageEntity>& history, 
     return body;
 }
 
-QList<StreamChunkEntity> GeminiRequestBuilder::extractSseChunks(const QString& block, LoggerService& logger)
+QList<StreamChunkEntity> GeminiRequestBuilder::extractSseChunks(const QString& block, LoggerService& logger, bool* finished)
 {
     QList<StreamChunkEntity> chunks;
     for (const QString& text : SseEventParser::payloads(block)) {
@@ -207,6 +209,11 @@ QList<StreamChunkEntity> GeminiRequestBuilder::extractSseChunks(const QString& b
             if (candidates->empty())
                 throw std::invalid_argument("\"candidates\" is empty");
             const Json& candidate = (*candidates)[0];
+            if (finished && candidate.is_object()) {
+                const auto reason = candidate.find("finishReason");
+                if (reason != candidate.end() && !reason->is_null())
+                    *finished = true;
+            }
             if (!candidate.is_object() || !candidate.contains("content") || !candidate["content"].is_object()
                 || !candidate["content"].contains("parts"))
                 continue;

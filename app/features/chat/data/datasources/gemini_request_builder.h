@@ -22,7 +22,9 @@ public:
     // The generation settings of a chat request.
     static Json chatGenerationConfig();
 
-    // The history as model turns, then the new text as a last user turn when it is not blank.
+    // The history as model turns, then the new text as a last user turn when it is not blank. A reply
+    // that carries an error (failed, cut off, stopped by the tool-round limit) is not a finished turn
+    // and is left out.
     static Json buildContents(const QList<MessageEntity>& history, const QString& newText);
     // The function response of one tool call.
     static Json functionResponse(const ToolCallEntity& call);
@@ -36,8 +38,9 @@ public:
                                 const std::optional<QList<Json>>& tools, LoggerService& logger);
 
     // The chunks of one event block, in order: per payload a text chunk, then a tool-call chunk.
-    // A payload that cannot be read is logged and skipped.
-    static QList<StreamChunkEntity> extractSseChunks(const QString& block, LoggerService& logger);
+    // A payload that cannot be read is logged and skipped. `finished` (when given) is set when a
+    // candidate of the block carries a finish reason: the model ended the reply there.
+    static QList<StreamChunkEntity> extractSseChunks(const QString& block, LoggerService& logger, bool* finished = nullptr);
 
     // The text of a failed model request, from the HTTP client's error.
     static QString extractErrorMessage(const HttpClientException& error, LoggerService& logger);

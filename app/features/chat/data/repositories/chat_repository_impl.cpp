@@ -52,9 +52,17 @@ public:
             }
             std::shared_ptr<GeminiChatStream> model = m_model;
             std::optional<StreamChunkEntity> chunk = co_await model->next();
-            if (!chunk || m_cancelled) {
+            if (m_cancelled) {
                 m_done = true;
                 co_return Element();
+            }
+            if (!chunk) {
+                m_done = true;
+                if (model->hasFinishReason())
+                    co_return Element();
+                // The body ended before the model finished: what arrived is not the whole reply.
+                m_repository.logger().warning(QStringLiteral("The reply stream ended without a finish reason"));
+                co_return Element(Result<StreamChunkEntity>(AIFailure(ChatRepositoryImpl::cutOffText())));
             }
             co_return Element(Result<StreamChunkEntity>(std::move(*chunk)));
         } catch (...) {
@@ -168,6 +176,11 @@ QString ChatRepositoryImpl::effectiveSystemPrompt() const
     }
     m_logger.debug(QStringLiteral("Using default system prompt with markdown formatting"));
     return defaultSystemPrompt();
+}
+
+QString ChatRepositoryImpl::cutOffText()
+{
+    return QStringLiteral("The reply was cut off: the connection ended before the model finished it.");
 }
 
 bool ChatRepositoryImpl::mcpConnected() const { return m_mcp.connectedServerCount() > 0; }

@@ -33,6 +33,8 @@ public:
     // The custom prompt when switched on and not empty, else the built-in one.
     QString effectiveSystemPrompt() const;
     static const QString& defaultSystemPrompt();
+    // The failure of a reply whose stream ended before the model finished it.
+    static QString cutOffText();
     // A tool's result as one text: text items as they are, other items bracketed in the plain map
     // form, fixed texts for nothing or blanks.
     static QString toolResultText(const mcp::McpCallToolResult& result);

@@ -200,6 +200,37 @@ void MessageListModel::setMessages(const QList<MessageEntity>& next)
         Q_EMIT countChanged();
 }
 
+void MessageListModel::appendMessage(const MessageEntity& message)
+{
+    const int row = rowCount();
+    beginInsertRows({}, row, row);
+    m_messages.append(message);
+    endInsertRows();
+    Q_EMIT countChanged();
+}
+
+void MessageListModel::replaceMessage(int row, const MessageEntity& message)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    const QList<int> roles = changedRoles(m_messages.at(row), message);
+    m_messages[row] = message;
+    if (roles.isEmpty())
+        return;
+    const QModelIndex at = index(row);
+    Q_EMIT dataChanged(at, at, roles);
+}
+
+void MessageListModel::clear()
+{
+    if (m_messages.isEmpty())
+        return;
+    beginRemoveRows({}, 0, rowCount() - 1);
+    m_messages.clear();
+    endRemoveRows();
+    Q_EMIT countChanged();
+}
+
 MessageEntity MessageListModel::fromVariant(const QVariantMap& map)
 {
     QList<ToolCallEntity> calls;

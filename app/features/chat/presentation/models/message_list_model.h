@@ -40,6 +40,12 @@ public:
 
     const QList<MessageEntity>& messages() const { return m_messages; }
     void setMessages(const QList<MessageEntity>& messages);
+    // Row by row, for a holder that knows what changed: no walk over the whole list, so a streamed
+    // piece costs the same in a long conversation as in a short one.
+    void appendMessage(const MessageEntity& message);
+    // The message at this row becomes `message` (same id); only the roles that changed are signalled.
+    void replaceMessage(int row, const MessageEntity& message);
+    void clear();
 
     // The same from QML (tests, galleries): a list of {id, role, content, timestamp, error,
     // isStreaming, toolCalls: [{name, arguments (object), result, error, isExecuting}]}.

@@ -206,7 +206,9 @@ Item {
                         Icon { name: "error_outline"; size: 18; color: AppTheme.colors.onErrorContainer; Layout.alignment: Qt.AlignTop }
                         Text { text: "Error"; font.weight: Font.DemiBold; color: AppTheme.colors.onErrorContainer; Layout.alignment: Qt.AlignTop }
                         TextEdit {
+                            objectName: "errorText"
                             text: bubble.error
+                            textFormat: TextEdit.PlainText
                             readOnly: true; selectByMouse: true
                             wrapMode: TextEdit.Wrap
                             color: AppTheme.colors.onErrorContainer
