@@ -223,6 +223,14 @@ void TestMcpConnectionClosing::disconnectDuringConnectWins()
     QVERIFY(service->allTools().empty());
     QCOMPARE(toolEvents, 0);
     QCOMPARE(serverEvents, 0);
+
+    if (action == QLatin1String("disconnect")) {
+        // A connect after the cancelled one is a connect of its own.
+        awaitTask(service->connectToServer(QStringLiteral("slow")));
+        QCOMPARE(service->connectionState(QStringLiteral("slow")), std::optional(McpConnectionState::Connected));
+        QCOMPARE(toolEvents, 1);
+        awaitTask(service->disconnectAll());
+    }
 }
 
 void TestMcpConnectionClosing::exitEndsReferenceSessions()

@@ -157,6 +157,7 @@ McpConnectionManager::McpConnectionManager(McpConfigurationStore& store, McpTran
 
 McpConnectionManager::~McpConnectionManager()
 {
+    *m_alive = false;
     // Whatever is still open goes with the service (tests make services of their own).
     for (const std::shared_ptr<Attempt>& attempt : std::as_const(m_connecting)) {
         attempt->cancelled = true;
@@ -226,8 +227,11 @@ QCoro::Task<> McpConnectionManager::connectToServer(QString id)
     if (const std::shared_ptr<Attempt> attempt = m_connecting.value(id)) {
         if (attempt->cancelled) {
             // A disconnect came first: let it finish, then this is a connect of its own.
+            const std::shared_ptr<bool> alive = m_alive;
             AsyncResult<Done> ended = attempt->ended.waiter();
             co_await ended.wait();
+            if (!*alive)
+                throw cancelled(id);
             co_await connectToServer(id);
             co_return;
         }
@@ -239,8 +243,11 @@ QCoro::Task<> McpConnectionManager::connectToServer(QString id)
     }
     if (const std::shared_ptr<Closing> closing = m_closing.value(id)) {
         // A server never has two transports: the old one closes first.
+        const std::shared_ptr<bool> alive = m_alive;
         AsyncResult<Done> ended = closing->ended.waiter();
         co_await ended.wait();
+        if (!*alive)
+            throw cancelled(id);
         co_await connectToServer(id);
         co_return;
     }
@@ -252,7 +259,10 @@ QCoro::Task<> McpConnectionManager::connectToServer(QString id)
         }
         // The server went away: release the dead record and connect anew.
         log().info(QStringLiteral("Server %1 lost its connection; connecting again").arg(quoted(id)));
+        const std::shared_ptr<bool> alive = m_alive;
         co_await disconnectFromServer(id);
+        if (!*alive)
+            throw cancelled(id);
         co_await connectToServer(id);
         co_return;
     }
@@ -268,13 +278,14 @@ QCoro::Task<> McpConnectionManager::connectToServer(QString id)
     auto attempt = std::make_shared<Attempt>();
     attempt->id = id;
     m_connecting.insert(id, attempt);
+    const std::shared_ptr<bool> alive = m_alive;
     std::exception_ptr failure;
     try {
         co_await connectNew(server, attempt);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (m_connecting.value(id) == attempt)
+    if (*alive && m_connecting.value(id) == attempt)
         m_connecting.remove(id);
     for (AsyncResult<Done>& sharer : attempt->sharers) {
         if (failure)
@@ -488,11 +499,14 @@ QCoro::Task<> McpConnectionManager::disconnectFromServer(QString id)
     } catch (...) {
         failure = std::current_exception();
     }
+    const std::shared_ptr<bool> alive = m_alive;
     if (client)
         co_await disconnectClient(client);
+    closing->ended.happen();
+    if (!*alive)
+        co_return;
     if (m_closing.value(id) == closing)
         m_closing.remove(id);
-    closing->ended.happen();
     if (failure) {
         log().error(QStringLiteral("Error disconnecting from server %1").arg(quoted(id)), errorText(failure));
         std::rethrow_exception(failure);
@@ -548,7 +562,10 @@ QCoro::Task<> McpConnectionManager::disconnectAll()
                     gathering->done.resolve(Done{});
             }(this, id, gathering);
         }
+        const std::shared_ptr<bool> alive = m_alive;
         co_await gathering->done.wait();
+        if (!*alive)
+            co_return;
         if (gathering->firstFailure)
             std::rethrow_exception(gathering->firstFailure);
     }
@@ -562,20 +579,24 @@ QCoro::Task<> McpConnectionManager::shutdown(int boundMs)
     log().info(QStringLiteral("Closing all MCP connections"));
     AsyncResult<Done> finished;
     [](McpConnectionManager* self, AsyncResult<Done> finished) -> QCoro::Task<> {
+        // Closes that began before, from single disconnects.
+        const QList<std::shared_ptr<Closing>> earlier = self->m_closing.values();
         try {
             co_await self->disconnectAll();
         } catch (...) {
             log().debug(QStringLiteral("Closing MCP connections failed: %1").arg(errorText(std::current_exception())));
         }
-        // Closes that began before, from single disconnects.
-        for (const std::shared_ptr<Closing>& closing : self->m_closing.values()) {
+        for (const std::shared_ptr<Closing>& closing : earlier) {
             AsyncResult<Done> ended = closing->ended.waiter();
             co_await ended.wait();
         }
         finished.resolve(Done{});
     }(this, finished);
     QTimer::singleShot(boundMs, [finished]() mutable { finished.resolve(Done{}); });
+    const std::shared_ptr<bool> alive = m_alive;
     co_await finished.wait();
+    if (!*alive)
+        co_return;
     if (!m_connected.empty() || !m_connecting.isEmpty() || !m_closing.isEmpty())
         log().warning(QStringLiteral("MCP connections still open after %1 ms").arg(boundMs),
                       (QStringList(m_connecting.keys()) + m_closing.keys()).join(QStringLiteral(", ")));

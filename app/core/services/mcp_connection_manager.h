@@ -99,6 +99,8 @@ private:
     QHash<QString, std::shared_ptr<Closing>> m_closing;
     std::optional<QString> m_activeServerId;
     bool m_shutDown = false;
+    // Coroutines still running when the manager goes check this before touching it again.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 }  // namespace zarn
