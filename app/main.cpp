@@ -8,6 +8,7 @@
 #include "platform/system_appearance.h"
 #include "core/logging/logger_service.h"
 #include "core/services/error_handler_service.h"
+#include "core/services/multi_mcp_service.h"
 #include "features/chat/presentation/gemini_tts_notifier.h"
 #include "features/chat/presentation/gemini_tts_read_out.h"
 #include "features/chat/data/repositories/chat_repository_impl.h"
@@ -166,5 +167,7 @@ extern "C" Q_DECL_EXPORT int zarn_entry(int argc, char** argv)
     // Start once the event loop runs, so that a failing start can end it.
     QTimer::singleShot(0, &engine, [&engine] { start(&engine); });
     const int code = QGuiApplication::exec();
+    // Remote sessions get their end and no server process outlives the application.
+    MultiMcpService::shutdownInstanceBeforeExit();
     return code;
 }

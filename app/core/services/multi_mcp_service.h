@@ -5,9 +5,11 @@
 #include "../mcp/mcp_types.h"
 #include "../mcp/transport_settings.h"
 #include "../models/mcp_configuration.h"
+#include "mcp_catalogue.h"
+#include "mcp_configuration_store.h"
+#include "mcp_connection_manager.h"
+#include "mcp_transport_builder.h"
 
-#include <QDateTime>
-#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -23,34 +25,15 @@ class SecureStorageService;
 class SettingsService;
 class EnvironmentService;
 
-// One live connection; a refresh replaces the whole record. Copies share the client.
-struct ConnectedServer {
-    McpServerConfig config;
-    std::shared_ptr<mcp::McpClient> client;
-    std::vector<mcp::McpTool> tools;
-    std::vector<mcp::McpResource> resources;
-    std::vector<mcp::McpPrompt> prompts;
-    QDateTime connectedAt;
-    mcp::McpServerInfo serverInfo;
-
-    const QString& id() const { return config.id(); }
-    std::optional<mcp::McpTool> getTool(const QString& name) const;
-    // True while the client still holds its transport (it drops it when the server goes away).
-    bool isConnected() const { return client && client->isConnected(); }
-};
-
-// Connected servers in connection order.
-using ConnectedServerMap = std::vector<ConnectedServer>;
-const ConnectedServer* findConnectedServer(const ConnectedServerMap& servers, const QString& id);
-
-// The one service through which the application talks to MCP servers: the configuration and its input
-// values, any number of live connections, the aggregated tools, resources and prompts, calls routed by
-// tool name, and a signal for every change (each carries a copy). Runs on the UI thread.
+// The one service through which the application talks to MCP servers. It puts together the
+// configuration store (with its input values), the connection manager and the catalogue of tools,
+// resources and prompts, and announces every change with a signal (each carries a copy). Runs on the
+// UI thread.
 class MultiMcpService : public QObject {
     Q_OBJECT
 public:
-    static constexpr const char* kConfigurationKey = "mcp_configuration";
-    static constexpr const char* kZarnApiKeyInput = "zarn_api_key";
+    static constexpr const char* kConfigurationKey = McpConfigurationStore::kConfigurationKey;
+    static constexpr const char* kZarnApiKeyInput = McpConfigurationStore::kZarnApiKeyInput;
 
     // The process-wide instance over the process-wide stores.
     static MultiMcpService& instance();
@@ -65,34 +48,44 @@ public:
     // Parses and applies a document; the text is stored as given unless a literal "X-API-KEY" value had
     // to move to the secure store. Fails with McpConfigurationException and then changes nothing.
     QCoro::Task<> loadConfiguration(QString text);
-    // Disconnects connected servers that the list drops or disables, then applies the list with the
-    // current inputs.
+    // Disconnects connected servers that the list drops or disables (and cancels their connects under
+    // way), then applies the list with the current inputs.
     QCoro::Task<> updateServers(std::vector<McpServerConfig> servers);
     QCoro::Task<> clearConfiguration(bool deleteInputValues = false);
     QCoro::Task<> updateInputValue(QString inputId, QString value);
 
-    const std::optional<McpConfiguration>& configuration() const { return m_configuration; }
-    const std::optional<QString>& configurationJson() const { return m_configurationJson; }
-    const std::vector<McpServerConfig>& servers() const { return m_servers; }
-    const std::vector<McpInputConfig>& inputs() const { return m_inputs; }
-    InputValues inputValues() const { return m_inputValues; }
+    const std::optional<McpConfiguration>& configuration() const { return m_store.configuration(); }
+    const std::optional<QString>& configurationJson() const { return m_store.configurationJson(); }
+    const std::vector<McpServerConfig>& servers() const { return m_store.servers(); }
+    const std::vector<McpInputConfig>& inputs() const { return m_store.inputs(); }
+    InputValues inputValues() const { return m_store.inputValues(); }
 
     // --- connections ---
     QCoro::Task<> connectToServer(QString id);
+    // Resolve once the transports are closed; a server still connecting is cancelled and never offered.
     QCoro::Task<> disconnectFromServer(QString id);
     QCoro::Task<> disconnectAll();
+    // For the application's exit: cancels every connect, closes every connection (remote sessions get
+    // their end) and refuses new connects; waits at most boundMs.
+    QCoro::Task<> shutdown(int boundMs = kShutdownBoundMs);
+    // The same for the end of the process, after the event loop has ended: runs it on a nested loop.
+    // Does nothing when the process-wide instance was never made.
+    static void shutdownInstanceBeforeExit(int boundMs = kShutdownBoundMs);
+    static constexpr int kShutdownBoundMs = 3000;
+
     void setActiveServer(const QString& id);
     bool isServerConnected(const QString& id) const;
-    ConnectedServerMap connectedServers() const { return m_connected; }
+    std::optional<McpConnectionState> connectionState(const QString& id) const { return m_connections.state(id); }
+    ConnectedServerMap connectedServers() const { return m_connections.connected(); }
     // Without copying the connections (their tool lists): the chat asks on every request.
-    std::size_t connectedServerCount() const { return m_connected.size(); }
-    const std::optional<QString>& activeServerId() const { return m_activeServerId; }
+    std::size_t connectedServerCount() const { return m_connections.connected().size(); }
+    const std::optional<QString>& activeServerId() const { return m_connections.activeServerId(); }
     QStringList missingInputs(const QString& id) const;
 
     // --- aggregation and calls ---
-    const std::vector<mcp::McpTool>& allTools() const { return m_allTools; }
-    const std::vector<mcp::McpResource>& allResources() const { return m_allResources; }
-    const std::vector<mcp::McpPrompt>& allPrompts() const { return m_allPrompts; }
+    const std::vector<mcp::McpTool>& allTools() const { return m_catalogue.allTools(); }
+    const std::vector<mcp::McpResource>& allResources() const { return m_catalogue.allResources(); }
+    const std::vector<mcp::McpPrompt>& allPrompts() const { return m_catalogue.allPrompts(); }
     QCoro::Task<std::vector<mcp::McpTool>> getTools(bool forceRefresh = false);
     QCoro::Task<std::vector<mcp::McpTool>> getServerTools(QString id);
     QCoro::Task<mcp::McpCallToolResult> callTool(QString name, Json arguments);
@@ -121,47 +114,17 @@ Q_SIGNALS:
     void inputValuesStream(const zarn::InputValues& values);
 
 private:
-    struct Connecting;
-
-    const McpServerConfig* findServer(const QString& id) const;
-    ConnectedServer* findRecord(const QString& id);
-    mcp::McpClientSettings clientSettings() const;
-    QCoro::Task<> connectNew(McpServerConfig server);
-    QCoro::Task<std::shared_ptr<mcp::McpClient>> connectBundled(const McpServerConfig& server);
-    QCoro::Task<ConnectedServer> makeRecord(McpServerConfig server, std::shared_ptr<mcp::McpClient> client);
-    void removeRecord(const QString& id);
-    void updateAggregatedData();
-    void publishServers();
+    void afterApply();
     void publishConfiguration();
 
-    QCoro::Task<McpConfiguration> moveLiteralKeysToSecureStore(McpConfiguration configuration, bool* moved);
-    QCoro::Task<> apply(McpConfiguration configuration, std::optional<QString> text);
-    bool isZarnMcpHost(const std::optional<QString>& url) const;
-
-    StorageService& m_storage;
-    SecureStorageService& m_secureStorage;
-    SettingsService& m_settings;
-    EnvironmentService& m_environment;
-
-    ConnectedServerMap m_connected;
-    QHash<QString, std::shared_ptr<Connecting>> m_connecting;
-    std::optional<QString> m_activeServerId;
-    std::optional<McpConfiguration> m_configuration;
-    std::optional<QString> m_configurationJson;
-    std::vector<McpServerConfig> m_servers;
-    std::vector<McpInputConfig> m_inputs;
-    InputValues m_inputValues;
-    std::vector<mcp::McpTool> m_allTools;
-    std::vector<mcp::McpResource> m_allResources;
-    std::vector<mcp::McpPrompt> m_allPrompts;
+    McpConfigurationStore m_store;
+    McpTransportBuilder m_builder;
+    McpConnectionManager m_connections;
+    McpCatalogue m_catalogue;
 };
 
 }  // namespace zarn
 
-Q_DECLARE_METATYPE(zarn::ConnectedServerMap)
-Q_DECLARE_METATYPE(std::vector<zarn::mcp::McpTool>)
-Q_DECLARE_METATYPE(std::vector<zarn::mcp::McpResource>)
-Q_DECLARE_METATYPE(std::vector<zarn::mcp::McpPrompt>)
 Q_DECLARE_METATYPE(std::vector<zarn::McpServerConfig>)
 Q_DECLARE_METATYPE(std::vector<zarn::McpInputConfig>)
 Q_DECLARE_METATYPE(zarn::InputValues)

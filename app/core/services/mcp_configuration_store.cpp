@@ -1,0 +1,211 @@
+#include "mcp_configuration_store.h"
+
+#include "../errors/exceptions.h"
+#include "../logging/logger_service.h"
+#include "../mcp/mcp_types.h"
+#include "secure_storage_service.h"
+#include "settings_service.h"
+#include "storage_service.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <QUrl>
+
+namespace zarn {
+
+namespace {
+
+const Json* rawMember(const Json& raw, const char* name)
+{
+    const auto it = raw.find(name);
+    if (it == raw.end() || it->is_null())
+        return nullptr;
+    return &*it;
+}
+
+}  // namespace
+
+bool isZarnMcpHost(const SettingsService& settings, const std::optional<QString>& url)
+{
+    if (!url)
+        return false;
+    const QString host = settings.zarnMcpHost().trimmed();
+    const QString urlHost = QUrl(*url).host();
+    return !host.isEmpty() && !urlHost.isEmpty() && urlHost.compare(host, Qt::CaseInsensitive) == 0;
+}
+
+McpConfigurationStore::McpConfigurationStore(StorageService& storage, SecureStorageService& secureStorage,
+                                             SettingsService& settings)
+    : m_storage(storage), m_secureStorage(secureStorage), m_settings(settings)
+{
+}
+
+const McpServerConfig* McpConfigurationStore::findServer(const QString& id) const
+{
+    for (const McpServerConfig& server : m_servers)
+        if (server.id() == id)
+            return &server;
+    return nullptr;
+}
+
+QStringList McpConfigurationStore::missingInputs(const QString& id) const
+{
+    const McpServerConfig* server = findServer(id);
+    if (!server)
+        throw McpException(QStringLiteral("Unknown server \"%1\"").arg(id));
+    QStringList missing;
+    for (const QString& input : server->referencedInputs()) {
+        const std::optional<QString> value = m_inputValues.value(input);
+        if ((!value || value->isEmpty()) && !missing.contains(input))
+            missing << input;
+    }
+    return missing;
+}
+
+QCoro::Task<bool> McpConfigurationStore::init()
+{
+    const std::optional<QString> stored = m_storage.getString(QString::fromLatin1(kConfigurationKey));
+    if (!stored)
+        co_return false;
+    m_configurationJson = *stored;
+    std::exception_ptr failure;
+    try {
+        McpConfiguration configuration = McpConfiguration::fromJsonString(*stored);
+        bool moved = false;
+        configuration = co_await moveLiteralKeysToSecureStore(std::move(configuration), &moved);
+        co_await apply(std::move(configuration), std::nullopt);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return true;
+    LoggerService::instance().warning(QStringLiteral("Failed to load persisted MCP configuration"), mcp::errorText(failure));
+    m_configuration.reset();
+    m_configurationJson = *stored;
+    m_servers.clear();
+    m_inputs.clear();
+    m_inputValues.clear();
+    co_return false;
+}
+
+QCoro::Task<> McpConfigurationStore::load(QString text)
+{
+    McpConfiguration configuration = McpConfiguration::fromJsonString(text);
+    bool moved = false;
+    configuration = co_await moveLiteralKeysToSecureStore(std::move(configuration), &moved);
+    // A document that carried a key is stored in its rewritten form; any other byte for byte.
+    // Built before the co_await: g++ 12 mishandles a conditional's temporaries inside one.
+    std::optional<QString> storedText;
+    if (!moved)
+        storedText = text;
+    co_await apply(std::move(configuration), std::move(storedText));
+}
+
+QCoro::Task<> McpConfigurationStore::replaceServers(std::vector<McpServerConfig> servers)
+{
+    McpConfiguration configuration(servers, m_inputs);
+    bool moved = false;
+    configuration = co_await moveLiteralKeysToSecureStore(std::move(configuration), &moved);
+    co_await apply(std::move(configuration), std::nullopt);
+}
+
+QCoro::Task<McpConfiguration> McpConfigurationStore::moveLiteralKeysToSecureStore(McpConfiguration configuration,
+                                                                                  bool* moved)
+{
+    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9_\\-]"));
+    QSet<QString> taken;
+    for (const McpInputConfig& input : configuration.inputs)
+        taken.insert(input.id);
+
+    std::vector<McpServerConfig> servers;
+    for (const McpServerConfig& server : configuration.servers) {
+        const Json& raw = server.raw();
+        const Json* headers = rawMember(raw, "headers");
+        std::optional<std::string> keyName;
+        if (headers && headers->is_object()) {
+            for (auto it = headers->begin(); it != headers->end(); ++it) {
+                if (QString::fromStdString(it.key()).compare(QLatin1String("X-API-KEY"), Qt::CaseInsensitive) != 0
+                    || !it.value().is_string())
+                    continue;
+                const QString value = QString::fromStdString(it.value().get<std::string>());
+                if (!value.isEmpty() && placeholderIds(value).isEmpty())
+                    keyName = it.key();
+            }
+        }
+        if (!keyName) {
+            servers.push_back(server);
+            continue;
+        }
+
+        QString inputId;
+        if (isZarnMcpHost(m_settings, server.url())) {
+            inputId = QString::fromLatin1(kZarnApiKeyInput);
+        } else {
+            const QString base = QString(server.id()).trimmed().replace(unsafe, QStringLiteral("_")) + QStringLiteral("_api_key");
+            inputId = base;
+            for (int n = 2; taken.contains(inputId); ++n)
+                inputId = base + QLatin1Char('_') + QString::number(n);
+        }
+        const QString value = QString::fromStdString((*headers)[*keyName].get<std::string>());
+        co_await m_secureStorage.saveMcpInput(inputId, value);
+
+        auto rewritten = std::make_shared<Json>(raw);
+        (*rewritten)["headers"][*keyName] = (QStringLiteral("${input:") + inputId + QLatin1Char('}')).toStdString();
+        servers.emplace_back(server.id(), server.type(), rewritten, server.command(), server.args(),
+                             server.workingDirectory(), server.enabled());
+        if (!taken.contains(inputId)) {
+            McpInputConfig input;
+            input.id = inputId;
+            input.type = QStringLiteral("password");
+            input.description = QStringLiteral("X-API-KEY of MCP server \"%1\"").arg(server.id());
+            input.password = true;
+            configuration.inputs.push_back(input);
+            taken.insert(inputId);
+        }
+        *moved = true;
+    }
+    configuration.servers = std::move(servers);
+    co_return configuration;
+}
+
+QCoro::Task<> McpConfigurationStore::apply(McpConfiguration configuration, std::optional<QString> text)
+{
+    m_configuration = configuration;
+    if (text)
+        m_configurationJson = *text;
+    m_servers = configuration.servers;
+    m_inputs = configuration.inputs;
+
+    InputValues values;
+    for (const McpInputConfig& input : configuration.inputs)
+        values.insert(input.id, co_await m_secureStorage.getMcpInput(input.id));
+    m_inputValues = values;
+
+    const QString stored = text ? *text : configuration.toJsonText();
+    co_await m_storage.setString(QString::fromLatin1(kConfigurationKey), stored);
+    m_configurationJson = stored;
+}
+
+QCoro::Task<> McpConfigurationStore::clear(bool deleteInputValues)
+{
+    const std::vector<McpInputConfig> inputs = m_inputs;
+    m_configuration.reset();
+    m_configurationJson.reset();
+    m_servers.clear();
+    m_inputs.clear();
+    m_inputValues.clear();
+    co_await m_storage.remove(QString::fromLatin1(kConfigurationKey));
+    if (deleteInputValues)
+        for (const McpInputConfig& input : inputs)
+            co_await m_secureStorage.deleteMcpInput(input.id);
+}
+
+QCoro::Task<> McpConfigurationStore::updateInputValue(QString inputId, QString value)
+{
+    co_await m_secureStorage.saveMcpInput(inputId, value);
+    InputValues values = m_inputValues;
+    values.insert(inputId, value);
+    m_inputValues = values;
+}
+
+}  // namespace zarn
