@@ -47,9 +47,9 @@ QList<StreamChunkEntity> parsePieces(const QList<QByteArray>& pieces, LoggerServ
     SseEventParser parser;
     QList<StreamChunkEntity> chunks;
     for (const QByteArray& piece : pieces)
-        for (const QString& block : parser.feed(piece))
+        for (const QByteArray& block : parser.feed(piece))
             chunks << GeminiRequestBuilder::extractSseChunks(block, logger);
-    for (const QString& block : parser.finish())
+    for (const QByteArray& block : parser.finish())
         chunks << GeminiRequestBuilder::extractSseChunks(block, logger);
     return chunks;
 }
@@ -179,7 +179,7 @@ private Q_SLOTS:
         SseEventParser parser;
         QVERIFY(parser.feed(event.left(insideChar)).isEmpty());
         QVERIFY(parser.feed(event.mid(insideChar, insideLineEnd - insideChar)).isEmpty());
-        const QStringList blocks = parser.feed(event.mid(insideLineEnd));
+        const QList<QByteArray> blocks = parser.feed(event.mid(insideLineEnd));
         QCOMPARE(blocks.size(), 1);
         const auto chunks = GeminiRequestBuilder::extractSseChunks(blocks[0], LoggerService::instance());
         QCOMPARE(chunks, QList<StreamChunkEntity>{StreamChunkEntity::text(QStringLiteral("café ✓"))});

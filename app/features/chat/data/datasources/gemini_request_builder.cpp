@@ -187,60 +187,86 @@ Json GeminiRequestBuilder::buildStreamBody(const QList<MessageEntity>& history, 
     return body;
 }
 
-QList<StreamChunkEntity> GeminiRequestBuilder::extractSseChunks(const QString& block, LoggerService& logger)
+namespace {
+
+// The chunks of one payload, appended to `chunks`; throws for a payload of the wrong shape. Function
+// calls keep their arguments in document order, so a payload with a call is read as `Json`; any
+// other is read as the faster plain nlohmann::json, whose sorted keys nothing here can see.
+template <typename Document>
+void extractPayload(QByteArrayView text, LoggerService& logger, QList<StreamChunkEntity>& chunks)
+{
+    const Document payload = Document::parse(text.begin(), text.end());
+    if (!payload.is_object())
+        throw std::invalid_argument("the payload is not an object");
+    // Printing every payload costs more than reading it: only when debug lines are kept.
+    if (logger.level() <= LogLevel::Debug)
+        logger.debug(QStringLiteral("Gemini SSE chunk: ") + QString::fromStdString(payload.dump()));
+
+    const auto candidates = payload.find("candidates");
+    if (candidates == payload.end() || candidates->is_null())
+        return;
+    if (!candidates->is_array())
+        throw std::invalid_argument("\"candidates\" is not a list");
+    if (candidates->empty())
+        throw std::invalid_argument("\"candidates\" is empty");
+    const Document& candidate = (*candidates)[0];
+    if (!candidate.is_object())
+        return;
+    const auto content = candidate.find("content");
+    if (content == candidate.end() || !content->is_object())
+        return;
+    const auto parts = content->find("parts");
+    if (parts == content->end() || !parts->is_array())
+        return;
+
+    QString gathered;
+    QList<ToolCallEntity> calls;
+    for (const Document& part : *parts) {
+        if (!part.is_object())
+            continue;
+        if (const auto t = part.find("text"); t != part.end() && t->is_string()) {
+            const std::string& piece = t->template get_ref<const std::string&>();
+            gathered += QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size()));
+        }
+        if (const auto f = part.find("functionCall"); f != part.end() && f->is_object()) {
+            if constexpr (std::is_same_v<Document, Json>) {
+                const auto name = f->find("name");
+                if (name == f->end() || !name->is_string())
+                    throw std::invalid_argument("a function call without a text \"name\"");
+                Json args = Json::object();
+                if (const auto a = f->find("args"); a != f->end()) {
+                    if (!a->is_object())
+                        throw std::invalid_argument("function call \"args\" is not an object");
+                    args = *a;
+                }
+                const QString callName = QString::fromStdString(name->template get<std::string>());
+                logger.info(QStringLiteral("Received function call: ") + callName + QStringLiteral(" with args: ")
+                            + dump(args));
+                calls << ToolCallEntity(QUuid::createUuid().toString(QUuid::WithoutBraces), callName, std::move(args));
+            } else {
+                // Only reached when the quick look for a call missed one (an escaped key): read it again in order.
+                extractPayload<Json>(text, logger, chunks);
+                return;
+            }
+        }
+    }
+    if (!gathered.isEmpty())
+        chunks << StreamChunkEntity::text(gathered);
+    if (!calls.isEmpty())
+        chunks << StreamChunkEntity::toolCall(calls);
+}
+
+}  // namespace
+
+QList<StreamChunkEntity> GeminiRequestBuilder::extractSseChunks(QByteArrayView block, LoggerService& logger)
 {
     QList<StreamChunkEntity> chunks;
-    for (const QString& text : SseEventParser::payloads(block)) {
+    for (const QByteArrayView text : SseEventParser::payloads(block)) {
         try {
-            const Json payload = Json::parse(text.toStdString());
-            if (!payload.is_object())
-                throw std::invalid_argument("the payload is not an object");
-            // Printing every payload costs more than reading it: only when debug lines are kept.
-            if (logger.level() <= LogLevel::Debug)
-                logger.debug(QStringLiteral("Gemini SSE chunk: ") + dump(payload));
-
-            const auto candidates = payload.find("candidates");
-            if (candidates == payload.end() || candidates->is_null())
-                continue;
-            if (!candidates->is_array())
-                throw std::invalid_argument("\"candidates\" is not a list");
-            if (candidates->empty())
-                throw std::invalid_argument("\"candidates\" is empty");
-            const Json& candidate = (*candidates)[0];
-            if (!candidate.is_object() || !candidate.contains("content") || !candidate["content"].is_object()
-                || !candidate["content"].contains("parts"))
-                continue;
-            const Json& parts = candidate["content"]["parts"];
-            if (!parts.is_array())
-                continue;
-
-            QString gathered;
-            QList<ToolCallEntity> calls;
-            for (const Json& part : parts) {
-                if (!part.is_object())
-                    continue;
-                if (const auto t = part.find("text"); t != part.end() && t->is_string())
-                    gathered += QString::fromStdString(t->get<std::string>());
-                if (const auto f = part.find("functionCall"); f != part.end() && f->is_object()) {
-                    const auto name = f->find("name");
-                    if (name == f->end() || !name->is_string())
-                        throw std::invalid_argument("a function call without a text \"name\"");
-                    Json args = Json::object();
-                    if (const auto a = f->find("args"); a != f->end()) {
-                        if (!a->is_object())
-                            throw std::invalid_argument("function call \"args\" is not an object");
-                        args = *a;
-                    }
-                    const QString callName = QString::fromStdString(name->get<std::string>());
-                    logger.info(QStringLiteral("Received function call: ") + callName + QStringLiteral(" with args: ")
-                                + dump(args));
-                    calls << ToolCallEntity(QUuid::createUuid().toString(QUuid::WithoutBraces), callName, std::move(args));
-                }
-            }
-            if (!gathered.isEmpty())
-                chunks << StreamChunkEntity::text(gathered);
-            if (!calls.isEmpty())
-                chunks << StreamChunkEntity::toolCall(calls);
+            if (text.contains("functionCall") || logger.level() <= LogLevel::Debug)
+                extractPayload<Json>(text, logger, chunks);
+            else
+                extractPayload<nlohmann::json>(text, logger, chunks);
         } catch (const std::exception& error) {
             logger.error(QStringLiteral("Failed to parse Gemini SSE chunk"), QString::fromUtf8(error.what()));
         }
