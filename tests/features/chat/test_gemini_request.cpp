@@ -218,6 +218,17 @@ private Q_SLOTS:
             << QByteArray(R"(data: {"candidates":[{"content":{"parts":[{"text":"lost"},{"functionCall":{"name":"g","args":[]}}]}}]})" "\n\n")
             << QStringList{};
         QTest::newRow("not an object") << QByteArray("data: [1]\n\n") << QStringList{};
+        QTest::newRow("candidates null") << QByteArray("data: {\"candidates\":null}\n\n") << QStringList{};
+        QTest::newRow("candidates not a list") << QByteArray("data: {\"candidates\":{}}\n\n") << QStringList{};
+        QTest::newRow("only the first candidate")
+            << QByteArray(R"(data: {"candidates":[{"content":{"parts":[{"text":"a"}]}},{"content":{"parts":[{"text":"b"}]}}]})" "\n\n")
+            << QStringList{"text:a"};
+        QTest::newRow("repeated key: the last counts")
+            << QByteArray(R"(data: {"candidates":[{"content":{"parts":[{"text":"a","text":"b"},{"text":"c","text":2}]},"content":{"parts":[{"text":"d"}]}}]})" "\n\n")
+            << QStringList{"text:d"};
+        QTest::newRow("text that is not text skipped")
+            << QByteArray(R"(data: {"usageMetadata":{"text":"no"},"candidates":[{"content":{"parts":[{"text":1},"x",{"text":"ok","n":[{"text":"no"}]}]}}]})" "\n\n")
+            << QStringList{"text:ok"};
     }
 
     void payloads()

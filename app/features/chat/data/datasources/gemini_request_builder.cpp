@@ -189,18 +189,15 @@ Json GeminiRequestBuilder::buildStreamBody(const QList<MessageEntity>& history, 
 
 namespace {
 
-// The chunks of one payload, appended to `chunks`; throws for a payload of the wrong shape. Function
-// calls keep their arguments in document order, so a payload with a call is read as `Json`; any
-// other is read as the faster plain nlohmann::json, whose sorted keys nothing here can see.
-template <typename Document>
-void extractPayload(QByteArrayView text, LoggerService& logger, QList<StreamChunkEntity>& chunks)
+// The chunks of one payload read into a document, appended to `chunks`; throws for a payload of the
+// wrong shape. Arguments of function calls keep their document order.
+void extractPayload(const Json& payload, LoggerService& logger, QList<StreamChunkEntity>& chunks)
 {
-    const Document payload = Document::parse(text.begin(), text.end());
     if (!payload.is_object())
         throw std::invalid_argument("the payload is not an object");
     // Printing every payload costs more than reading it: only when debug lines are kept.
     if (logger.level() <= LogLevel::Debug)
-        logger.debug(QStringLiteral("Gemini SSE chunk: ") + QString::fromStdString(payload.dump()));
+        logger.debug(QStringLiteral("Gemini SSE chunk: ") + dump(payload));
 
     const auto candidates = payload.find("candidates");
     if (candidates == payload.end() || candidates->is_null())
@@ -209,51 +206,199 @@ void extractPayload(QByteArrayView text, LoggerService& logger, QList<StreamChun
         throw std::invalid_argument("\"candidates\" is not a list");
     if (candidates->empty())
         throw std::invalid_argument("\"candidates\" is empty");
-    const Document& candidate = (*candidates)[0];
-    if (!candidate.is_object())
+    const Json& candidate = (*candidates)[0];
+    if (!candidate.is_object() || !candidate.contains("content") || !candidate["content"].is_object()
+        || !candidate["content"].contains("parts"))
         return;
-    const auto content = candidate.find("content");
-    if (content == candidate.end() || !content->is_object())
-        return;
-    const auto parts = content->find("parts");
-    if (parts == content->end() || !parts->is_array())
+    const Json& parts = candidate["content"]["parts"];
+    if (!parts.is_array())
         return;
 
     QString gathered;
     QList<ToolCallEntity> calls;
-    for (const Document& part : *parts) {
+    for (const Json& part : parts) {
         if (!part.is_object())
             continue;
-        if (const auto t = part.find("text"); t != part.end() && t->is_string()) {
-            const std::string& piece = t->template get_ref<const std::string&>();
-            gathered += QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size()));
-        }
+        if (const auto t = part.find("text"); t != part.end() && t->is_string())
+            gathered += QString::fromStdString(t->get_ref<const std::string&>());
         if (const auto f = part.find("functionCall"); f != part.end() && f->is_object()) {
-            if constexpr (std::is_same_v<Document, Json>) {
-                const auto name = f->find("name");
-                if (name == f->end() || !name->is_string())
-                    throw std::invalid_argument("a function call without a text \"name\"");
-                Json args = Json::object();
-                if (const auto a = f->find("args"); a != f->end()) {
-                    if (!a->is_object())
-                        throw std::invalid_argument("function call \"args\" is not an object");
-                    args = *a;
-                }
-                const QString callName = QString::fromStdString(name->template get<std::string>());
-                logger.info(QStringLiteral("Received function call: ") + callName + QStringLiteral(" with args: ")
-                            + dump(args));
-                calls << ToolCallEntity(QUuid::createUuid().toString(QUuid::WithoutBraces), callName, std::move(args));
-            } else {
-                // Only reached when the quick look for a call missed one (an escaped key): read it again in order.
-                extractPayload<Json>(text, logger, chunks);
-                return;
+            const auto name = f->find("name");
+            if (name == f->end() || !name->is_string())
+                throw std::invalid_argument("a function call without a text \"name\"");
+            Json args = Json::object();
+            if (const auto a = f->find("args"); a != f->end()) {
+                if (!a->is_object())
+                    throw std::invalid_argument("function call \"args\" is not an object");
+                args = *a;
             }
+            const QString callName = QString::fromStdString(name->get<std::string>());
+            logger.info(QStringLiteral("Received function call: ") + callName + QStringLiteral(" with args: ")
+                        + dump(args));
+            calls << ToolCallEntity(QUuid::createUuid().toString(QUuid::WithoutBraces), callName, std::move(args));
         }
     }
     if (!gathered.isEmpty())
         chunks << StreamChunkEntity::text(gathered);
     if (!calls.isEmpty())
         chunks << StreamChunkEntity::toolCall(calls);
+}
+
+// Reads the text of a payload as the parser goes, without building a document: most payloads carry a
+// few words of text and much else (usage figures, safety ratings) that is never looked at. It comes to
+// the same result as extractPayload above, a repeated key counting by its last value; a payload with a
+// function call is left to extractPayload (`needsDocument`).
+class ReplyTextReader : public nlohmann::json_sax<nlohmann::json> {
+public:
+    enum class Kind { Missing, Null, Array, Other };
+
+    bool topIsObject = false;
+    Kind candidates = Kind::Missing;
+    qsizetype candidateCount = 0;
+    bool candidateIsObject = false;
+    bool contentIsObject = false;
+    bool partsIsArray = false;
+    bool needsDocument = false;
+    QString gathered;
+
+    bool null() override { return scalar(Value::Null); }
+    bool boolean(bool) override { return scalar(Value::Scalar); }
+    bool number_integer(number_integer_t) override { return scalar(Value::Scalar); }
+    bool number_unsigned(number_unsigned_t) override { return scalar(Value::Scalar); }
+    bool number_float(number_float_t, const string_t&) override { return scalar(Value::Scalar); }
+    bool binary(binary_t&) override { return scalar(Value::Scalar); }
+    bool string(string_t& text) override
+    {
+        scalar(Value::String);
+        if (!m_stack.empty() && m_stack.back() == Role::Part && m_key == "text") {
+            m_partText = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+            m_partHasText = true;
+        }
+        return true;
+    }
+    bool start_object(std::size_t) override
+    {
+        m_stack.push_back(enter(Value::Object));
+        return true;
+    }
+    bool end_object() override
+    {
+        if (m_stack.back() == Role::Part && m_partHasText)
+            gathered += m_partText;
+        m_stack.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t) override
+    {
+        m_stack.push_back(enter(Value::Array));
+        return true;
+    }
+    bool end_array() override
+    {
+        m_stack.pop_back();
+        return true;
+    }
+    bool key(string_t& name) override
+    {
+        m_key = name;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override
+    {
+        throw std::runtime_error(error.what());
+    }
+
+private:
+    enum class Role { Top, Candidates, Candidate, Content, Parts, Part, Other };
+    enum class Value { Null, Scalar, String, Object, Array };
+
+    bool scalar(Value kind)
+    {
+        enter(kind);
+        return true;
+    }
+
+    // What a value means at its place, and the role of the container it opens.
+    Role enter(Value kind)
+    {
+        if (m_stack.empty()) {
+            topIsObject = kind == Value::Object;
+            return topIsObject ? Role::Top : Role::Other;
+        }
+        const Role parent = m_stack.back();
+        if (parent == Role::Top && m_key == "candidates") {
+            candidates = kind == Value::Null ? Kind::Null : kind == Value::Array ? Kind::Array : Kind::Other;
+            candidateCount = 0;
+            candidateIsObject = false;
+            resetContent();
+            return kind == Value::Array ? Role::Candidates : Role::Other;
+        }
+        if (parent == Role::Candidates) {
+            if (candidateCount++ > 0)
+                return Role::Other;
+            candidateIsObject = kind == Value::Object;
+            return candidateIsObject ? Role::Candidate : Role::Other;
+        }
+        if (parent == Role::Candidate && m_key == "content") {
+            resetContent();
+            contentIsObject = kind == Value::Object;
+            return contentIsObject ? Role::Content : Role::Other;
+        }
+        if (parent == Role::Content && m_key == "parts") {
+            gathered.clear();
+            partsIsArray = kind == Value::Array;
+            return partsIsArray ? Role::Parts : Role::Other;
+        }
+        if (parent == Role::Parts) {
+            m_partHasText = false;
+            return kind == Value::Object ? Role::Part : Role::Other;
+        }
+        if (parent == Role::Part && m_key == "text")
+            m_partHasText = false;
+        if (parent == Role::Part && m_key == "functionCall" && kind == Value::Object)
+            needsDocument = true;
+        return Role::Other;
+    }
+
+    void resetContent()
+    {
+        contentIsObject = false;
+        partsIsArray = false;
+        gathered.clear();
+    }
+
+    std::vector<Role> m_stack;
+    std::string m_key;
+    QString m_partText;
+    bool m_partHasText = false;
+};
+
+// Text-only payloads are read as they are parsed; the others, and every payload while debug lines
+// are kept, go through a document.
+void extractPayload(QByteArrayView text, LoggerService& logger, QList<StreamChunkEntity>& chunks)
+{
+    if (logger.level() > LogLevel::Debug && !text.contains("functionCall")) {
+        ReplyTextReader reader;
+        nlohmann::json::sax_parse(text.begin(), text.end(), &reader);
+        if (!reader.needsDocument) {
+            if (!reader.topIsObject)
+                throw std::invalid_argument("the payload is not an object");
+            switch (reader.candidates) {
+            case ReplyTextReader::Kind::Missing:
+            case ReplyTextReader::Kind::Null:
+                return;
+            case ReplyTextReader::Kind::Other:
+                throw std::invalid_argument("\"candidates\" is not a list");
+            case ReplyTextReader::Kind::Array:
+                break;
+            }
+            if (reader.candidateCount == 0)
+                throw std::invalid_argument("\"candidates\" is empty");
+            if (reader.candidateIsObject && reader.contentIsObject && reader.partsIsArray && !reader.gathered.isEmpty())
+                chunks << StreamChunkEntity::text(reader.gathered);
+            return;
+        }
+    }
+    extractPayload(Json::parse(text.begin(), text.end()), logger, chunks);
 }
 
 }  // namespace
@@ -263,10 +408,7 @@ QList<StreamChunkEntity> GeminiRequestBuilder::extractSseChunks(QByteArrayView b
     QList<StreamChunkEntity> chunks;
     for (const QByteArrayView text : SseEventParser::payloads(block)) {
         try {
-            if (text.contains("functionCall") || logger.level() <= LogLevel::Debug)
-                extractPayload<Json>(text, logger, chunks);
-            else
-                extractPayload<nlohmann::json>(text, logger, chunks);
+            extractPayload(text, logger, chunks);
         } catch (const std::exception& error) {
             logger.error(QStringLiteral("Failed to parse Gemini SSE chunk"), QString::fromUtf8(error.what()));
         }
