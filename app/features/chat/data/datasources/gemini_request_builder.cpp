@@ -3,6 +3,9 @@
 #include "core/logging/logger_service.h"
 #include "sse_parser.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QUuid>
 #include <stdexcept>
 
@@ -243,161 +246,50 @@ void extractPayload(const Json& payload, LoggerService& logger, QList<StreamChun
         chunks << StreamChunkEntity::toolCall(calls);
 }
 
-// Reads the text of a payload as the parser goes, without building a document: most payloads carry a
-// few words of text and much else (usage figures, safety ratings) that is never looked at. It comes to
-// the same result as extractPayload above, a repeated key counting by its last value; a payload with a
-// function call is left to extractPayload (`needsDocument`).
-class ReplyTextReader : public nlohmann::json_sax<nlohmann::json> {
-public:
-    enum class Kind { Missing, Null, Array, Other };
-
-    bool topIsObject = false;
-    Kind candidates = Kind::Missing;
-    qsizetype candidateCount = 0;
-    bool candidateIsObject = false;
-    bool contentIsObject = false;
-    bool partsIsArray = false;
-    bool needsDocument = false;
+// A payload with text only, read with Qt's JSON parser (about twice as fast as nlohmann::json on these
+// payloads; the text comes out as QString directly). Same result as extractPayload above; false when
+// the payload holds a function call after all, which must keep its arguments in document order.
+bool extractTextOnly(QByteArrayView text, QList<StreamChunkEntity>& chunks)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromRawData(text.data(), text.size()), &error);
+    if (error.error != QJsonParseError::NoError)
+        throw std::invalid_argument(error.errorString().toStdString());
+    if (!document.isObject())
+        throw std::invalid_argument("the payload is not an object");
+    const QJsonObject payload = document.object();
+    const auto candidates = payload.constFind(QLatin1String("candidates"));
+    if (candidates == payload.constEnd() || candidates->isNull())
+        return true;
+    if (!candidates->isArray())
+        throw std::invalid_argument("\"candidates\" is not a list");
+    const QJsonArray list = candidates->toArray();
+    if (list.isEmpty())
+        throw std::invalid_argument("\"candidates\" is empty");
+    const QJsonValue content = list.at(0).toObject().value(QLatin1String("content"));
+    const QJsonValue parts = content.toObject().value(QLatin1String("parts"));
+    if (!parts.isArray())
+        return true;
     QString gathered;
+    for (const QJsonValue part : parts.toArray()) {
+        const QJsonObject object = part.toObject();
+        if (object.value(QLatin1String("functionCall")).isObject())
+            return false;
+        const QJsonValue piece = object.value(QLatin1String("text"));
+        if (piece.isString())
+            gathered += piece.toString();
+    }
+    if (!gathered.isEmpty())
+        chunks << StreamChunkEntity::text(gathered);
+    return true;
+}
 
-    bool null() override { return scalar(Value::Null); }
-    bool boolean(bool) override { return scalar(Value::Scalar); }
-    bool number_integer(number_integer_t) override { return scalar(Value::Scalar); }
-    bool number_unsigned(number_unsigned_t) override { return scalar(Value::Scalar); }
-    bool number_float(number_float_t, const string_t&) override { return scalar(Value::Scalar); }
-    bool binary(binary_t&) override { return scalar(Value::Scalar); }
-    bool string(string_t& text) override
-    {
-        scalar(Value::String);
-        if (!m_stack.empty() && m_stack.back() == Role::Part && m_key == "text") {
-            m_partText = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-            m_partHasText = true;
-        }
-        return true;
-    }
-    bool start_object(std::size_t) override
-    {
-        m_stack.push_back(enter(Value::Object));
-        return true;
-    }
-    bool end_object() override
-    {
-        if (m_stack.back() == Role::Part && m_partHasText)
-            gathered += m_partText;
-        m_stack.pop_back();
-        return true;
-    }
-    bool start_array(std::size_t) override
-    {
-        m_stack.push_back(enter(Value::Array));
-        return true;
-    }
-    bool end_array() override
-    {
-        m_stack.pop_back();
-        return true;
-    }
-    bool key(string_t& name) override
-    {
-        m_key = name;
-        return true;
-    }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override
-    {
-        throw std::runtime_error(error.what());
-    }
-
-private:
-    enum class Role { Top, Candidates, Candidate, Content, Parts, Part, Other };
-    enum class Value { Null, Scalar, String, Object, Array };
-
-    bool scalar(Value kind)
-    {
-        enter(kind);
-        return true;
-    }
-
-    // What a value means at its place, and the role of the container it opens.
-    Role enter(Value kind)
-    {
-        if (m_stack.empty()) {
-            topIsObject = kind == Value::Object;
-            return topIsObject ? Role::Top : Role::Other;
-        }
-        const Role parent = m_stack.back();
-        if (parent == Role::Top && m_key == "candidates") {
-            candidates = kind == Value::Null ? Kind::Null : kind == Value::Array ? Kind::Array : Kind::Other;
-            candidateCount = 0;
-            candidateIsObject = false;
-            resetContent();
-            return kind == Value::Array ? Role::Candidates : Role::Other;
-        }
-        if (parent == Role::Candidates) {
-            if (candidateCount++ > 0)
-                return Role::Other;
-            candidateIsObject = kind == Value::Object;
-            return candidateIsObject ? Role::Candidate : Role::Other;
-        }
-        if (parent == Role::Candidate && m_key == "content") {
-            resetContent();
-            contentIsObject = kind == Value::Object;
-            return contentIsObject ? Role::Content : Role::Other;
-        }
-        if (parent == Role::Content && m_key == "parts") {
-            gathered.clear();
-            partsIsArray = kind == Value::Array;
-            return partsIsArray ? Role::Parts : Role::Other;
-        }
-        if (parent == Role::Parts) {
-            m_partHasText = false;
-            return kind == Value::Object ? Role::Part : Role::Other;
-        }
-        if (parent == Role::Part && m_key == "text")
-            m_partHasText = false;
-        if (parent == Role::Part && m_key == "functionCall" && kind == Value::Object)
-            needsDocument = true;
-        return Role::Other;
-    }
-
-    void resetContent()
-    {
-        contentIsObject = false;
-        partsIsArray = false;
-        gathered.clear();
-    }
-
-    std::vector<Role> m_stack;
-    std::string m_key;
-    QString m_partText;
-    bool m_partHasText = false;
-};
-
-// Text-only payloads are read as they are parsed; the others, and every payload while debug lines
-// are kept, go through a document.
+// Text-only payloads take the quick reader; the others, and every payload while debug lines are
+// kept, go through a document.
 void extractPayload(QByteArrayView text, LoggerService& logger, QList<StreamChunkEntity>& chunks)
 {
-    if (logger.level() > LogLevel::Debug && !text.contains("functionCall")) {
-        ReplyTextReader reader;
-        nlohmann::json::sax_parse(text.begin(), text.end(), &reader);
-        if (!reader.needsDocument) {
-            if (!reader.topIsObject)
-                throw std::invalid_argument("the payload is not an object");
-            switch (reader.candidates) {
-            case ReplyTextReader::Kind::Missing:
-            case ReplyTextReader::Kind::Null:
-                return;
-            case ReplyTextReader::Kind::Other:
-                throw std::invalid_argument("\"candidates\" is not a list");
-            case ReplyTextReader::Kind::Array:
-                break;
-            }
-            if (reader.candidateCount == 0)
-                throw std::invalid_argument("\"candidates\" is empty");
-            if (reader.candidateIsObject && reader.contentIsObject && reader.partsIsArray && !reader.gathered.isEmpty())
-                chunks << StreamChunkEntity::text(reader.gathered);
-            return;
-        }
-    }
+    if (logger.level() > LogLevel::Debug && !text.contains("functionCall") && extractTextOnly(text, chunks))
+        return;
     extractPayload(Json::parse(text.begin(), text.end()), logger, chunks);
 }
 
