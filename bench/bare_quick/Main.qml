@@ -28,9 +28,12 @@ ApplicationWindow {
             Layout.fillHeight: true
             clip: true
             model: 20
-            delegate: ItemDelegate {
+            // Plain rows: a full-width ItemDelegate costs about 5 MiB a row under the software scene
+            // graph (its Material ripple), which would flatter anything measured against this app.
+            delegate: Label {
                 required property int index
                 width: ListView.view.width
+                padding: 16
                 text: "Row " + (index + 1)
             }
         }
