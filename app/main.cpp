@@ -26,7 +26,9 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
+#include <memory>
 
 using namespace zarn;
 
@@ -75,18 +77,44 @@ ApplicationWindow {
         QCoreApplication::exit(1);
 }
 
-void quitAfterFirstFrameIfAsked(QObject* root)
+// ZARN_QUIT_AFTER_FIRST_FRAME=N (start-up benchmark and tests): the first frame drawn after the router
+// shows its first page (onboarding or home) is the first that shows a page; its time is printed
+// (from the entry, and as wall-clock time for a clock started with the process) and the application
+// quits N ms later.
+void quitAfterFirstPageFrameIfAsked(QObject* root, AppRouter* router)
 {
-    if (qEnvironmentVariable("ZARN_QUIT_AFTER_FIRST_FRAME") != QLatin1String("1"))
-        return;
+    bool valid = false;
+    const int delay = qEnvironmentVariableIntValue("ZARN_QUIT_AFTER_FIRST_FRAME", &valid);
     auto* window = qobject_cast<QQuickWindow*>(root);
-    if (!window)
+    if (!valid || delay <= 0 || !window)
         return;
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [] {
-        std::fprintf(stdout, "first-frame-ms %lld\n", static_cast<long long>(g_sinceEntry.elapsed()));
-        std::fflush(stdout);
-        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-    }, Qt::SingleShotConnection);
+    // The next scene synchronised holds the page; the frame drawn from it is the one. Under the
+    // threaded render loop both signals come on the render thread, in that order.
+    auto watchNextFrame = [window, delay] {
+        QObject::connect(window, &QQuickWindow::afterSynchronizing, window, [window, delay] {
+            QObject::connect(window, &QQuickWindow::frameSwapped, window, [delay] {
+                const auto now = std::chrono::system_clock::now().time_since_epoch();
+                const auto sinceEntry = static_cast<long long>(g_sinceEntry.elapsed());
+                QMetaObject::invokeMethod(qApp, [delay, now, sinceEntry] {
+                    std::fprintf(stdout, "first-frame-ms %lld\nfirst-page-frame-epoch-us %lld\n", sinceEntry,
+                                 static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()));
+                    std::fflush(stdout);
+                    QTimer::singleShot(delay, qApp, [] { QCoreApplication::exit(0); });
+                });
+            }, static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::SingleShotConnection));
+        }, static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::SingleShotConnection));
+    };
+    if (!router->rootPages().isEmpty()) {
+        watchNextFrame();
+        return;
+    }
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(router, &AppRouter::pagesChanged, window, [router, connection, watchNextFrame] {
+        if (router->rootPages().isEmpty())
+            return;
+        QObject::disconnect(*connection);
+        watchNextFrame();
+    });
 }
 
 QCoro::Task<> start(QQmlApplicationEngine* engine)
@@ -146,8 +174,8 @@ QCoro::Task<> start(QQmlApplicationEngine* engine)
         reportStartupFailure(*engine, QStringLiteral("the root view could not be loaded"));
         co_return;
     }
+    quitAfterFirstPageFrameIfAsked(engine->rootObjects().constFirst(), router);
     router->go(QStringLiteral("/"));
-    quitAfterFirstFrameIfAsked(engine->rootObjects().constFirst());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
-// Model reply stream: parser throughput on a large recorded stream, and the delay from an event's
-// last byte leaving the server to its chunk reaching the consumer (through the real HTTP client).
+// Model reply stream: parse-and-extract throughput on a large recorded stream against a baseline that
+// only splits the events and parses them with nlohmann::json (same run, same pieces), and the delay
+// from an event's last byte leaving the server to its chunk reaching the consumer (through the real
+// HTTP client).
 //
 //   cmake --build build --target bench_gemini_stream && build/bin/bench_gemini_stream [events]
 #include "core/logging/logger_service.h"
@@ -17,6 +19,9 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
 
 using namespace zarn;
 using namespace zarn::test;
@@ -40,36 +45,78 @@ QByteArray recordedStream(int events)
     return out;
 }
 
+// The floor: cut the stream into events and parse each payload with nlohmann::json, nothing more
+// (no checks, no line-end forms but "\r\n", no extraction). Returns the number of payloads parsed.
+qsizetype splitAndParse(const QByteArray& stream, qsizetype pieceSize)
+{
+    std::string buffer;
+    qsizetype parsed = 0;
+    for (qsizetype at = 0; at < stream.size(); at += pieceSize) {
+        buffer.append(stream.constData() + at, std::min<qsizetype>(pieceSize, stream.size() - at));
+        size_t start = 0;
+        for (size_t end; (end = buffer.find("\r\n\r\n", start)) != std::string::npos; start = end + 4) {
+            const std::string_view event(buffer.data() + start, end - start);
+            if (!event.starts_with("data: ") || event == "data: [DONE]")
+                continue;
+            const nlohmann::json payload = nlohmann::json::parse(event.begin() + 6, event.end());
+            parsed += payload.is_object();
+        }
+        buffer.erase(0, start);
+    }
+    return parsed;
+}
+
+// Ours: the reply reader's parser and chunk extraction, fed as the network delivers.
+qsizetype parseAndExtract(const QByteArray& stream, qsizetype pieceSize, LoggerService& logger)
+{
+    qsizetype chunks = 0;
+    SseEventParser parser;
+    for (qsizetype at = 0; at < stream.size(); at += pieceSize)
+        for (const QByteArray& block : parser.feed(QByteArrayView(stream).sliced(at, std::min<qsizetype>(pieceSize, stream.size() - at))))
+            chunks += GeminiRequestBuilder::extractSseChunks(block, logger).size();
+    for (const QByteArray& block : parser.finish())
+        chunks += GeminiRequestBuilder::extractSseChunks(block, logger).size();
+    return chunks;
+}
+
+template <typename Pass>
+double seconds(Pass pass)
+{
+    QElapsedTimer timer;
+    timer.start();
+    pass();
+    return timer.nsecsElapsed() / 1e9;
+}
+
 void throughput(int events)
 {
     const QByteArray stream = recordedStream(events);
     auto& logger = LoggerService::instance();
+    const double megabytes = stream.size() / 1e6;
+    std::printf("stream: %d events, %.1f MB\n", events, megabytes);
     for (const int pieceSize : {512, 1400, 16384}) {
-        QElapsedTimer timer;
-        timer.start();
-        int chunks = 0;
-        constexpr int rounds = 3;
+        constexpr int rounds = 5;
+        qsizetype chunks = 0;
+        qsizetype parsed = 0;
+        // Taken in turns, so that a slower stretch of the machine falls on both; the best pass of each.
+        double ours = 1e9;
+        double floor = 1e9;
         for (int round = 0; round < rounds; ++round) {
-            SseEventParser parser;
-            for (qsizetype at = 0; at < stream.size(); at += pieceSize)
-                for (const QString& block : parser.feed(QByteArrayView(stream).sliced(at, std::min<qsizetype>(pieceSize, stream.size() - at))))
-                    chunks += GeminiRequestBuilder::extractSseChunks(block, logger).size();
-            for (const QString& block : parser.finish())
-                chunks += GeminiRequestBuilder::extractSseChunks(block, logger).size();
+            ours = std::min(ours, seconds([&] { chunks = parseAndExtract(stream, pieceSize, logger); }));
+            floor = std::min(floor, seconds([&] { parsed = splitAndParse(stream, pieceSize); }));
         }
-        const double seconds = timer.nsecsElapsed() / 1e9 / rounds;
-        std::printf("parse+extract  pieces of %5d B: %7.1f MB/s, %8.0f events/s (%d events, %.1f MB)\n", pieceSize,
-                    stream.size() / 1e6 / seconds, events / seconds, chunks / rounds, stream.size() / 1e6);
+        std::printf("pieces of %5d B: parse+extract %7.1f MB/s (%lld chunks), split+parse baseline %7.1f MB/s "
+                    "(%lld payloads), ratio ours/baseline (throughput) %.2f\n",
+                    pieceSize, megabytes / ours, static_cast<long long>(chunks), megabytes / floor,
+                    static_cast<long long>(parsed), floor / ours);
     }
     // The parser alone.
-    QElapsedTimer timer;
-    timer.start();
-    SseEventParser parser;
-    qsizetype blocks = 0;
-    for (qsizetype at = 0; at < stream.size(); at += 1400)
-        blocks += parser.feed(QByteArrayView(stream).sliced(at, std::min<qsizetype>(1400, stream.size() - at))).size();
-    std::printf("parser alone   pieces of  1400 B: %7.1f MB/s (%lld blocks)\n", stream.size() / 1e6 / (timer.nsecsElapsed() / 1e9),
-                static_cast<long long>(blocks));
+    const double parserAlone = seconds([&] {
+        SseEventParser parser;
+        for (qsizetype at = 0; at < stream.size(); at += 1400)
+            parser.feed(QByteArrayView(stream).sliced(at, std::min<qsizetype>(1400, stream.size() - at)));
+    });
+    std::printf("parser alone, pieces of 1400 B: %7.1f MB/s\n", megabytes / parserAlone);
 }
 
 // The server writes one event every 5 ms; each chunk's delay is measured from the write of its last byte.

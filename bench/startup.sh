@@ -1,10 +1,19 @@
 #!/usr/bin/env bash
-# Start-up benchmark: starts the host, which quits right after its first frame, and reports the
-# time to first frame (from the app's entry) and the whole process's wall time and peak memory.
+# Start-up benchmark: ZARN against a bare Qt Quick app (bench/bare_quick: Material style, a tool bar,
+# a 20-row list, a text field, buttons; same Qt, same build), in turns, after one warm-up run of each.
+# For every run: the time from process start to the first frame that shows a page (ZARN: onboarding or
+# home, once the router has shown it), the resident memory 5 s after start, and the exit status
+# (anything but 0 fails the benchmark). Prints every run, the medians and the ratios ZARN / bare.
 # Usage: bench/startup.sh [runs]   (build first with scripts/build.sh)
+#   under a display server: QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" bench/startup.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-app="${ZARN_BUILD_DIR:-$root/build}/bin/zarn_app"
+bin="${ZARN_BUILD_DIR:-$root/build}/bin"
+app="$bin/zarn_app"
+bare="$bin/bench_bare_quick"
+for program in "$app" "$bare"; do
+  [ -x "$program" ] || { echo "build first: $program is missing" >&2; exit 1; }
+done
 # Start-up reads the secure store: every run gets the same private session bus and throwaway keyring.
 if [ -z "${ZARN_BENCH_IN_KEYRING:-}" ]; then
   export ZARN_BENCH_IN_KEYRING=1
@@ -17,11 +26,51 @@ fi
 runs=${1:-5}
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
-export ZARN_QUIT_AFTER_FIRST_FRAME=1 ZARN_DATA_DIR="$data" QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+# Both quit on their own 5.5 s after their first page frame: the memory is read at 5 s after start.
+export ZARN_QUIT_AFTER_FIRST_FRAME=5500 ZARN_DATA_DIR="$data" QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+# run_one NAME PROGRAM: prints "MS KIB" (time to the page frame, resident memory at 5 s).
+run_one() {
+  local name=$1 program=$2 start pid rss status=0 frame
+  start=${EPOCHREALTIME/./}
+  "$program" >"$data/out" 2>"$data/err" &
+  pid=$!
+  # The memory 5 s after the start.
+  sleep "$(awk -v s="$start" -v n="${EPOCHREALTIME/./}" 'BEGIN { d = 5 - (n - s) / 1e6; print (d > 0 ? d : 0) }')"
+  rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status" 2>/dev/null || echo 0)
+  wait "$pid" || status=$?
+  frame=$(awk '/^first-page-frame-epoch-us/ { print $2 }' "$data/out")
+  if [ "$status" != 0 ] || [ -z "$frame" ]; then
+    echo "$name: exit status $status, page frame ${frame:-never shown}" >&2
+    tail -n 5 "$data/err" >&2
+    touch "$data/failed"
+    echo "nan ${rss:-0}"
+    return
+  fi
+  awk -v f="$frame" -v s="$start" -v r="$rss" 'BEGIN { printf "%.1f %d\n", (f - s) / 1000, r }'
+}
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# Warm-up (not counted): file caches, the QML disk cache, the data folder's first files.
+run_one zarn "$app" >/dev/null
+run_one bare "$bare" >/dev/null
+zarn_ms="" zarn_kib="" bare_ms="" bare_kib=""
 for ((i = 1; i <= runs; i++)); do
-  /usr/bin/time -v "$app" >"$data/out" 2>"$data/err" || true
-  frame=$(awk '/first-frame-ms/ {print $2}' "$data/out")
-  wall=$(grep -E 'Elapsed \(wall clock\)' "$data/err" | awk '{print $NF}')
-  rss=$(grep -E 'Maximum resident set size' "$data/err" | awk '{print $NF}')
-  echo "run $i: first frame ${frame} ms after entry, wall ${wall}, peak RSS ${rss} KiB"
+  order=("zarn bare" "bare zarn")
+  for name in ${order[i % 2]}; do
+    program=$app
+    [ "$name" = bare ] && program=$bare
+    read -r ms kib < <(run_one "$name" "$program")
+    echo "run $i $name: page frame $ms ms after process start, RSS at 5 s $((kib / 1024)) MiB"
+    if [ "$name" = zarn ]; then zarn_ms+="$ms " zarn_kib+="$kib "; else bare_ms+="$ms " bare_kib+="$kib "; fi
+  done
 done
+zm=$(tr ' ' '\n' <<<"$zarn_ms" | grep . | median)
+bm=$(tr ' ' '\n' <<<"$bare_ms" | grep . | median)
+zk=$(tr ' ' '\n' <<<"$zarn_kib" | grep . | median)
+bk=$(tr ' ' '\n' <<<"$bare_kib" | grep . | median)
+echo "platform $QT_QPA_PLATFORM, medians of $runs runs: zarn ${zm} ms / $((${zk%.*} / 1024)) MiB, bare ${bm} ms / $((${bk%.*} / 1024)) MiB"
+awk -v a="$zm" -v b="$bm" -v c="$zk" -v d="$bk" 'BEGIN { printf "ratio zarn/bare: page frame time %.2f, RSS at 5 s %.2f\n", a / b, c / d }'
+if [ -e "$data/failed" ]; then
+  echo "FAILED: a run did not show its page or did not exit with status 0" >&2
+  exit 1
+fi

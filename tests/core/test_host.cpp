@@ -1,8 +1,14 @@
 // The host program end to end: it loads the app library and either shows the root view or, when
 // start-up fails, says why and exits non-zero.
+#include "await_task.h"
+#include "core/services/secure_storage_service.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+using zarn::SecureStorageService;
+using zarn::test::awaitTask;
 
 class TestHost : public QObject {
     Q_OBJECT
@@ -18,8 +24,26 @@ class TestHost : public QObject {
     }
 
 private Q_SLOTS:
-    void showsRootViewAndQuitsAfterFirstFrame()
+    // Onboarding without keys, the home page with both: either way the first page is drawn and the
+    // quit that follows ends the process cleanly (nothing left to crash in its static destruction).
+    void showsFirstPageAndQuitsCleanly_data()
     {
+        QTest::addColumn<bool>("keysStored");
+        QTest::newRow("no keys") << false;
+        QTest::newRow("both keys stored") << true;
+    }
+    void showsFirstPageAndQuitsCleanly()
+    {
+        QFETCH(bool, keysStored);
+        // The keyring of this test run (a private Secret Service), shared with the host.
+        SecureStorageService store;
+        store.init();
+        if (keysStored) {
+            awaitTask(store.saveGeminiApiKey(QStringLiteral("test-gemini-key")));
+            awaitTask(store.saveZarnApiKey(QStringLiteral("test-zarn-key")));
+        } else {
+            awaitTask(store.deleteAllApiKeys());
+        }
         QTemporaryDir data;
         QProcess process;
         QProcessEnvironment env = environment(data);
@@ -29,10 +53,13 @@ private Q_SLOTS:
         QVERIFY(process.waitForFinished(30000));
         const QByteArray out = process.readAllStandardOutput();
         const QByteArray err = process.readAllStandardError();
-        QVERIFY2(process.exitCode() == 0, err.constData());
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, err.constData());
         QVERIFY2(out.contains("first-frame-ms "), out.constData());
+        QVERIFY(out.contains("first-page-frame-epoch-us "));
         QVERIFY(err.contains("All services initialized successfully"));
-        QVERIFY(err.contains("MCP servers will be initialized after onboarding"));
+        QCOMPARE(err.contains("MCP servers will be initialized after onboarding"), !keysStored);
+        if (keysStored)
+            awaitTask(store.deleteAllApiKeys());
     }
 
     // A language stored with another type than text is named in a clear error, not a silent exit.

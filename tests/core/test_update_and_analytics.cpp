@@ -81,6 +81,18 @@ private Q_SLOTS:
             QCOMPARE(QUrlQuery(QUrl(url)).queryItemValue(QStringLiteral("x-api-key"), QUrl::FullyDecoded), key);
     }
 
+    // The key read for the feed address is released exactly once: a second release once freed a key
+    // that the secure store and the logger still held, and the process crashed at exit.
+    void initReleasesTheKeyItReadOnce()
+    {
+        m_key = kKey + QStringLiteral("-counted");  // allocated, so its references are counted
+        const auto references = [this] { return m_key->data_ptr().d_ptr()->ref_.loadRelaxed(); };
+        const int before = references();
+        auto service = makeService();
+        awaitTask(service->init());
+        QCOMPARE(references(), before);
+    }
+
     void initPointsTheUpdaterAtTheFeedAndChecksSilently()
     {
         auto service = makeService();

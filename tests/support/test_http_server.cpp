@@ -148,6 +148,9 @@ void TestHttpServer::onNewConnection()
         ++m_connectionCount;
         m_sockets << socket;
         socket->setParent(this);
+        // Replies go out in several writes (head, chunks): without this, Nagle's algorithm and the
+        // peer's delayed ACK hold each later write for tens of milliseconds.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             Q_EMIT connectionClosed();

@@ -76,8 +76,11 @@ QCoro::Task<> UpdateService::init()
     try {
         if (!m_dependencies.updater)
             throw std::logic_error("UpdateService has no updater");
-        const std::optional<QString> key =
-            m_dependencies.backendApiKey ? co_await m_dependencies.backendApiKey() : std::nullopt;
+        // Not a conditional expression around the co_await: g++ 12 destroys its result twice there,
+        // which freed a stored key while the logger still held it (a crash at exit).
+        std::optional<QString> key;
+        if (m_dependencies.backendApiKey)
+            key = co_await m_dependencies.backendApiKey();
         const QString url = feedUrl(m_dependencies.backendUrl ? m_dependencies.backendUrl() : QString(), key);
         logger().info(QStringLiteral("UpdateService: Setting feed URL to ") + maskedFeedUrl(url));
         co_await m_dependencies.updater->setFeedUrl(url);

@@ -47,9 +47,9 @@ QList<StreamChunkEntity> parsePieces(const QList<QByteArray>& pieces, LoggerServ
     SseEventParser parser;
     QList<StreamChunkEntity> chunks;
     for (const QByteArray& piece : pieces)
-        for (const QString& block : parser.feed(piece))
+        for (const QByteArray& block : parser.feed(piece))
             chunks << GeminiRequestBuilder::extractSseChunks(block, logger);
-    for (const QString& block : parser.finish())
+    for (const QByteArray& block : parser.finish())
         chunks << GeminiRequestBuilder::extractSseChunks(block, logger);
     return chunks;
 }
@@ -176,9 +176,16 @@ private Q_SLOTS:
     void finishReason()
     {
         QFETCH(QByteArray, body);
-        bool finished = false;
-        GeminiRequestBuilder::extractSseChunks(QString::fromUtf8(body), LoggerService::instance(), &finished);
-        QTEST(finished, "finished");
+        // At debug level every payload goes through a document; above it, text-only payloads take the
+        // quick reader: both must see the finish reason.
+        LoggerService quiet;
+        quiet.init(LogLevel::Info);
+        quiet.setConsoleEnabled(false);
+        for (LoggerService* logger : {&LoggerService::instance(), &quiet}) {
+            bool finished = false;
+            GeminiRequestBuilder::extractSseChunks(body, *logger, &finished);
+            QTEST(finished, "finished");
+        }
     }
 
     void schemaReduction_data()
@@ -213,7 +220,7 @@ private Q_SLOTS:
         SseEventParser parser;
         QVERIFY(parser.feed(event.left(insideChar)).isEmpty());
         QVERIFY(parser.feed(event.mid(insideChar, insideLineEnd - insideChar)).isEmpty());
-        const QStringList blocks = parser.feed(event.mid(insideLineEnd));
+        const QList<QByteArray> blocks = parser.feed(event.mid(insideLineEnd));
         QCOMPARE(blocks.size(), 1);
         const auto chunks = GeminiRequestBuilder::extractSseChunks(blocks[0], LoggerService::instance());
         QCOMPARE(chunks, QList<StreamChunkEntity>{StreamChunkEntity::text(QStringLiteral("café ✓"))});
@@ -252,6 +259,17 @@ private Q_SLOTS:
             << QByteArray(R"(data: {"candidates":[{"content":{"parts":[{"text":"lost"},{"functionCall":{"name":"g","args":[]}}]}}]})" "\n\n")
             << QStringList{};
         QTest::newRow("not an object") << QByteArray("data: [1]\n\n") << QStringList{};
+        QTest::newRow("candidates null") << QByteArray("data: {\"candidates\":null}\n\n") << QStringList{};
+        QTest::newRow("candidates not a list") << QByteArray("data: {\"candidates\":{}}\n\n") << QStringList{};
+        QTest::newRow("only the first candidate")
+            << QByteArray(R"(data: {"candidates":[{"content":{"parts":[{"text":"a"}]}},{"content":{"parts":[{"text":"b"}]}}]})" "\n\n")
+            << QStringList{"text:a"};
+        QTest::newRow("repeated key: the last counts")
+            << QByteArray(R"(data: {"candidates":[{"content":{"parts":[{"text":"a","text":"b"},{"text":"c","text":2}]},"content":{"parts":[{"text":"d"}]}}]})" "\n\n")
+            << QStringList{"text:d"};
+        QTest::newRow("text that is not text skipped")
+            << QByteArray(R"(data: {"usageMetadata":{"text":"no"},"candidates":[{"content":{"parts":[{"text":1},"x",{"text":"ok","n":[{"text":"no"}]}]}}]})" "\n\n")
+            << QStringList{"text:ok"};
     }
 
     void payloads()

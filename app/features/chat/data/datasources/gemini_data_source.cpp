@@ -83,9 +83,9 @@ QCoro::Task<> GeminiChatStream::start()
     co_await m_http->open();
 }
 
-void GeminiChatStream::enqueue(const QStringList& blocks)
+void GeminiChatStream::enqueue(const QList<QByteArray>& blocks)
 {
-    for (const QString& block : blocks)
+    for (const QByteArray& block : blocks)
         for (StreamChunkEntity& chunk : GeminiRequestBuilder::extractSseChunks(block, m_source.m_logger, &m_finishReason))
             m_pending.push_back(std::move(chunk));
 }

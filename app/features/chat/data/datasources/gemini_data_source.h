@@ -53,7 +53,7 @@ private:
     };
     GeminiChatStream(class GeminiDataSource& source, Request request);
     QCoro::Task<> start();
-    void enqueue(const QStringList& blocks);
+    void enqueue(const QList<QByteArray>& blocks);
 
     GeminiDataSource& m_source;
     Request m_request;

@@ -3,6 +3,9 @@
 #include "core/logging/logger_service.h"
 #include "sse_parser.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QUuid>
 #include <stdexcept>
 
@@ -189,65 +192,128 @@ Json GeminiRequestBuilder::buildStreamBody(const QList<MessageEntity>& history, 
     return body;
 }
 
-QList<StreamChunkEntity> GeminiRequestBuilder::extractSseChunks(const QString& block, LoggerService& logger, bool* finished)
+namespace {
+
+// The chunks of one payload read into a document, appended to `chunks`; throws for a payload of the
+// wrong shape. Arguments of function calls keep their document order.
+void extractPayload(const Json& payload, LoggerService& logger, QList<StreamChunkEntity>& chunks, bool* finished)
+{
+    if (!payload.is_object())
+        throw std::invalid_argument("the payload is not an object");
+    // Printing every payload costs more than reading it: only when debug lines are kept.
+    if (logger.level() <= LogLevel::Debug)
+        logger.debug(QStringLiteral("Gemini SSE chunk: ") + dump(payload));
+
+    const auto candidates = payload.find("candidates");
+    if (candidates == payload.end() || candidates->is_null())
+        return;
+    if (!candidates->is_array())
+        throw std::invalid_argument("\"candidates\" is not a list");
+    if (candidates->empty())
+        throw std::invalid_argument("\"candidates\" is empty");
+    const Json& candidate = (*candidates)[0];
+    if (finished && candidate.is_object()) {
+        const auto reason = candidate.find("finishReason");
+        if (reason != candidate.end() && !reason->is_null())
+            *finished = true;
+    }
+    if (!candidate.is_object() || !candidate.contains("content") || !candidate["content"].is_object()
+        || !candidate["content"].contains("parts"))
+        return;
+    const Json& parts = candidate["content"]["parts"];
+    if (!parts.is_array())
+        return;
+
+    QString gathered;
+    QList<ToolCallEntity> calls;
+    for (const Json& part : parts) {
+        if (!part.is_object())
+            continue;
+        if (const auto t = part.find("text"); t != part.end() && t->is_string())
+            gathered += QString::fromStdString(t->get_ref<const std::string&>());
+        if (const auto f = part.find("functionCall"); f != part.end() && f->is_object()) {
+            const auto name = f->find("name");
+            if (name == f->end() || !name->is_string())
+                throw std::invalid_argument("a function call without a text \"name\"");
+            Json args = Json::object();
+            if (const auto a = f->find("args"); a != f->end()) {
+                if (!a->is_object())
+                    throw std::invalid_argument("function call \"args\" is not an object");
+                args = *a;
+            }
+            const QString callName = QString::fromStdString(name->get<std::string>());
+            logger.info(QStringLiteral("Received function call: ") + callName + QStringLiteral(" with args: ")
+                        + dump(args));
+            calls << ToolCallEntity(QUuid::createUuid().toString(QUuid::WithoutBraces), callName, std::move(args));
+        }
+    }
+    if (!gathered.isEmpty())
+        chunks << StreamChunkEntity::text(gathered);
+    if (!calls.isEmpty())
+        chunks << StreamChunkEntity::toolCall(calls);
+}
+
+// A payload with text only, read with Qt's JSON parser (about twice as fast as nlohmann::json on these
+// payloads; the text comes out as QString directly). Same result as extractPayload above; false when
+// the payload holds a function call after all, which must keep its arguments in document order.
+bool extractTextOnly(QByteArrayView text, QList<StreamChunkEntity>& chunks, bool* finished)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromRawData(text.data(), text.size()), &error);
+    if (error.error != QJsonParseError::NoError)
+        throw std::invalid_argument(error.errorString().toStdString());
+    if (!document.isObject())
+        throw std::invalid_argument("the payload is not an object");
+    const QJsonObject payload = document.object();
+    const auto candidates = payload.constFind(QLatin1String("candidates"));
+    if (candidates == payload.constEnd() || candidates->isNull())
+        return true;
+    if (!candidates->isArray())
+        throw std::invalid_argument("\"candidates\" is not a list");
+    const QJsonArray list = candidates->toArray();
+    if (list.isEmpty())
+        throw std::invalid_argument("\"candidates\" is empty");
+    const QJsonObject candidate = list.at(0).toObject();
+    if (finished) {
+        const auto reason = candidate.constFind(QLatin1String("finishReason"));
+        if (reason != candidate.constEnd() && !reason->isNull())
+            *finished = true;
+    }
+    const QJsonValue content = candidate.value(QLatin1String("content"));
+    const QJsonValue parts = content.toObject().value(QLatin1String("parts"));
+    if (!parts.isArray())
+        return true;
+    QString gathered;
+    for (const QJsonValue part : parts.toArray()) {
+        const QJsonObject object = part.toObject();
+        if (object.value(QLatin1String("functionCall")).isObject())
+            return false;
+        const QJsonValue piece = object.value(QLatin1String("text"));
+        if (piece.isString())
+            gathered += piece.toString();
+    }
+    if (!gathered.isEmpty())
+        chunks << StreamChunkEntity::text(gathered);
+    return true;
+}
+
+// Text-only payloads take the quick reader; the others, and every payload while debug lines are
+// kept, go through a document.
+void extractPayload(QByteArrayView text, LoggerService& logger, QList<StreamChunkEntity>& chunks, bool* finished)
+{
+    if (logger.level() > LogLevel::Debug && !text.contains("functionCall") && extractTextOnly(text, chunks, finished))
+        return;
+    extractPayload(Json::parse(text.begin(), text.end()), logger, chunks, finished);
+}
+
+}  // namespace
+
+QList<StreamChunkEntity> GeminiRequestBuilder::extractSseChunks(QByteArrayView block, LoggerService& logger, bool* finished)
 {
     QList<StreamChunkEntity> chunks;
-    for (const QString& text : SseEventParser::payloads(block)) {
+    for (const QByteArrayView text : SseEventParser::payloads(block)) {
         try {
-            const Json payload = Json::parse(text.toStdString());
-            if (!payload.is_object())
-                throw std::invalid_argument("the payload is not an object");
-            // Printing every payload costs more than reading it: only when debug lines are kept.
-            if (logger.level() <= LogLevel::Debug)
-                logger.debug(QStringLiteral("Gemini SSE chunk: ") + dump(payload));
-
-            const auto candidates = payload.find("candidates");
-            if (candidates == payload.end() || candidates->is_null())
-                continue;
-            if (!candidates->is_array())
-                throw std::invalid_argument("\"candidates\" is not a list");
-            if (candidates->empty())
-                throw std::invalid_argument("\"candidates\" is empty");
-            const Json& candidate = (*candidates)[0];
-            if (finished && candidate.is_object()) {
-                const auto reason = candidate.find("finishReason");
-                if (reason != candidate.end() && !reason->is_null())
-                    *finished = true;
-            }
-            if (!candidate.is_object() || !candidate.contains("content") || !candidate["content"].is_object()
-                || !candidate["content"].contains("parts"))
-                continue;
-            const Json& parts = candidate["content"]["parts"];
-            if (!parts.is_array())
-                continue;
-
-            QString gathered;
-            QList<ToolCallEntity> calls;
-            for (const Json& part : parts) {
-                if (!part.is_object())
-                    continue;
-                if (const auto t = part.find("text"); t != part.end() && t->is_string())
-                    gathered += QString::fromStdString(t->get<std::string>());
-                if (const auto f = part.find("functionCall"); f != part.end() && f->is_object()) {
-                    const auto name = f->find("name");
-                    if (name == f->end() || !name->is_string())
-                        throw std::invalid_argument("a function call without a text \"name\"");
-                    Json args = Json::object();
-                    if (const auto a = f->find("args"); a != f->end()) {
-                        if (!a->is_object())
-                            throw std::invalid_argument("function call \"args\" is not an object");
-                        args = *a;
-                    }
-                    const QString callName = QString::fromStdString(name->get<std::string>());
-                    logger.info(QStringLiteral("Received function call: ") + callName + QStringLiteral(" with args: ")
-                                + dump(args));
-                    calls << ToolCallEntity(QUuid::createUuid().toString(QUuid::WithoutBraces), callName, std::move(args));
-                }
-            }
-            if (!gathered.isEmpty())
-                chunks << StreamChunkEntity::text(gathered);
-            if (!calls.isEmpty())
-                chunks << StreamChunkEntity::toolCall(calls);
+            extractPayload(text, logger, chunks, finished);
         } catch (const std::exception& error) {
             logger.error(QStringLiteral("Failed to parse Gemini SSE chunk"), QString::fromUtf8(error.what()));
         }

@@ -4,6 +4,7 @@
 #include "core/json.h"
 #include "features/chat/domain/entities/message_entity.h"
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -40,7 +41,7 @@ public:
     // The chunks of one event block, in order: per payload a text chunk, then a tool-call chunk.
     // A payload that cannot be read is logged and skipped. `finished` (when given) is set when a
     // candidate of the block carries a finish reason: the model ended the reply there.
-    static QList<StreamChunkEntity> extractSseChunks(const QString& block, LoggerService& logger, bool* finished = nullptr);
+    static QList<StreamChunkEntity> extractSseChunks(QByteArrayView block, LoggerService& logger, bool* finished = nullptr);
 
     // The text of a failed model request, from the HTTP client's error.
     static QString extractErrorMessage(const HttpClientException& error, LoggerService& logger);
