@@ -29,6 +29,9 @@ void McpTransport::failConnection(const QString& reason)
     LoggerService::instance().warning(QStringLiteral("MCP connection failed"), reason);
     QPointer<McpTransport> self(this);
     Q_EMIT errorOccurred(reason);
+    // The connection counts as gone now; releasing what it holds may take a moment more.
+    if (self)
+        markClosed(reason);
     if (!self)
         return;
     [](QPointer<McpTransport> transport) -> QCoro::Task<> {

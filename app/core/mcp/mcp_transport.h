@@ -54,7 +54,8 @@ protected:
     // Delivers one parsed message, or each message of a batch in order.
     void deliverParsed(const Json& parsed);
 
-    // The connection cannot go on (a message over the size limit, ...): report it and close.
+    // The connection cannot go on (a message over the size limit, ...): report it, end the message
+    // stream at once and close.
     void failConnection(const QString& reason);
 
 private:

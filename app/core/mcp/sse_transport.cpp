@@ -154,8 +154,12 @@ QCoro::Task<> SseTransport::send(Json message)
         m_posts[key] = reply;
     }
     QPointer<SseTransport> self(this);
+    QPointer<QNetworkReply> guard(reply);
     co_await finishedOf(reply);
-    if (self && !key.empty())
+    // The reply goes with the transport's network access.
+    if (!self || !guard)
+        throw McpStateException(QStringLiteral("Transport not started"));
+    if (!key.empty())
         m_posts.erase(key);
     const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
     const bool failed = reply->error() != QNetworkReply::NoError || statusOf(reply) < 200 || statusOf(reply) >= 300;

@@ -432,11 +432,14 @@ QCoro::Task<> StreamableHttpTransport::deleteSession()
     track(reply);
     // Bounded however slowly the server answers.
     QTimer::singleShot(kDeleteTimeoutMs, reply, [reply]() { reply->abort(); });
+    QPointer<QNetworkReply> guard(reply);
     try {
         co_await finishedOf(reply);
     } catch (...) {
         co_return;
     }
+    if (!guard)
+        co_return;
     const int status = statusOf(reply);
     // 405: the server does not let clients end sessions.
     if (reply->error() != QNetworkReply::NoError && status != 405)
