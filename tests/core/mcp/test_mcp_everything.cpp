@@ -213,14 +213,16 @@ private Q_SLOTS:
     {
         QFETCH(QString, mode);
         QFETCH(QString, failure);
-        McpClientSettings settings;
-        settings.requestTimeoutMs = mode == QLatin1String("silent") ? 300 : 15000;
-        auto client = runTask(McpClient::connectWithRetry(settings, scriptedStdio(mode)));
+        auto client = runTask(McpClient::connectWithRetry(testSettings(), scriptedStdio(mode)));
         QElapsedTimer timer;
         timer.start();
-        QCOMPARE(failureOf(client->listTools()), failure);
-        if (mode == QLatin1String("silent"))
+        if (mode == QLatin1String("silent")) {
+            // A short time-out for this one request; node's start-up may be slow on a busy machine.
+            QCOMPARE(failureOf(client->request(QStringLiteral("tools/list"), Json(), 300)), failure);
             QVERIFY2(timer.elapsed() < 300 + 1500, qPrintable(QString::number(timer.elapsed())));
+        } else {
+            QCOMPARE(failureOf(client->listTools()), failure);
+        }
         if (mode == QLatin1String("huge"))
             QVERIFY(!client->isConnected());
         runTask(client->disconnect());

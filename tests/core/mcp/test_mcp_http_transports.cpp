@@ -273,10 +273,12 @@ private Q_SLOTS:
             QVERIFY2(timer.elapsed() < 300 + kMarginMs, qPrintable(QString::number(timer.elapsed())));
             return;
         }
-        auto client = runTask(McpClient::connectWithRetry(quickSettings(300), fake.settings()));
+        // A short time-out for the call alone: a busy machine may be slow to connect.
+        auto client = runTask(McpClient::connectWithRetry(quickSettings(5000), fake.settings()));
         auto* transport = qobject_cast<StreamableHttpTransport*>(client->transport());
+        const Json callParams = Json::parse(R"({"name":"t","arguments":{}})");
         timer.restart();
-        QCOMPARE(failureOf(client->callTool(QStringLiteral("t"), Json::object())), QStringLiteral("Request timed out"));
+        QCOMPARE(failureOf(client->request(QStringLiteral("tools/call"), callParams, 300)), QStringLiteral("Request timed out"));
         QVERIFY2(timer.elapsed() < 300 + kMarginMs, qPrintable(QString::number(timer.elapsed())));
         // The exchange is given up on both sides: the slot is free, the connection closed, and the
         // server told.
@@ -319,10 +321,11 @@ private Q_SLOTS:
         });
         SseTransportSettings settings;
         settings.url = server.url(QStringLiteral("/sse"));
-        auto client = runTask(McpClient::connectWithRetry(quickSettings(300), settings));
+        auto client = runTask(McpClient::connectWithRetry(quickSettings(5000), settings));
+        const Json callParams = Json::parse(R"({"name":"t","arguments":{}})");
         QElapsedTimer timer;
         timer.start();
-        QCOMPARE(failureOf(client->callTool(QStringLiteral("t"), Json::object())), QStringLiteral("Request timed out"));
+        QCOMPARE(failureOf(client->request(QStringLiteral("tools/call"), callParams, 300)), QStringLiteral("Request timed out"));
         QVERIFY2(timer.elapsed() < 300 + kMarginMs, qPrintable(QString::number(timer.elapsed())));
         QTRY_VERIFY(std::any_of(server.requests().begin(), server.requests().end(), [](const TestHttpRequest& r) {
             const Json body = bodyOf(r);
