@@ -102,9 +102,10 @@ inline QString everythingServerScript()
 // "streamableHttp"); killed when it goes.
 class EverythingHttpServer {
 public:
-    explicit EverythingHttpServer(const QString& mode)
+    // On a free port, or on the given one (a restart of a server that was there).
+    explicit EverythingHttpServer(const QString& mode, quint16 onPort = 0)
     {
-        port = freeLoopbackPort();
+        port = onPort != 0 ? onPort : freeLoopbackPort();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("PORT"), QString::number(port));
         process.setProcessEnvironment(environment);

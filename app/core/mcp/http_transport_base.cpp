@@ -34,6 +34,9 @@ QNetworkRequest HttpTransportBase::makeRequest(const QUrl& url) const
     QNetworkRequest request(url);
     for (const auto& [name, value] : m_headers)
         request.setRawHeader(name.toUtf8(), value.toUtf8());
+    // From the handshake on, every request names the revision agreed on.
+    if (!m_protocolVersion.isEmpty())
+        request.setRawHeader("MCP-Protocol-Version", m_protocolVersion.toUtf8());
     // Without compression, ask for identity so a compressing server cannot hold back stream events.
     if (!m_enableCompression)
         request.setRawHeader("Accept-Encoding", "identity");
@@ -66,24 +69,28 @@ void HttpTransportBase::deliver(const Json& message)
     Q_EMIT messageReceived(message);
 }
 
-void HttpTransportBase::deliverBody(const QByteArray& body)
+bool HttpTransportBase::deliverBody(const QByteArray& body)
 {
-    if (body.trimmed().isEmpty())
-        return;
     Json parsed = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
     if (parsed.is_discarded()) {
         Q_EMIT errorOccurred(QStringLiteral("Invalid JSON from server: %1").arg(QString::fromUtf8(body.left(200))));
+        return false;
+    }
+    deliverJson(parsed);
+    return true;
+}
+
+void HttpTransportBase::deliverJson(const Json& parsed)
+{
+    if (!parsed.is_array()) {
+        deliver(parsed);
         return;
     }
     QPointer<HttpTransportBase> self(this);
-    if (parsed.is_array()) {
-        for (const Json& item : parsed) {
-            if (!self)
-                return;
-            deliver(item);
-        }
-    } else {
-        deliver(parsed);
+    for (const Json& item : parsed) {
+        if (!self)
+            return;
+        deliver(item);
     }
 }
 
@@ -96,8 +103,11 @@ void HttpTransportBase::startHeartbeat()
     connect(m_heartbeat, &QTimer::timeout, this, [this]() {
         if (isClosed())
             return;
-        const Json ping = rpc::request(Json(kHeartbeatPrefix + std::to_string(++m_heartbeatCount)),
-                                       QStringLiteral("ping"), Json());
+        const Json id(kHeartbeatPrefix + std::to_string(++m_heartbeatCount));
+        const Json ping = rpc::request(id, QStringLiteral("ping"), Json());
+        // Nobody else times a heartbeat out: one the server never answers gives up its exchange
+        // when the next one is due.
+        QTimer::singleShot(m_heartbeat->interval(), this, [this, id]() { cancelRequest(id); });
         // A lost heartbeat is not a failure of the connection by itself.
         [](QPointer<HttpTransportBase> self, Json message) -> QCoro::Task<> {
             try {

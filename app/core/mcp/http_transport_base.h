@@ -24,6 +24,8 @@ public:
                       std::optional<int> heartbeatIntervalSeconds, QObject* parent);
     ~HttpTransportBase() override;
 
+    void setProtocolVersion(const QString& version) override { m_protocolVersion = version; }
+
 protected:
     QNetworkAccessManager* network();
     QNetworkRequest makeRequest(const QUrl& url) const;
@@ -32,8 +34,11 @@ protected:
     void abortAll();
     // Delivers one incoming message; swallows the answers to our own heartbeats.
     void deliver(const Json& message);
-    // Parses a body holding one message or a batch.
-    void deliverBody(const QByteArray& body);
+    // Parses a body holding one message or a batch; false (and an error reported) when it is no JSON.
+    bool deliverBody(const QByteArray& body);
+    // Delivers a parsed message, or each message of a batch.
+    void deliverJson(const Json& parsed);
+    const QString& protocolVersion() const { return m_protocolVersion; }
     void startHeartbeat();
     void stopHeartbeat();
     void releaseNetwork();
@@ -48,6 +53,7 @@ protected:
 
 private:
     HttpHeaders m_headers;
+    QString m_protocolVersion;
     bool m_enableCompression;
     bool m_useHttp2;
     std::optional<int> m_heartbeatSeconds;

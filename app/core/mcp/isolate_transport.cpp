@@ -123,7 +123,7 @@ void IsolateTransport::onText(const QString& text)
         Q_EMIT errorOccurred(QStringLiteral("Invalid JSON from worker: %1").arg(text.left(200)));
         return;
     }
-    Q_EMIT messageReceived(message);
+    deliverParsed(message);
 }
 
 void IsolateTransport::onWorkerError(const QVariant& error)

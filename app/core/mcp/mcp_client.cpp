@@ -32,6 +32,31 @@ QCoro::Task<> closeQuietly(std::shared_ptr<McpTransport> transport)
     }
 }
 
+// Waits for the task, or fails with `timeoutText` (a time-out error) after timeoutMs (0: no bound).
+// After a time-out the task runs on; the caller ends it by closing what it works on.
+QCoro::Task<> bounded(QCoro::Task<> task, int timeoutMs, QString timeoutText)
+{
+    AsyncResult<Done> result;
+    [](QCoro::Task<> inner, AsyncResult<Done> r) -> QCoro::Task<> {
+        try {
+            co_await std::move(inner);
+            r.resolve(Done{});
+        } catch (...) {
+            r.reject(std::current_exception());
+        }
+    }(std::move(task), result);
+    std::unique_ptr<QTimer> timer;
+    if (timeoutMs > 0 && !result.isDone()) {
+        timer = std::make_unique<QTimer>();
+        timer->setSingleShot(true);
+        QObject::connect(timer.get(), &QTimer::timeout, [result, timeoutText]() mutable {
+            result.reject(std::make_exception_ptr(McpProtocolException(timeoutText, rpc::kRequestTimeout)));
+        });
+        timer->start(timeoutMs);
+    }
+    co_await result.wait();
+}
+
 }  // namespace
 
 Json McpClientSettings::defaultCapabilities()
@@ -81,33 +106,51 @@ QCoro::Task<std::unique_ptr<McpClient>> McpClient::connectWithRetry(McpClientSet
     QString lastError;
     for (int attempt = 1; attempt <= attempts; ++attempt) {
         auto client = std::make_unique<McpClient>(settings);
-        std::unique_ptr<McpTransport> transport = factory();
-        McpTransport* raw = transport.get();
+        std::shared_ptr<McpTransport> transport = shareTransport(factory());
         std::exception_ptr failure;
+        bool fatal = false;
         try {
-            co_await raw->start();
-            // The client owns the transport from here and closes it itself when the handshake fails.
-            co_await client->connect(std::move(transport));
+            co_await startTransport(*transport, settings);
+            // The client closes the transport itself when the handshake fails.
+            co_await client->connectShared(transport);
             co_return client;
+        } catch (const McpFatalConnectException&) {
+            failure = std::current_exception();
+            fatal = true;
         } catch (...) {
             failure = std::current_exception();
         }
-        if (transport)
-            co_await closeQuietly(shareTransport(std::move(transport)));
+        co_await closeQuietly(transport);
         lastError = errorText(failure);
         LoggerService::instance().warning(
             QStringLiteral("MCP connection attempt %1 of %2 failed").arg(attempt).arg(attempts), lastError);
+        // Another attempt would meet the same refusal.
+        if (fatal)
+            std::rethrow_exception(failure);
         if (attempt < attempts)
             co_await QCoro::sleepFor(std::chrono::milliseconds(settings.retryDelayMs));
     }
     throw McpProtocolException(QStringLiteral("Failed to connect after %1 attempts: %2").arg(attempts).arg(lastError));
 }
 
+QCoro::Task<> McpClient::startTransport(McpTransport& transport, const McpClientSettings& settings)
+{
+    // A transport that cannot get going (an event stream that never names its endpoint) is given up
+    // after the request time-out like any request.
+    QCoro::Task<> starting = transport.start();
+    co_await bounded(std::move(starting), settings.requestTimeoutMs, QStringLiteral("Timed out opening the connection"));
+}
+
 QCoro::Task<> McpClient::connect(std::unique_ptr<McpTransport> transport)
+{
+    co_await connectShared(shareTransport(std::move(transport)));
+}
+
+QCoro::Task<> McpClient::connectShared(std::shared_ptr<McpTransport> transport)
 {
     if (m_transport)
         throw McpProtocolException(QStringLiteral("Client is already connected"));
-    m_transport = shareTransport(std::move(transport));
+    m_transport = std::move(transport);
     McpTransport* raw = m_transport.get();
     QObject::connect(raw, &McpTransport::messageReceived, this, &McpClient::handleMessage);
     QObject::connect(raw, &McpTransport::errorOccurred, this, &McpClient::handleTransportError);
@@ -116,29 +159,7 @@ QCoro::Task<> McpClient::connect(std::unique_ptr<McpTransport> transport)
     QPointer<McpClient> self(this);
     std::exception_ptr failure;
     try {
-        Json params = Json::object();
-        params["protocolVersion"] = kProtocolVersion;
-        params["capabilities"] = m_settings.capabilities;
-        Json clientInfo = Json::object();
-        clientInfo["name"] = toStd(m_settings.clientName);
-        clientInfo["version"] = toStd(m_settings.clientVersion);
-        params["clientInfo"] = clientInfo;
-        const Json result = co_await requestRaw(QStringLiteral("initialize"), params, std::nullopt);
-        if (!self)
-            throw McpProtocolException(QStringLiteral("Client is not initialized"));
-
-        const QString version = stringMember(result, "protocolVersion");
-        if (!supportedProtocolVersions().contains(version))
-            throw McpProtocolException(QStringLiteral("Server's protocol version is not supported: %1").arg(version));
-        const Json info = result.is_object() && result.contains("serverInfo") ? result["serverInfo"] : Json::object();
-        m_serverInfo = McpServerInfo{stringMember(info, "name", QStringLiteral("unknown")),
-                                     stringMember(info, "version", QStringLiteral("unknown")), version};
-        m_serverCapabilities = result.is_object() && result.contains("capabilities") && result["capabilities"].is_object()
-            ? result["capabilities"]
-            : Json::object();
-        m_instructions = stringMember(result, "instructions");
-        m_initialized = true;
-        co_await notify(QStringLiteral("notifications/initialized"), Json());
+        co_await handshake();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -160,6 +181,77 @@ QCoro::Task<> McpClient::connect(std::unique_ptr<McpTransport> transport)
     LoggerService::instance().debug(QStringLiteral("MCP server %1 %2 speaks protocol %3")
                                         .arg(m_serverInfo->name, m_serverInfo->version, m_serverInfo->protocolVersion));
     Q_EMIT connectReported(*m_serverInfo);
+}
+
+QCoro::Task<> McpClient::handshake()
+{
+    Json params = Json::object();
+    params["protocolVersion"] = kProtocolVersion;
+    params["capabilities"] = m_settings.capabilities;
+    Json clientInfo = Json::object();
+    clientInfo["name"] = toStd(m_settings.clientName);
+    clientInfo["version"] = toStd(m_settings.clientVersion);
+    params["clientInfo"] = clientInfo;
+
+    QPointer<McpClient> self(this);
+    Json result;
+    try {
+        result = co_await exchange(QStringLiteral("initialize"), params, std::nullopt);
+    } catch (const McpProtocolException& e) {
+        // A server that answers our revision with an error will answer every attempt the same way.
+        if (e.code() && e.message().contains(QLatin1String("protocol version"), Qt::CaseInsensitive))
+            throw McpFatalConnectException(
+                QStringLiteral("The server refused protocol version %1: %2").arg(QLatin1String(kProtocolVersion), e.message()),
+                e.code());
+        throw;
+    }
+    if (!self)
+        throw McpProtocolException(QStringLiteral("Client is not initialized"));
+
+    const QString version = stringMember(result, "protocolVersion");
+    if (!supportedProtocolVersions().contains(version))
+        throw McpFatalConnectException(QStringLiteral("Server's protocol version is not supported: %1 (this client speaks %2)")
+                                           .arg(version, supportedProtocolVersions().join(QStringLiteral(", "))));
+    const Json info = result.is_object() && result.contains("serverInfo") ? result["serverInfo"] : Json::object();
+    m_serverInfo = McpServerInfo{stringMember(info, "name", QStringLiteral("unknown")),
+                                 stringMember(info, "version", QStringLiteral("unknown")), version};
+    m_serverCapabilities = result.is_object() && result.contains("capabilities") && result["capabilities"].is_object()
+        ? result["capabilities"]
+        : Json::object();
+    m_instructions = stringMember(result, "instructions");
+    if (m_transport)
+        m_transport->setProtocolVersion(version);
+    m_initialized = true;
+    co_await notify(QStringLiteral("notifications/initialized"), Json());
+}
+
+QCoro::Task<> McpClient::renewSession()
+{
+    if (m_renewing) {
+        AsyncResult<Done> shared = *m_renewing;
+        co_await shared.wait();
+        co_return;
+    }
+    AsyncResult<Done> renewing;
+    m_renewing = renewing;
+    LoggerService::instance().info(QStringLiteral("The MCP server lost the session; starting a new one"));
+    QPointer<McpClient> self(this);
+    std::exception_ptr failure;
+    try {
+        co_await handshake();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        m_renewing.reset();
+    if (failure) {
+        renewing.reject(failure);
+        // Without a session the connection is over: show it as closed.
+        if (self && m_transport)
+            closeQuietly(m_transport);
+        std::rethrow_exception(failure);
+    }
+    renewing.resolve(Done{});
 }
 
 QCoro::Task<std::optional<McpServerInfo>> McpClient::waitForConnectReport(int timeoutMs)
@@ -191,6 +283,9 @@ QCoro::Task<std::vector<Json>> McpClient::listAll(QString method, const char* me
     std::optional<std::string> cursor;
     // Servers page long lists; a repeated cursor ends the walk rather than looping forever.
     std::vector<std::string> seen;
+    // A server that hands out new cursors forever is not followed forever either.
+    constexpr int kMaxPages = 1000;
+    int pages = 0;
     do {
         Json params = Json::object();
         if (cursor)
@@ -213,6 +308,11 @@ QCoro::Task<std::vector<Json>> McpClient::listAll(QString method, const char* me
                 seen.push_back(next);
                 cursor = next;
             }
+        }
+        if (cursor && ++pages >= kMaxPages) {
+            LoggerService::instance().warning(
+                QStringLiteral("MCP server keeps paging %1; stopped after %2 pages").arg(method).arg(kMaxPages));
+            cursor.reset();
         }
     } while (cursor);
     co_return items;
@@ -292,77 +392,126 @@ QCoro::Task<Json> McpClient::request(QString method, Json params, std::optional<
 
 QCoro::Task<Json> McpClient::requestRaw(QString method, Json params, std::optional<int> timeoutMs)
 {
+    QPointer<McpClient> self(this);
+    if (m_renewing) {
+        AsyncResult<Done> renewing = *m_renewing;
+        co_await renewing.wait();
+        if (!self)
+            throw McpProtocolException(QStringLiteral("Client is not initialized"));
+    }
+    std::optional<Json> answer;
+    std::exception_ptr lost;
+    try {
+        answer = co_await exchange(method, params, timeoutMs);
+    } catch (const McpSessionExpiredException&) {
+        lost = std::current_exception();
+    }
+    if (answer)
+        co_return std::move(*answer);
+    if (!self)
+        std::rethrow_exception(lost);
+    // The server restarted or dropped our session: start a new one once, then ask again.
+    co_await renewSession();
+    if (!self)
+        throw McpProtocolException(QStringLiteral("Client is not initialized"));
+    co_return co_await exchange(method, params, timeoutMs);
+}
+
+QCoro::Task<Json> McpClient::exchange(QString method, Json params, std::optional<int> timeoutMs)
+{
     if (!m_transport)
         throw McpProtocolException(QStringLiteral("Client is not initialized"));
     const qint64 id = ++m_nextId;
     Pending pending;
     pending.method = method;
+    // The clock runs from here, whatever the transport does with the message (waits for a request
+    // slot, for headers that never come, for a stream that never ends).
     const int timeout = timeoutMs.value_or(m_settings.requestTimeoutMs);
     if (timeout > 0) {
         pending.timer = new QTimer(this);
         pending.timer->setSingleShot(true);
-        QObject::connect(pending.timer, &QTimer::timeout, this, [this, id]() {
-            auto it = m_pending.find(id);
-            if (it == m_pending.end())
-                return;
-            Pending expired = it->second;
-            m_pending.erase(it);
-            expired.timer->deleteLater();
-            expired.result.reject(std::make_exception_ptr(
-                McpProtocolException(QStringLiteral("Request timed out"), rpc::kRequestTimeout)));
-            // Tell the server it may stop working on it.
-            if (m_transport && !m_transport->isClosed()) {
-                Json params = Json::object();
-                params["requestId"] = id;
-                params["reason"] = "Request timed out";
-                [](QPointer<McpClient> self, Json message) -> QCoro::Task<> {
-                    try {
-                        if (self)
-                            co_await self->sendMessage(message);
-                    } catch (...) {
-                    }
-                }(QPointer<McpClient>(this), rpc::notification(QStringLiteral("notifications/cancelled"), params));
-            }
-        });
+        QObject::connect(pending.timer, &QTimer::timeout, this, [this, id]() { expire(id); });
         pending.timer->start(timeout);
     }
     AsyncResult<Json> result = pending.result;
     m_pending.emplace(id, pending);
-
-    QPointer<McpClient> self(this);
-    std::exception_ptr failure;
-    try {
-        co_await sendMessage(rpc::request(Json(id), method, params));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        if (self) {
-            auto it = m_pending.find(id);
-            if (it != m_pending.end()) {
-                if (it->second.timer)
-                    it->second.timer->deleteLater();
-                m_pending.erase(it);
-            }
-        }
-        std::rethrow_exception(failure);
-    }
-    // Settled by the answer, the time-out or the close; nothing of `this` is touched after it.
+    sendInBackground(rpc::request(Json(id), method, params), id);
+    // Settled by the answer, the time-out, a failed send or the close; nothing of `this` is touched after it.
     co_return co_await result.wait();
+}
+
+void McpClient::expire(qint64 id)
+{
+    auto it = m_pending.find(id);
+    if (it == m_pending.end())
+        return;
+    Pending expired = it->second;
+    m_pending.erase(it);
+    if (expired.timer)
+        expired.timer->deleteLater();
+    expired.result.reject(std::make_exception_ptr(McpProtocolException(QStringLiteral("Request timed out"), rpc::kRequestTimeout)));
+    if (!m_transport || m_transport->isClosed())
+        return;
+    // Free what the exchange holds (its HTTP stream, its request slot) ...
+    m_transport->cancelRequest(Json(id));
+    // ... and tell the server it may stop working on it (never for the handshake itself).
+    if (expired.method == QLatin1String("initialize") || !m_transport)
+        return;
+    Json params = Json::object();
+    params["requestId"] = id;
+    params["reason"] = "Request timed out";
+    sendInBackground(rpc::notification(QStringLiteral("notifications/cancelled"), params), std::nullopt);
+}
+
+void McpClient::rejectPending(qint64 id, std::exception_ptr error)
+{
+    auto it = m_pending.find(id);
+    if (it == m_pending.end())
+        return;
+    Pending failed = it->second;
+    m_pending.erase(it);
+    if (failed.timer)
+        failed.timer->deleteLater();
+    failed.result.reject(error);
+}
+
+void McpClient::sendInBackground(Json message, std::optional<qint64> requestId)
+{
+    std::shared_ptr<McpTransport> transport = m_transport;
+    if (!transport) {
+        if (requestId)
+            rejectPending(*requestId, std::make_exception_ptr(McpProtocolException(QStringLiteral("Client is not initialized"))));
+        return;
+    }
+    logTraffic("→", message);
+    // Nobody waits for the send itself: a request waits for its answer (bounded by its time-out), and
+    // answers and notifications never hold up anything.
+    [](QPointer<McpClient> self, std::shared_ptr<McpTransport> t, Json m, std::optional<qint64> id) -> QCoro::Task<> {
+        std::exception_ptr failure;
+        try {
+            co_await t->send(std::move(m));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!failure)
+            co_return;
+        if (self && id)
+            self->rejectPending(*id, failure);
+        else if (!id)
+            LoggerService::instance().debug(QStringLiteral("Sending an MCP message failed: %1").arg(errorText(failure)));
+    }(QPointer<McpClient>(this), transport, std::move(message), requestId);
 }
 
 QCoro::Task<> McpClient::notify(QString method, Json params)
 {
-    co_await sendMessage(rpc::notification(method, params));
-}
-
-QCoro::Task<> McpClient::sendMessage(Json message)
-{
     std::shared_ptr<McpTransport> transport = m_transport;
     if (!transport)
         throw McpProtocolException(QStringLiteral("Client is not initialized"));
+    Json message = rpc::notification(method, params);
     logTraffic("→", message);
-    co_await transport->send(std::move(message));
+    QCoro::Task<> sending = transport->send(std::move(message));
+    const QString timeoutText = QStringLiteral("Sending %1 timed out").arg(method);
+    co_await bounded(std::move(sending), m_settings.requestTimeoutMs, timeoutText);
 }
 
 void McpClient::logTraffic(const char* direction, const Json& message) const
@@ -430,15 +579,7 @@ void McpClient::handleServerRequest(const Json& message)
     } else {
         answer = rpc::error(id, rpc::kMethodNotFound, QStringLiteral("Method not found: %1").arg(method));
     }
-    [](QPointer<McpClient> self, Json reply) -> QCoro::Task<> {
-        try {
-            if (self)
-                co_await self->sendMessage(reply);
-        } catch (...) {
-            LoggerService::instance().debug(
-                QStringLiteral("Answering an MCP server request failed: %1").arg(errorText(std::current_exception())));
-        }
-    }(QPointer<McpClient>(this), answer);
+    sendInBackground(answer, std::nullopt);
 }
 
 void McpClient::handleTransportError(const QString& error)
@@ -474,8 +615,14 @@ void McpClient::releaseTransport()
         return;
     m_transport->disconnect(this);
     auto transport = std::move(m_transport);
-    // The peer closed: still release what the transport holds (a process that lingers, a worker).
-    closeQuietly(transport);
+    // The peer closed: still release what the transport holds (a process that lingers, a worker);
+    // a later disconnect() waits for that.
+    AsyncResult<Done> closing;
+    m_closing = closing;
+    [](std::shared_ptr<McpTransport> t, AsyncResult<Done> done) -> QCoro::Task<> {
+        co_await closeQuietly(t);
+        done.resolve(Done{});
+    }(transport, closing);
 }
 
 QCoro::Task<> McpClient::disconnect()
@@ -483,10 +630,19 @@ QCoro::Task<> McpClient::disconnect()
     m_initialized = false;
     failPending(QStringLiteral("Connection closed"), rpc::kConnectionClosed);
     auto transport = std::move(m_transport);
-    if (!transport)
+    if (!transport) {
+        // Closed by the peer, or by a disconnect still under way: wait for that close.
+        if (m_closing) {
+            AsyncResult<Done> closing = *m_closing;
+            co_await closing.wait();
+        }
         co_return;
+    }
     transport->disconnect(this);
+    AsyncResult<Done> closing;
+    m_closing = closing;
     co_await closeQuietly(transport);
+    closing.resolve(Done{});
 }
 
 }  // namespace zarn::mcp

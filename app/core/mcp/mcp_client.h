@@ -55,6 +55,9 @@ public:
     static QCoro::Task<std::unique_ptr<McpClient>> connectWithRetry(McpClientSettings settings,
                                                                     McpTransportFactory factory);
 
+    // Starts a transport, bounded by settings.requestTimeoutMs ("Timed out opening the connection").
+    static QCoro::Task<> startTransport(McpTransport& transport, const McpClientSettings& settings);
+
     // Runs the handshake once over a transport that is already started (the worker transport).
     // On failure the transport is closed and released, and the error passed on.
     QCoro::Task<> connect(std::unique_ptr<McpTransport> transport);
@@ -71,7 +74,10 @@ public:
     QCoro::Task<Json> request(QString method, Json params, std::optional<int> timeoutMs = std::nullopt);
     QCoro::Task<> notify(QString method, Json params);
 
-    // Closes the transport and releases it; pending requests fail with "Connection closed".
+    // Closes the transport and releases it; pending requests fail with "Connection closed". Completes
+    // once the transport has closed (the process ended, the worker finished, the HTTP session's
+    // DELETE was answered or timed out), also when the peer had closed it before; each transport
+    // bounds its close.
     QCoro::Task<> disconnect();
 
     // True while the client holds its transport (dropped when the connection closes or fails).
@@ -102,6 +108,13 @@ private:
     };
 
     void ensureInitialized() const;
+    QCoro::Task<> connectShared(std::shared_ptr<McpTransport> transport);
+    QCoro::Task<> handshake();
+    QCoro::Task<> renewSession();
+    QCoro::Task<Json> exchange(QString method, Json params, std::optional<int> timeoutMs);
+    void expire(qint64 id);
+    void rejectPending(qint64 id, std::exception_ptr error);
+    void sendInBackground(Json message, std::optional<qint64> requestId);
     void requireCapability(const char* capability, const QString& what) const;
     void handleMessage(const Json& message);
     void handleResponse(const Json& message);
@@ -111,13 +124,16 @@ private:
     void failPending(const QString& message, int code);
     void releaseTransport();
     void logTraffic(const char* direction, const Json& message) const;
-    QCoro::Task<> sendMessage(Json message);
     QCoro::Task<Json> requestRaw(QString method, Json params, std::optional<int> timeoutMs);
     QCoro::Task<std::vector<Json>> listAll(QString method, const char* member);
 
     McpClientSettings m_settings;
     std::shared_ptr<McpTransport> m_transport;
     std::map<qint64, Pending> m_pending;
+    // Settled when the transport released after a close has finished closing.
+    std::optional<AsyncResult<Done>> m_closing;
+    // A new session being set up after the server lost ours; requests that meet the loss share it.
+    std::optional<AsyncResult<Done>> m_renewing;
     qint64 m_nextId = 0;
     bool m_initialized = false;
     std::optional<McpServerInfo> m_serverInfo;

@@ -157,22 +157,62 @@ void McpServer::connect(McpServerTransport* transport)
 
 void McpServer::handleMessage(const Json& message)
 {
+    if (message.is_array()) {
+        answerBatch(message);
+        return;
+    }
     if (rpc::isRequest(message)) {
         answer(message);
         return;
     }
     if (!rpc::isNotification(message) && !rpc::isResponse(message) && m_transport)
-        m_transport->send(rpc::error(message.is_object() && message.contains("id") ? message["id"] : Json(nullptr),
-                                     rpc::kInvalidRequest, QStringLiteral("Invalid Request")));
+        m_transport->send(invalidRequest(message));
     // Notifications (initialized, cancelled) and answers need nothing from these servers.
+}
+
+Json McpServer::invalidRequest(const Json& message)
+{
+    return rpc::error(message.is_object() && message.contains("id") ? message["id"] : Json(nullptr), rpc::kInvalidRequest,
+                      QStringLiteral("Invalid Request"));
 }
 
 QCoro::Task<> McpServer::answer(Json message)
 {
+    QPointer<McpServer> self(this);
+    const Json reply = co_await replyTo(message);
+    if (self && m_transport)
+        m_transport->send(reply);
+}
+
+QCoro::Task<> McpServer::answerBatch(Json batch)
+{
+    QPointer<McpServer> self(this);
+    if (batch.empty()) {
+        if (m_transport)
+            m_transport->send(invalidRequest(Json()));
+        co_return;
+    }
+    // One answer array for the requests of the batch, in their order; notifications get none.
+    Json replies = Json::array();
+    for (const Json& item : batch) {
+        if (rpc::isRequest(item)) {
+            Json reply = co_await replyTo(item);
+            if (!self)
+                co_return;
+            replies.push_back(std::move(reply));
+        } else if (!rpc::isNotification(item) && !rpc::isResponse(item)) {
+            replies.push_back(invalidRequest(item));
+        }
+    }
+    if (!replies.empty() && m_transport)
+        m_transport->send(replies);
+}
+
+QCoro::Task<Json> McpServer::replyTo(Json message)
+{
     const Json id = message["id"];
     const QString method = stringMember(message, "method");
     const Json params = message.contains("params") ? message["params"] : Json::object();
-    QPointer<McpServer> self(this);
     Json reply;
     // Handlers catch everything here: nothing escapes to the worker.
     try {
@@ -184,8 +224,7 @@ QCoro::Task<> McpServer::answer(Json message)
     } catch (...) {
         reply = rpc::error(id, rpc::kInternalError, errorText(std::current_exception()));
     }
-    if (self && m_transport)
-        m_transport->send(reply);
+    co_return reply;
 }
 
 Json McpServer::initializeResult(const Json& params) const
@@ -279,6 +318,10 @@ QCoro::Task<Json> McpServer::dispatch(const QString& method, const Json& params)
         Json result = Json::object();
         result["resources"] = Json::array();
         co_return result;
+    }
+    if (method == QLatin1String("resources/read")) {
+        // No built-in server lists a resource, so none can be read.
+        throw RpcError(rpc::kResourceNotFound, QStringLiteral("Resource not found: %1").arg(stringMember(params, "uri")));
     }
     if (method == QLatin1String("resources/templates/list")) {
         Json result = Json::object();

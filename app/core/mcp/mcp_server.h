@@ -69,8 +69,9 @@ struct McpServerPrompt {
     McpPromptHandler handler;
 };
 
-// A small MCP server: answers initialize, ping, the tool and prompt lists and calls, and an empty
-// resource list. A failing tool or prompt handler is answered with -32603 "Tool execution error: ..."
+// A small MCP server: answers initialize, ping, the tool and prompt lists and calls, an empty
+// resource list, and "resources/read" with "Resource not found" (-32002); batches get one array of
+// answers. A failing tool or prompt handler is answered with -32603 "Tool execution error: ..."
 // or "Prompt execution error: ...". Handlers run on the server's thread.
 class McpServer : public QObject {
     Q_OBJECT
@@ -92,6 +93,9 @@ public:
 private:
     void handleMessage(const Json& message);
     QCoro::Task<> answer(Json message);
+    QCoro::Task<> answerBatch(Json batch);
+    QCoro::Task<Json> replyTo(Json message);
+    static Json invalidRequest(const Json& message);
     QCoro::Task<Json> dispatch(const QString& method, const Json& params);
     Json initializeResult(const Json& params) const;
 

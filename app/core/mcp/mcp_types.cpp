@@ -9,6 +9,11 @@ QStringList supportedProtocolVersions()
     return {QStringLiteral("2025-03-26"), QStringLiteral("2024-11-05"), QStringLiteral("2025-06-18")};
 }
 
+QString tooLargeMessageText()
+{
+    return QStringLiteral("The server sent a message larger than %1 MB").arg(kMaxMessageBytes / (1024 * 1024));
+}
+
 McpProtocolException::McpProtocolException(QString message, std::optional<int> code)
     : std::runtime_error(message.toStdString()), m_message(std::move(message)), m_code(code)
 {

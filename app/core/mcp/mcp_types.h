@@ -23,7 +23,13 @@ inline constexpr int kInvalidParams = -32602;
 inline constexpr int kInternalError = -32603;
 inline constexpr int kRequestTimeout = -32001;
 inline constexpr int kConnectionClosed = -32000;
+inline constexpr int kResourceNotFound = -32002;
 }  // namespace rpc
+
+// The largest single message (one line, one event, one body) accepted from a server. A bigger one
+// ends the connection: holding it would take unbounded memory.
+inline constexpr qsizetype kMaxMessageBytes = qsizetype(64) * 1024 * 1024;
+QString tooLargeMessageText();
 
 // A protocol failure: a JSON-RPC error from the peer, or one the library raises (capability checks,
 // an uninitialised client, a failed connection). Carries the message and, when there is one, the code.
@@ -37,6 +43,18 @@ public:
 private:
     QString m_message;
     std::optional<int> m_code;
+};
+
+// The server no longer knows our HTTP session (it restarted, or dropped it): a new session is needed.
+class McpSessionExpiredException : public McpProtocolException {
+public:
+    using McpProtocolException::McpProtocolException;
+};
+
+// A connection failure that another attempt cannot mend (the server speaks no revision we know).
+class McpFatalConnectException : public McpProtocolException {
+public:
+    using McpProtocolException::McpProtocolException;
 };
 
 // A transport used outside its started state ("Transport not started").

@@ -74,6 +74,10 @@ void SseTransport::onStreamData()
             return;
         handleEvent(event);
     }
+    if (self && m_parser.overflowed()) {
+        failStart(tooLargeMessageText());
+        failConnection(tooLargeMessageText());
+    }
 }
 
 void SseTransport::handleEvent(const SseEvent& event)
@@ -91,15 +95,10 @@ void SseTransport::handleEvent(const SseEvent& event)
             m_endpointReady->resolve(Done{});
         return;
     }
-    if (event.event != QLatin1String("message"))
+    if (event.event != QLatin1String("message") || event.data.trimmed().isEmpty())
         return;
-    const QByteArray data = event.data.toUtf8();
-    Json message = Json::parse(data.constBegin(), data.constEnd(), nullptr, false);
-    if (message.is_discarded()) {
-        Q_EMIT errorOccurred(QStringLiteral("Invalid JSON from server: %1").arg(event.data.left(200)));
-        return;
-    }
-    deliver(message);
+    // One message or a batch.
+    deliverBody(event.data.toUtf8());
 }
 
 void SseTransport::onStreamFinished()
@@ -142,16 +141,43 @@ QCoro::Task<> SseTransport::send(Json message)
         throw McpStateException(QStringLiteral("Transport not started"));
     QNetworkRequest request = makeRequest(m_endpoint);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    // A request's POST is bounded by the client's time-out for it (which cancels it); notifications
+    // and answers by a time-out of their own.
+    const bool isRequest = rpc::isRequest(message);
+    if (!isRequest && m_settings.connectTimeoutMs > 0)
+        request.setTransferTimeout(m_settings.connectTimeoutMs);
     QNetworkReply* reply = network()->post(request, QByteArray::fromStdString(message.dump()));
     track(reply);
+    std::string key;
+    if (isRequest) {
+        key = message["id"].dump();
+        m_posts[key] = reply;
+    }
     QPointer<SseTransport> self(this);
+    QPointer<QNetworkReply> guard(reply);
     co_await finishedOf(reply);
+    // The reply goes with the transport's network access.
+    if (!self || !guard)
+        throw McpStateException(QStringLiteral("Transport not started"));
+    if (!key.empty())
+        m_posts.erase(key);
     const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
     const bool failed = reply->error() != QNetworkReply::NoError || statusOf(reply) < 200 || statusOf(reply) >= 300;
     const QString text = failed ? failureText(reply, body) : QString();
     reply->deleteLater();
     if (failed)
         throw std::runtime_error(QStringLiteral("Error POSTing to endpoint (%1)").arg(text).toStdString());
+}
+
+void SseTransport::cancelRequest(const Json& id)
+{
+    auto it = m_posts.find(id.dump());
+    if (it == m_posts.end())
+        return;
+    QPointer<QNetworkReply> reply = it->second;
+    m_posts.erase(it);
+    if (reply && reply->isRunning())
+        reply->abort();
 }
 
 QCoro::Task<> SseTransport::close()

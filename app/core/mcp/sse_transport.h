@@ -3,6 +3,8 @@
 #include "http_transport_base.h"
 #include "sse_parser.h"
 
+#include <map>
+
 namespace zarn::mcp {
 
 // The HTTP+SSE transport of protocol revision 2024-11-05: one GET event stream carries every
@@ -16,6 +18,7 @@ public:
     QCoro::Task<> start() override;
     QCoro::Task<> send(Json message) override;
     QCoro::Task<> close() override;
+    void cancelRequest(const Json& id) override;
 
     QUrl endpoint() const { return m_endpoint; }
 
@@ -30,6 +33,7 @@ private:
     SseParser m_parser;
     QUrl m_endpoint;
     std::optional<AsyncResult<Done>> m_endpointReady;
+    std::map<std::string, QPointer<QNetworkReply>> m_posts;  // requests' POSTs by id
     bool m_started = false;
     bool m_closing = false;
 };

@@ -20,6 +20,8 @@ struct StdioTransportSettings {
     std::optional<QString> workingDirectory;
     // Added over the application's own environment; none keeps that environment as it is.
     std::optional<QMap<QString, QString>> environment;
+    // The longest line taken from the server; a longer one ends the connection.
+    qsizetype maxMessageBytes = qsizetype(64) * 1024 * 1024;
 };
 
 struct SseTransportSettings {

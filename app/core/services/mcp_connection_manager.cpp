@@ -355,12 +355,16 @@ QCoro::Task<std::shared_ptr<McpClient>> McpConnectionManager::connectWithRetry(M
         attempt->client = client;
         std::unique_ptr<McpTransport> transport = createTransport(transportSettings);
         std::exception_ptr failure;
+        bool fatal = false;
         try {
-            co_await transport->start();
+            co_await McpClient::startTransport(*transport, settings);
             attempt->throwIfCancelled();
             // The client owns the transport from here and closes it itself when the handshake fails.
             co_await client->connect(std::move(transport));
             co_return client;
+        } catch (const McpFatalConnectException&) {
+            failure = std::current_exception();
+            fatal = true;
         } catch (...) {
             failure = std::current_exception();
         }
@@ -369,6 +373,9 @@ QCoro::Task<std::shared_ptr<McpClient>> McpConnectionManager::connectWithRetry(M
         attempt->throwIfCancelled();
         lastError = errorText(failure);
         log().warning(QStringLiteral("MCP connection attempt %1 of %2 failed").arg(n).arg(attempts), lastError);
+        // Another attempt would meet the same refusal.
+        if (fatal)
+            std::rethrow_exception(failure);
         if (n < attempts) {
             AsyncResult<Done> pause;
             attempt->pause = pause;

@@ -98,6 +98,33 @@ private Q_SLOTS:
 
     void cleanup() { QTRY_COMPARE_WITH_TIMEOUT(IsolateTransport::liveWorkers(), 0, 5000); }
 
+    void serverLibraryAnswersBatchesAndResourceReads()
+    {
+        IsolateTransport transport(&startSampleServer, QMap<QString, QString>{});
+        std::vector<Json> received;
+        connect(&transport, &McpTransport::messageReceived, this, [&](const Json& message) { received.push_back(message); });
+        runTask(transport.start());
+        Json batch = Json::array();
+        batch.push_back(rpc::request(Json(1), QStringLiteral("ping"), Json()));
+        batch.push_back(rpc::notification(QStringLiteral("notifications/initialized"), Json()));
+        batch.push_back(Json::object({{"jsonrpc", "2.0"}, {"nothing", 1}}));
+        batch.push_back(rpc::request(Json(2), QStringLiteral("resources/read"), Json::object({{"uri", "file:///x"}})));
+        runTask(transport.send(batch));
+        runTask(transport.send(Json::array()));
+        // One answer per request and per invalid member, in order; none for the notification.
+        QTRY_COMPARE(received.size(), size_t(4));
+        QCOMPARE(fromStd(received[0].dump()), QStringLiteral("{\"jsonrpc\":\"2.0\",\"id\":1,\"result\":{}}"));
+        QCOMPARE(received[1]["error"]["code"], Json(-32600));
+        QCOMPARE(received[2]["id"], Json(2));
+        QCOMPARE(received[2]["error"]["code"], Json(-32002));
+        QCOMPARE(received[2]["error"]["message"], Json("Resource not found: file:///x"));
+        QVERIFY(received[3]["id"].is_null());
+        QCOMPARE(received[3]["error"]["code"], Json(-32600));
+        runTask(transport.close());
+        // Closing waits for the worker to end.
+        QCOMPARE(IsolateTransport::liveWorkers(), 0);
+    }
+
     void serverLibraryOverTheWorker()
     {
         auto transport = std::make_unique<IsolateTransport>(&startSampleServer, QMap<QString, QString>{});

@@ -140,7 +140,8 @@ private Q_SLOTS:
             QCOMPARE(failure, QStringLiteral("<no failure>"));
             QCOMPARE(client.serverInfo()->protocolVersion, version);
         } else {
-            QCOMPARE(failure, QStringLiteral("Server's protocol version is not supported: 2023-01-01"));
+            QCOMPARE(failure, QStringLiteral("Server's protocol version is not supported: 2023-01-01 (this client speaks "
+                                             "2025-03-26, 2024-11-05, 2025-06-18)"));
             QVERIFY(!client.isConnected());
             QCOMPARE(closed.count(), 1);
         }
@@ -254,6 +255,39 @@ private Q_SLOTS:
         const auto tools = runTask(c.client->listTools());
         QCOMPARE(tools.size(), size_t(2));
         QCOMPARE(tools[1].name, QStringLiteral("b"));
+    }
+
+    void pagingIsBounded()
+    {
+        // A server that hands out a new cursor with every page.
+        auto c = connectFake([](FakeTransport& t, const Json& m) {
+            serverWith("2025-03-26", allCapabilities())(t, m);
+            if (m.value("method", "") != "prompts/list")
+                return;
+            const int page = m.contains("params") ? std::stoi(m["params"]["cursor"].get<std::string>()) : 0;
+            Json result = Json::object();
+            result["prompts"] = Json::array({Json::object({{"name", "p"}})});
+            result["nextCursor"] = std::to_string(page + 1);
+            t.deliverLater(rpc::result(m["id"], result));
+        });
+        QCOMPARE(runTask(c.client->listPrompts()).size(), size_t(1000));
+        QCOMPARE(c.transport->sentWithMethod("prompts/list").size(), size_t(1000));
+    }
+
+    void sseParserLimitsAndFields()
+    {
+        SseParser parser(16);
+        auto events = parser.feed("retry: 250\nid: e7\ndata: short\n\n");
+        QCOMPARE(events.size(), size_t(1));
+        QCOMPARE(events[0].id, QStringLiteral("e7"));
+        QCOMPARE(parser.retryMs(), std::optional<int>(250));
+        QCOMPARE(parser.lastEventId(), QStringLiteral("e7"));
+        // A line longer than the limit, in pieces and without its end, stops the parser.
+        parser.feed("data: 0123456789");
+        QVERIFY(!parser.overflowed());
+        parser.feed("0123456789");
+        QVERIFY(parser.overflowed());
+        QVERIFY(parser.feed("\n\ndata: x\n\n").empty());
     }
 
     void sseParser_data()

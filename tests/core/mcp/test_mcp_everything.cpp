@@ -24,6 +24,33 @@ using namespace zarn::test;
 namespace {
 
 
+// A small stdio server: answers initialize (as a batch in "batch" mode) and tools/list; in "huge" mode
+// the tool list comes as one line over the message limit; tools/call is never answered.
+const char* kScriptedStdioServer = R"(
+const mode = process.argv[1];
+const out = m => process.stdout.write(JSON.stringify(m) + '\n');
+require('readline').createInterface({input: process.stdin}).on('line', l => {
+  const m = JSON.parse(l);
+  if (m.id === undefined) return;
+  if (m.method === 'initialize') {
+    const a = {jsonrpc: '2.0', id: m.id, result: {protocolVersion: '2025-03-26', capabilities: {tools: {}}, serverInfo: {name: 's', version: '1'}}};
+    out(mode === 'batch' ? [a] : a);
+  } else if (m.method === 'tools/list' && mode === 'batch') {
+    out([{jsonrpc: '2.0', method: 'notifications/message', params: {}}, {jsonrpc: '2.0', id: m.id, result: {tools: [{name: 'a'}, {name: 'b'}]}}]);
+  } else if (m.method === 'tools/list' && mode === 'huge') {
+    process.stdout.write('{"jsonrpc":"2.0","id":' + m.id + ',"result":{"tools":[],"pad":"' + 'x'.repeat(65 * 1024 * 1024) + '"}}\n');
+  }
+});
+)";
+
+StdioTransportSettings scriptedStdio(const QString& mode)
+{
+    StdioTransportSettings stdio;
+    stdio.command = QStringLiteral("node");
+    stdio.args = QStringList{QStringLiteral("-e"), QString::fromUtf8(kScriptedStdioServer), mode};
+    return stdio;
+}
+
 McpClientSettings testSettings()
 {
     McpClientSettings settings;
@@ -171,6 +198,104 @@ private Q_SLOTS:
             // The event stream closed: the server drops the session.
             QTRY_VERIFY_WITH_TIMEOUT(httpServer->output().contains("Client Disconnected"), 5000);
         }
+    }
+
+    void stdioServerAnswers_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("batch answers") << "batch" << "<no failure>";
+        QTest::newRow("line over the limit") << "huge" << "Connection closed: The server sent a message larger than 64 MB";
+        QTest::newRow("never answers") << "silent" << "Request timed out";
+    }
+
+    void stdioServerAnswers()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, failure);
+        auto client = runTask(McpClient::connectWithRetry(testSettings(), scriptedStdio(mode)));
+        QElapsedTimer timer;
+        timer.start();
+        if (mode == QLatin1String("silent")) {
+            // A short time-out for this one request; node's start-up may be slow on a busy machine.
+            QCOMPARE(failureOf(client->request(QStringLiteral("tools/list"), Json(), 300)), failure);
+            QVERIFY2(timer.elapsed() < 300 + 1500, qPrintable(QString::number(timer.elapsed())));
+        } else {
+            QCOMPARE(failureOf(client->listTools()), failure);
+        }
+        if (mode == QLatin1String("huge"))
+            QVERIFY(!client->isConnected());
+        runTask(client->disconnect());
+        QVERIFY(childPids().isEmpty());
+    }
+
+    void launchedServerLeavesNoProcess_data()
+    {
+        // Launchers that ignore SIGTERM, like their children; the server ends on end of input.
+        QTest::addColumn<QString>("launcher");
+        QTest::newRow("launcher runs on after the server") << "trap '' TERM; node \"$0\" stdio; sleep 1000";
+        QTest::newRow("server leaves a child behind") << "trap '' TERM; sleep 1000 & exec node \"$0\" stdio";
+    }
+
+    void launchedServerLeavesNoProcess()
+    {
+        QFETCH(QString, launcher);
+        StdioTransportSettings stdio;
+        stdio.command = QStringLiteral("sh");
+        stdio.args = QStringList{QStringLiteral("-c"), launcher, everythingServerScript()};
+        auto client = runTask(McpClient::connectWithRetry(testSettings(), stdio));
+        Json echoArgs = Json::object();
+        echoArgs["message"] = "hi";
+        QCOMPARE(runTask(client->callTool(QStringLiteral("echo"), echoArgs)).content.at(0).text(), QStringLiteral("Echo: hi"));
+        const qint64 group = qobject_cast<StdioTransport*>(client->transport())->processGroup();
+        QVERIFY(StdioTransport::livingInGroup(group) >= 2);
+        QElapsedTimer timer;
+        timer.start();
+        runTask(client->disconnect());
+        QCOMPARE(StdioTransport::livingInGroup(group), 0);
+        QVERIFY(childPids().isEmpty());
+        QVERIFY2(timer.elapsed() < 6000, qPrintable(QString::number(timer.elapsed())));
+    }
+
+    void serverClosingItsOutputIsGone()
+    {
+        StdioTransportSettings stdio;
+        stdio.command = QStringLiteral("sh");
+        stdio.args = QStringList{QStringLiteral("-c"), QStringLiteral("exec 1>&-; trap '' TERM; sleep 1000")};
+        StdioTransport transport(stdio);
+        QSignalSpy closed(&transport, &McpTransport::closed);
+        runTask(transport.start());
+        const qint64 group = transport.processGroup();
+        QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 3000);
+        QCOMPARE(transport.closeReason(), QStringLiteral("MCP server process \"sh\" closed its output"));
+        QTRY_COMPARE_WITH_TIMEOUT(StdioTransport::livingInGroup(group), 0, 6000);
+        runTask(transport.close());
+        QVERIFY(childPids().isEmpty());
+    }
+
+    void restartedServerGetsANewSession()
+    {
+        auto server = std::make_unique<EverythingHttpServer>(QStringLiteral("streamableHttp"));
+        QVERIFY2(server->waitUntilListening(), server->output().constData());
+        StreamableHttpTransportSettings http;
+        http.url = QUrl(QStringLiteral("http://127.0.0.1:%1/mcp").arg(server->port));
+        auto client = runTask(McpClient::connectWithRetry(testSettings(), http));
+        const QString firstSession = qobject_cast<StreamableHttpTransport*>(client->transport())->sessionId();
+        Json echoArgs = Json::object();
+        echoArgs["message"] = "before";
+        runTask(client->callTool(QStringLiteral("echo"), echoArgs));
+
+        const quint16 port = server->port;
+        server.reset();
+        server = std::make_unique<EverythingHttpServer>(QStringLiteral("streamableHttp"), port);
+        QVERIFY2(server->waitUntilListening(), server->output().constData());
+        echoArgs["message"] = "after";
+        QCOMPARE(runTask(client->callTool(QStringLiteral("echo"), echoArgs)).content.at(0).text(), QStringLiteral("Echo: after"));
+        QVERIFY(client->isConnected());
+        const QString secondSession = qobject_cast<StreamableHttpTransport*>(client->transport())->sessionId();
+        QVERIFY(!secondSession.isEmpty() && secondSession != firstSession);
+        QCOMPARE(server->output().count("Session initialized"), 1);
+        runTask(client->disconnect());
     }
 
     void stdioSettingsReachTheChild()

@@ -6,6 +6,7 @@
 #include "mcp_test_support.h"
 #include "test_http_server.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -22,6 +23,105 @@ QByteArray initializeAnswer(const Json& id)
 }
 
 Json bodyOf(const TestHttpRequest& request) { return Json::parse(request.body.toStdString(), nullptr, false); }
+
+QByteArray answerBytes(const Json& id, const char* resultJson)
+{
+    return QByteArray::fromStdString(rpc::result(id, Json::parse(resultJson)).dump());
+}
+
+QByteArray eventBytes(const Json& message, const QByteArray& eventId = {})
+{
+    QByteArray event;
+    if (!eventId.isEmpty())
+        event += "id: " + eventId + "\n";
+    return event + "event: message\ndata: " + QByteArray::fromStdString(message.dump()) + "\n\n";
+}
+
+const QList<QPair<QByteArray, QByteArray>> kJson{{"Content-Type", "application/json"}};
+const QList<QPair<QByteArray, QByteArray>> kEvents{{"Content-Type", "text/event-stream"}};
+
+// A streamable HTTP server scripted by the test. It answers initialize itself (a new session
+// "s-<n>" each time, in `version`), notifications and answers with 202, GET with 405 unless onGet
+// is set, DELETE with 200; every other request goes to onRequest. Whatever the test holds open is
+// closed when the fake goes.
+struct ScriptedHttp {
+    TestHttpServer server;
+    std::string version = "2025-03-26";
+    int sessions = 0;
+    QByteArray session;  // the one session the server knows
+    std::function<void(const TestHttpRequest&, const Json&, std::shared_ptr<TestHttpResponder>)> onRequest;
+    std::function<void(const TestHttpRequest&, std::shared_ptr<TestHttpResponder>)> onGet;
+    std::vector<std::shared_ptr<TestHttpResponder>> held;
+
+    ScriptedHttp()
+    {
+        server.listen();
+        server.setHandler([this](const TestHttpRequest& request, std::shared_ptr<TestHttpResponder> responder) {
+            if (request.method == "GET") {
+                if (onGet)
+                    onGet(request, responder);
+                else
+                    responder->respond(405);
+                return;
+            }
+            if (request.method == "DELETE") {
+                responder->respond(200);
+                return;
+            }
+            const Json body = bodyOf(request);
+            if (body.is_object() && body.value("method", "") == "initialize") {
+                session = "s-" + QByteArray::number(++sessions);
+                Json result = Json::parse(R"({"capabilities":{"tools":{}},"serverInfo":{"name":"loop","version":"1"}})");
+                result["protocolVersion"] = version;
+                responder->respond(200, QByteArray::fromStdString(rpc::result(body["id"], result).dump()),
+                                   {{"Content-Type", "application/json"}, {"Mcp-Session-Id", session}});
+            } else if (!body.is_object() || !body.contains("id") || !body.contains("method")) {
+                responder->respond(202);
+            } else if (onRequest) {
+                onRequest(request, body, responder);
+            } else {
+                responder->respond(200, answerBytes(body["id"], "{}"), kJson);
+            }
+        });
+    }
+    ~ScriptedHttp()
+    {
+        for (auto& responder : held)
+            responder->closeConnection();
+    }
+    StreamableHttpTransportSettings settings() const
+    {
+        StreamableHttpTransportSettings settings;
+        settings.url = server.url(QStringLiteral("/mcp"));
+        return settings;
+    }
+    std::vector<Json> sent(const std::string& method) const
+    {
+        std::vector<Json> found;
+        for (const TestHttpRequest& request : server.requests()) {
+            const Json body = bodyOf(request);
+            if (body.is_object() && body.value("method", "") == method)
+                found.push_back(body);
+        }
+        return found;
+    }
+    int count(const QByteArray& httpMethod) const
+    {
+        return int(std::count_if(server.requests().begin(), server.requests().end(),
+                                 [&](const TestHttpRequest& r) { return r.method == httpMethod; }));
+    }
+};
+
+McpClientSettings quickSettings(int timeoutMs)
+{
+    McpClientSettings settings;
+    settings.maxAttempts = 1;
+    settings.requestTimeoutMs = timeoutMs;
+    return settings;
+}
+
+// Generous: a loaded two-core machine may be slow, but never by seconds.
+constexpr qint64 kMarginMs = 1500;
 
 }  // namespace
 
@@ -136,6 +236,348 @@ private Q_SLOTS:
         QCOMPARE(last.method, QByteArray("DELETE"));
         QCOMPARE(last.header("Mcp-Session-Id"), QByteArray("s-123"));
         QTRY_COMPARE(server.openConnections(), 0);
+    }
+
+    void requestsEndWithinTheirTimeOut_data()
+    {
+        QTest::addColumn<QString>("behaviour");
+        QTest::newRow("no headers") << "no headers";
+        QTest::newRow("headers, no body") << "no body";
+        QTest::newRow("endless event stream") << "endless stream";
+        QTest::newRow("initialize without headers") << "silent initialize";
+    }
+
+    void requestsEndWithinTheirTimeOut()
+    {
+        QFETCH(QString, behaviour);
+        ScriptedHttp fake;
+        if (behaviour == QLatin1String("silent initialize")) {
+            fake.server.setHandler([&](const TestHttpRequest&, std::shared_ptr<TestHttpResponder> responder) {
+                fake.held.push_back(responder);
+            });
+        }
+        fake.onRequest = [&](const TestHttpRequest&, const Json&, std::shared_ptr<TestHttpResponder> responder) {
+            fake.held.push_back(responder);
+            if (behaviour == QLatin1String("no body"))
+                responder->writeRaw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n");
+            else if (behaviour == QLatin1String("endless stream")) {
+                responder->beginStream(200, kEvents);
+                responder->writeChunk(": still working\n\n");
+            }
+        };
+        QElapsedTimer timer;
+        timer.start();
+        if (behaviour == QLatin1String("silent initialize")) {
+            QCOMPARE(failureOf(McpClient::connectWithRetry(quickSettings(300), fake.settings())),
+                     QStringLiteral("Failed to connect after 1 attempts: Request timed out"));
+            QVERIFY2(timer.elapsed() < 300 + kMarginMs, qPrintable(QString::number(timer.elapsed())));
+            return;
+        }
+        // A short time-out for the call alone: a busy machine may be slow to connect.
+        auto client = runTask(McpClient::connectWithRetry(quickSettings(5000), fake.settings()));
+        auto* transport = qobject_cast<StreamableHttpTransport*>(client->transport());
+        const Json callParams = Json::parse(R"({"name":"t","arguments":{}})");
+        timer.restart();
+        QCOMPARE(failureOf(client->request(QStringLiteral("tools/call"), callParams, 300)), QStringLiteral("Request timed out"));
+        QVERIFY2(timer.elapsed() < 300 + kMarginMs, qPrintable(QString::number(timer.elapsed())));
+        // The exchange is given up on both sides: the slot is free, the connection closed, and the
+        // server told.
+        QCOMPARE(transport->inFlight(), 0);
+        QTRY_VERIFY(!fake.held.at(0)->isOpen());
+        QTRY_COMPARE(fake.sent("notifications/cancelled").size(), size_t(1));
+        QCOMPARE(fake.sent("notifications/cancelled").at(0)["params"]["requestId"], fake.sent("tools/call").at(0)["id"]);
+        runTask(client->disconnect());
+    }
+
+    void ssePostsEndWithinTheirTimeOut_data()
+    {
+        QTest::addColumn<bool>("acceptPost");
+        QTest::newRow("stalled POST") << false;
+        QTest::newRow("accepted, never answered") << true;
+    }
+
+    void ssePostsEndWithinTheirTimeOut()
+    {
+        QFETCH(bool, acceptPost);
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        std::vector<std::shared_ptr<TestHttpResponder>> held;
+        server.setHandler([&](const TestHttpRequest& request, std::shared_ptr<TestHttpResponder> responder) {
+            if (request.method == "GET") {
+                responder->beginStream(200, kEvents);
+                responder->writeChunk("event: endpoint\ndata: /messages\n\n");
+                held.push_back(responder);
+                return;
+            }
+            const Json body = bodyOf(request);
+            if (body.value("method", "") == "initialize") {
+                responder->respond(202);
+                held.front()->writeChunk(eventBytes(Json::parse(initializeAnswer(body["id"]).toStdString())));
+            } else if (body.value("method", "") == "tools/call" && !acceptPost) {
+                held.push_back(responder);
+            } else {
+                responder->respond(202);
+            }
+        });
+        SseTransportSettings settings;
+        settings.url = server.url(QStringLiteral("/sse"));
+        auto client = runTask(McpClient::connectWithRetry(quickSettings(5000), settings));
+        const Json callParams = Json::parse(R"({"name":"t","arguments":{}})");
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(failureOf(client->request(QStringLiteral("tools/call"), callParams, 300)), QStringLiteral("Request timed out"));
+        QVERIFY2(timer.elapsed() < 300 + kMarginMs, qPrintable(QString::number(timer.elapsed())));
+        QTRY_VERIFY(std::any_of(server.requests().begin(), server.requests().end(), [](const TestHttpRequest& r) {
+            const Json body = bodyOf(r);
+            return body.is_object() && body.value("method", "") == "notifications/cancelled";
+        }));
+        if (!acceptPost)
+            QTRY_VERIFY(!held.back()->isOpen());
+        runTask(client->disconnect());
+        for (auto& responder : held)
+            responder->closeConnection();
+    }
+
+    void slotsNeverJam()
+    {
+        ScriptedHttp fake;
+        // Every call asks something of the client first and then never ends its stream.
+        int calls = 0;
+        fake.onRequest = [&](const TestHttpRequest&, const Json& body, std::shared_ptr<TestHttpResponder> responder) {
+            if (body["params"].value("name", "") == "echo") {
+                responder->respond(200, answerBytes(body["id"], R"({"content":[]})"), kJson);
+                return;
+            }
+            fake.held.push_back(responder);
+            responder->beginStream(200, kEvents);
+            Json ask = rpc::request(Json("srv-" + std::to_string(++calls)), QStringLiteral("roots/list"), Json::object());
+            responder->writeChunk(eventBytes(ask));
+        };
+        auto client = runTask(McpClient::connectWithRetry(quickSettings(1500), fake.settings()));
+        auto* transport = qobject_cast<StreamableHttpTransport*>(client->transport());
+        std::vector<QCoro::Task<McpCallToolResult>> stuck;
+        for (int i = 0; i < 4; ++i)
+            stuck.push_back(client->callTool(QStringLiteral("slow"), Json::object()));
+        // The answers to the server's questions go out while all four slots are taken.
+        QTRY_COMPARE(fake.held.size(), size_t(4));
+        QTRY_VERIFY_WITH_TIMEOUT(std::count_if(fake.server.requests().begin(), fake.server.requests().end(),
+                                               [](const TestHttpRequest& r) { return bodyOf(r).contains("result"); }) == 4,
+                                 1200);
+        for (auto& call : stuck)
+            QCOMPARE(failureOf(std::move(call)), QStringLiteral("Request timed out"));
+        QCOMPARE(transport->inFlight(), 0);
+        QElapsedTimer timer;
+        timer.start();
+        runTask(client->callTool(QStringLiteral("echo"), Json::object()));
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+        runTask(client->disconnect());
+    }
+
+    void answerStreamEndsEarly_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("stream closed") << "closed" << "The server ended its event stream without answering the request";
+        QTest::newRow("empty 200") << "empty" << "The server answered the request with HTTP 200 and no answer";
+        QTest::newRow("invalid JSON") << "invalid" << "Invalid JSON from server: {nope";
+        QTest::newRow("resumed by event id") << "resumable" << "<no failure>";
+    }
+
+    void answerStreamEndsEarly()
+    {
+        QFETCH(QString, ending);
+        QFETCH(QString, failure);
+        ScriptedHttp fake;
+        Json callId;
+        fake.onRequest = [&](const TestHttpRequest&, const Json& body, std::shared_ptr<TestHttpResponder> responder) {
+            callId = body["id"];
+            if (ending == QLatin1String("empty")) {
+                responder->respond(200, QByteArray(), kJson);
+            } else if (ending == QLatin1String("invalid")) {
+                responder->respond(200, "{nope", kJson);
+            } else {
+                responder->beginStream(200, kEvents);
+                const Json note = rpc::notification(QStringLiteral("notifications/progress"), Json::object());
+                responder->writeChunk(ending == QLatin1String("resumable") ? "retry: 50\n" + eventBytes(note, "e1") : eventBytes(note));
+                responder->endStream();
+            }
+        };
+        fake.onGet = [&](const TestHttpRequest& request, std::shared_ptr<TestHttpResponder> responder) {
+            if (request.header("Last-Event-ID") != "e1") {
+                responder->respond(405);
+                return;
+            }
+            responder->beginStream(200, kEvents);
+            responder->writeChunk(eventBytes(rpc::result(callId, Json::parse(R"({"content":[]})")), "e2"));
+            responder->endStream();
+        };
+        auto client = runTask(McpClient::connectWithRetry(quickSettings(10000), fake.settings()));
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(failureOf(client->callTool(QStringLiteral("t"), Json::object())), failure);
+        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+        runTask(client->disconnect());
+    }
+
+    void serverStreamIsReopened_data()
+    {
+        QTest::addColumn<bool>("bringsEvents");
+        QTest::newRow("reopened after it ends") << true;
+        QTest::newRow("given up when it keeps ending empty") << false;
+    }
+
+    void serverStreamIsReopened()
+    {
+        QFETCH(bool, bringsEvents);
+        ScriptedHttp fake;
+        fake.onGet = [&](const TestHttpRequest&, std::shared_ptr<TestHttpResponder> responder) {
+            responder->beginStream(200, kEvents);
+            responder->writeChunk("retry: 20\n\n");
+            if (bringsEvents) {
+                responder->writeChunk(eventBytes(rpc::notification(QStringLiteral("notifications/tools/list_changed"), Json::object())));
+                if (fake.count("GET") >= 2) {
+                    fake.held.push_back(responder);
+                    return;
+                }
+            }
+            responder->endStream();
+        };
+        auto client = runTask(McpClient::connectWithRetry(quickSettings(5000), fake.settings()));
+        QSignalSpy notes(client.get(), &McpClient::notificationReceived);
+        if (bringsEvents) {
+            QTRY_COMPARE(notes.count(), 2);
+            QTest::qWait(200);
+            QCOMPARE(fake.count("GET"), 2);
+        } else {
+            // The first stream and five more tries, then no more.
+            QTRY_COMPARE(fake.count("GET"), 6);
+            QTest::qWait(300);
+            QCOMPARE(fake.count("GET"), 6);
+        }
+        runTask(client->disconnect());
+    }
+
+    void lostSessionIsRenewed_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("404") << 404 << QByteArray();
+        QTest::newRow("400 without a valid session") << 400
+            << QByteArray(R"({"jsonrpc":"2.0","error":{"code":-32000,"message":"Bad Request: No valid session ID provided"}})");
+    }
+
+    void lostSessionIsRenewed()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        ScriptedHttp fake;
+        fake.onRequest = [&](const TestHttpRequest& request, const Json& message, std::shared_ptr<TestHttpResponder> responder) {
+            if (request.header("Mcp-Session-Id") != fake.session)
+                responder->respond(status, body, kJson);
+            else
+                responder->respond(200, answerBytes(message["id"], R"({"content":[]})"), kJson);
+        };
+        auto client = runTask(McpClient::connectWithRetry(quickSettings(5000), fake.settings()));
+        fake.session = "restarted";  // the server forgot every session
+        runTask(client->callTool(QStringLiteral("t"), Json::object()));
+        QCOMPARE(fake.sent("initialize").size(), size_t(2));
+        QVERIFY(client->isConnected());
+        QCOMPARE(fake.server.requests().last().header("Mcp-Session-Id"), QByteArray("s-2"));
+        runTask(client->disconnect());
+    }
+
+    void protocolVersionHeader_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::newRow("2025-06-18") << "2025-06-18";
+        QTest::newRow("2025-03-26") << "2025-03-26";
+    }
+
+    void protocolVersionHeader()
+    {
+        QFETCH(QString, version);
+        ScriptedHttp fake;
+        fake.version = version.toStdString();
+        auto client = runTask(McpClient::connectWithRetry(quickSettings(5000), fake.settings()));
+        runTask(client->ping());
+        runTask(client->disconnect());
+        const auto& requests = fake.server.requests();
+        QCOMPARE(requests.first().header("MCP-Protocol-Version"), QByteArray());
+        for (int i = 1; i < requests.size(); ++i)
+            QCOMPARE(requests.at(i).header("MCP-Protocol-Version"), version.toUtf8());
+    }
+
+    void refusedProtocolVersionFailsAtOnce()
+    {
+        ScriptedHttp fake;
+        fake.version = "1999-01-01";
+        McpClientSettings settings;  // three attempts, a second apart
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(failureOf(McpClient::connectWithRetry(settings, fake.settings())),
+                 QStringLiteral("Server's protocol version is not supported: 1999-01-01 (this client speaks 2025-03-26, 2024-11-05, 2025-06-18)"));
+        QVERIFY(timer.elapsed() < 900);
+        QCOMPARE(fake.sent("initialize").size(), size_t(1));
+    }
+
+    void batchAnswers_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("HTTP event stream") << "http events";
+        QTest::newRow("HTTP JSON body") << "http json";
+        QTest::newRow("SSE event") << "sse";
+    }
+
+    void batchAnswers()
+    {
+        QFETCH(QString, form);
+        auto batchOf = [](const Json& id) {
+            Json batch = Json::array();
+            batch.push_back(rpc::notification(QStringLiteral("notifications/message"), Json::object()));
+            batch.push_back(rpc::result(id, Json::parse(R"({"tools":[{"name":"a"},{"name":"b"}]})")));
+            return batch;
+        };
+        if (form.startsWith(QLatin1String("http"))) {
+            ScriptedHttp fake;
+            fake.onRequest = [&](const TestHttpRequest&, const Json& body, std::shared_ptr<TestHttpResponder> responder) {
+                const Json batch = batchOf(body["id"]);
+                if (form == QLatin1String("http json")) {
+                    responder->respond(200, QByteArray::fromStdString(batch.dump()), kJson);
+                } else {
+                    responder->beginStream(200, kEvents);
+                    responder->writeChunk(eventBytes(batch));
+                    responder->endStream();
+                }
+            };
+            auto client = runTask(McpClient::connectWithRetry(quickSettings(5000), fake.settings()));
+            QCOMPARE(runTask(client->listTools()).size(), size_t(2));
+            runTask(client->disconnect());
+            return;
+        }
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        std::shared_ptr<TestHttpResponder> stream;
+        server.setHandler([&](const TestHttpRequest& request, std::shared_ptr<TestHttpResponder> responder) {
+            if (request.method == "GET") {
+                stream = responder;
+                responder->beginStream(200, kEvents);
+                responder->writeChunk("event: endpoint\ndata: /messages\n\n");
+                return;
+            }
+            responder->respond(202);
+            const Json body = bodyOf(request);
+            if (!body.contains("id") || !body.contains("method"))
+                return;
+            Json answer = body.value("method", "") == "initialize" ? Json::array({Json::parse(initializeAnswer(body["id"]).toStdString())})
+                                                                   : batchOf(body["id"]);
+            stream->writeChunk(eventBytes(answer));
+        });
+        SseTransportSettings settings;
+        settings.url = server.url(QStringLiteral("/sse"));
+        auto client = runTask(McpClient::connectWithRetry(quickSettings(5000), settings));
+        QCOMPARE(runTask(client->listTools()).size(), size_t(2));
+        runTask(client->disconnect());
+        stream->closeConnection();
     }
 
     void heartbeats()

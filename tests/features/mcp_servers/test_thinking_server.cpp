@@ -124,6 +124,15 @@ private Q_SLOTS:
         runTask(client->disconnect());
     }
 
+    void integralNumbersAreIntegers()
+    {
+        // Clients that keep every number as a double send 2.0 for 2.
+        auto client = connectThinking();
+        QCOMPARE(think(*client, parse(R"({"thought":"a","thoughtNumber":2.0,"totalThoughts":1.0,"nextThoughtNeeded":true})")),
+                 std::make_pair(QStringLiteral(R"({"thoughtNumber":2,"totalThoughts":2,"nextThoughtNeeded":true,"branches":[],"thoughtHistoryLength":1})"), false));
+        runTask(client->disconnect());
+    }
+
     void connectionsKeepSeparateHistories()
     {
         auto first = connectThinking();

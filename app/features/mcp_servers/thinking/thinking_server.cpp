@@ -1,5 +1,9 @@
 #include "thinking_server.h"
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
 namespace zarn {
 
 namespace {
@@ -13,6 +17,19 @@ public:
 bool present(const Json& arguments, const char* key)
 {
     return arguments.is_object() && arguments.contains(key) && !arguments[key].is_null();
+}
+
+// An integer, also when a client wrote it as a number with a zero fraction (1.0).
+std::optional<long long> integerOf(const Json& value)
+{
+    if (value.is_number_integer())
+        return value.get<long long>();
+    if (value.is_number_float()) {
+        const double number = value.get<double>();
+        if (std::isfinite(number) && std::trunc(number) == number && std::fabs(number) < 9.0e15)
+            return static_cast<long long>(number);
+    }
+    return std::nullopt;
 }
 
 Json member(const Json& arguments, const char* key)
@@ -70,17 +87,17 @@ mcp::McpCallToolResult ThinkingServer::processThought(const Json& arguments)
     try {
         if (!present(arguments, "thought") || !arguments["thought"].is_string())
             throw ThoughtError("Invalid thought: must be a string");
-        if (!present(arguments, "thoughtNumber") || !arguments["thoughtNumber"].is_number_integer())
+        const auto number = present(arguments, "thoughtNumber") ? integerOf(arguments["thoughtNumber"]) : std::nullopt;
+        if (!number)
             throw ThoughtError("Invalid thoughtNumber: must be an integer");
-        if (!present(arguments, "totalThoughts") || !arguments["totalThoughts"].is_number_integer())
+        const auto total = present(arguments, "totalThoughts") ? integerOf(arguments["totalThoughts"]) : std::nullopt;
+        if (!total)
             throw ThoughtError("Invalid totalThoughts: must be an integer");
         if (!present(arguments, "nextThoughtNeeded") || !arguments["nextThoughtNeeded"].is_boolean())
             throw ThoughtError("Invalid nextThoughtNeeded: must be a boolean");
 
-        const Json thoughtNumber = arguments["thoughtNumber"];
-        Json totalThoughts = arguments["totalThoughts"];
-        if (thoughtNumber.get<long long>() > totalThoughts.get<long long>())
-            totalThoughts = thoughtNumber;
+        const Json thoughtNumber = *number;
+        Json totalThoughts = std::max(*number, *total);
 
         Json record = Json::object();
         record["thought"] = arguments["thought"];
