@@ -6,6 +6,7 @@
 #include "mcp_test_support.h"
 #include "test_http_server.h"
 
+#include <QTimer>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
@@ -431,16 +432,19 @@ private Q_SLOTS:
         QFETCH(bool, bringsEvents);
         ScriptedHttp fake;
         fake.onGet = [&](const TestHttpRequest&, std::shared_ptr<TestHttpResponder> responder) {
-            responder->beginStream(200, kEvents);
-            responder->writeChunk("retry: 20\n\n");
-            if (bringsEvents) {
-                responder->writeChunk(eventBytes(rpc::notification(QStringLiteral("notifications/tools/list_changed"), Json::object())));
-                if (fake.count("GET") >= 2) {
-                    fake.held.push_back(responder);
-                    return;
+            // The events come a little later, so that the spy below is listening before the first.
+            QTimer::singleShot(100, &fake.server, [&fake, responder, bringsEvents] {
+                responder->beginStream(200, kEvents);
+                responder->writeChunk("retry: 20\n\n");
+                if (bringsEvents) {
+                    responder->writeChunk(eventBytes(rpc::notification(QStringLiteral("notifications/tools/list_changed"), Json::object())));
+                    if (fake.count("GET") >= 2) {
+                        fake.held.push_back(responder);
+                        return;
+                    }
                 }
-            }
-            responder->endStream();
+                responder->endStream();
+            });
         };
         auto client = runTask(McpClient::connectWithRetry(quickSettings(5000), fake.settings()));
         QSignalSpy notes(client.get(), &McpClient::notificationReceived);
