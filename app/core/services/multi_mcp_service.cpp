@@ -730,7 +730,7 @@ QCoro::Task<McpReadResourceResult> MultiMcpService::readResourceFromServer(QStri
 
 QCoro::Task<> MultiMcpService::init()
 {
-    const std::optional<QString> stored = m_storage.getString(QString::fromLatin1(kConfigurationKey));
+    const std::optional<QString> stored = m_storage.getString(QString::fromLatin1(kConfigurationKey), StorageService::OnWrongType::useDefault);
     if (!stored)
         co_return;
     m_configurationJson = *stored;
