@@ -17,6 +17,7 @@
 #include "platform/linux_audio_recorder.h"
 #include "features/chat/presentation/send_key_mode_notifier.h"
 #include "core/startup/initialize_services.h"
+#include "core/startup/startup_failure_window.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
@@ -54,26 +55,7 @@ void reportStartupFailure(QQmlApplicationEngine& engine, const QString& message)
         QCoreApplication::exit(1);
         return;
     }
-    QQmlComponent component(&engine);
-    component.setData(R"(
-import QtQuick
-import QtQuick.Controls
-import QtQuick.Layouts
-ApplicationWindow {
-    required property string message
-    title: "ZARN"
-    width: 480; height: 200; visible: true
-    ColumnLayout {
-        anchors.fill: parent; anchors.margins: 24; spacing: 16
-        Label { text: message; wrapMode: Text.Wrap; Layout.fillWidth: true; Layout.fillHeight: true }
-        Button { text: "Close"; Layout.alignment: Qt.AlignRight; onClicked: Qt.exit(1) }
-    }
-    onClosing: Qt.exit(1)
-}
-)",
-                      QUrl());
-    QObject* window = component.createWithInitialProperties({{QStringLiteral("message"), text}});
-    if (!window)
+    if (!showStartupFailureWindow(engine, text))
         QCoreApplication::exit(1);
 }
 

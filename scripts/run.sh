@@ -7,7 +7,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 "$here/setup.sh"
-"$here/build.sh"
+# Only the host and the application library it loads: the tests and benchmarks are scripts/test.sh's.
+"$here/build.sh" zarn_app app
 app="${ZARN_BUILD_DIR:-$root/build}/bin/zarn_app"
 
 launch=("$app" "$@")

@@ -1,6 +1,8 @@
 #include "app_paths.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace zarn {
@@ -20,7 +22,11 @@ QString AppPaths::dataFolder()
         folder = qEnvironmentVariable("ZARN_DATA_DIR");
     if (folder.isEmpty())
         folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(folder);
+    if (!QFileInfo::exists(folder)) {
+        // Preferences and conversations are the user's own: a folder made here is owner-only.
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
     return folder;
 }
 

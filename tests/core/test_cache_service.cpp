@@ -1,9 +1,13 @@
-// The expiring cache over a real preferences file, with a clock the test moves.
+// The expiring cache: one file per entry in a real folder, with a clock the test moves; the move of
+// entries an older version kept in the preferences; the purge at start.
 #include "core/services/cache_service.h"
 #include "core/services/storage_service.h"
 #include "await_task.h"
 #include "log_capture.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,6 +31,23 @@ class TestCacheService : public QObject {
             if (message.startsWith(QLatin1String("Cache ")) || message.startsWith(QLatin1String("Failed to")))
                 out << message;
         return out;
+    }
+
+    // The entry's file as written, or an empty object when there is none.
+    Json entryFile(const QString& key) const
+    {
+        QFile file(m_cache->entryPath(key));
+        if (!file.open(QIODevice::ReadOnly))
+            return Json::object();
+        return Json::parse(file.readAll().toStdString());
+    }
+    bool hasEntryFile(const QString& key) const { return QFile::exists(m_cache->entryPath(key)); }
+    void writeEntryFile(const QString& key, const QByteArray& content) const
+    {
+        QDir().mkpath(m_cache->folder());
+        QFile file(m_cache->entryPath(key));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
     }
 
 private Q_SLOTS:
@@ -64,8 +85,11 @@ private Q_SLOTS:
         QFETCH(QString, json);
         const Json value = Json::parse(json.toStdString());
         QVERIFY(awaitTask(m_cache->set(QStringLiteral("k"), value)));
-        QCOMPARE(m_storage->getString(QStringLiteral("cache_k")), std::optional<QString>(json));
-        QCOMPARE(m_storage->getInt(QStringLiteral("cache_k_timestamp")), std::optional<qint64>(m_now + 2'592'000'000LL));
+        const Json file = entryFile(QStringLiteral("k"));
+        QCOMPARE(QString::fromStdString(file["value"].dump()), json);
+        QCOMPARE(file["expires_at"].get<qint64>(), m_now + 2'592'000'000LL);
+        QCOMPARE(file["key"].get<std::string>(), std::string("k"));
+        QVERIFY(m_storage->keys().isEmpty());  // nothing in the preferences
         const auto read = awaitTask(m_cache->get(QStringLiteral("k")));
         QVERIFY(read.has_value());
         QCOMPARE(read->dump(), value.dump());
@@ -83,8 +107,7 @@ private Q_SLOTS:
         QVERIFY(!awaitTask(m_cache->get(QStringLiteral("conversation_1"))).has_value());
         QCOMPARE(cacheLines(), (QStringList{QStringLiteral("Cache expired: conversation_1"),
                                             QStringLiteral("Cache removed: conversation_1")}));
-        QVERIFY(!m_storage->containsKey(QStringLiteral("cache_conversation_1")));
-        QVERIFY(!m_storage->containsKey(QStringLiteral("cache_conversation_1_timestamp")));
+        QVERIFY(!hasEntryFile(QStringLiteral("conversation_1")));
         m_log->clear();
         QVERIFY(!awaitTask(m_cache->get(QStringLiteral("conversation_1"))).has_value());
         QCOMPARE(cacheLines(), QStringList{QStringLiteral("Cache miss: conversation_1")});
@@ -95,40 +118,42 @@ private Q_SLOTS:
         QVERIFY(awaitTask(m_cache->set(QStringLiteral("k"), Json(1))));
         m_now += 1000;
         QVERIFY(awaitTask(m_cache->set(QStringLiteral("k"), Json(2))));
-        QCOMPARE(m_storage->getInt(QStringLiteral("cache_k_timestamp")), std::optional<qint64>(m_now + CacheService::kLifetimeMs));
+        QCOMPARE(entryFile(QStringLiteral("k"))["expires_at"].get<qint64>(), m_now + CacheService::kLifetimeMs);
         m_now += CacheService::kLifetimeMs;
         QCOMPARE(awaitTask(m_cache->get(QStringLiteral("k"))), std::optional<Json>(Json(2)));
     }
 
     void valueWithoutExpiryReadsAsExpired()
     {
-        awaitTask(m_storage->setString(QStringLiteral("cache_k"), QStringLiteral("[1]")));
+        writeEntryFile(QStringLiteral("k"), R"({"key":"k","value":[1]})");
         QVERIFY(!awaitTask(m_cache->get(QStringLiteral("k"))).has_value());
         QCOMPARE(cacheLines(), (QStringList{QStringLiteral("Cache expired: k"), QStringLiteral("Cache removed: k")}));
-        QVERIFY(!m_storage->containsKey(QStringLiteral("cache_k")));
+        QVERIFY(!hasEntryFile(QStringLiteral("k")));
     }
 
     void unreadableEntriesStayInPlace_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("expectedType");
-        QTest::newRow("corrupt JSON") << R"({"id":)" << -1;
-        QTest::newRow("another type than expected") << R"(["a"])" << int(Json::value_t::object);
+        QTest::newRow("corrupt JSON") << R"({"expires_at":%1,"key":"k","value":{"id":)" << -1;
+        QTest::newRow("not an object") << R"([%1])" << -1;
+        QTest::newRow("another type than expected") << R"({"expires_at":%1,"key":"k","value":["a"]})" << int(Json::value_t::object);
     }
 
     void unreadableEntriesStayInPlace()
     {
         QFETCH(QString, text);
         QFETCH(int, expectedType);
-        awaitTask(m_storage->setString(QStringLiteral("cache_k"), text));
-        awaitTask(m_storage->setInt(QStringLiteral("cache_k_timestamp"), m_now + 10));
+        const QByteArray content = text.arg(m_now + 10).toUtf8();
+        writeEntryFile(QStringLiteral("k"), content);
         std::optional<Json::value_t> expected;
         if (expectedType >= 0)
             expected = Json::value_t(expectedType);
         QVERIFY(!awaitTask(m_cache->get(QStringLiteral("k"), expected)).has_value());
         QCOMPARE(cacheLines(), (QStringList{QStringLiteral("Cache hit: k"), QStringLiteral("Failed to get cache for k")}));
-        QCOMPARE(m_storage->getString(QStringLiteral("cache_k")), std::optional<QString>(text));
-        QVERIFY(m_storage->containsKey(QStringLiteral("cache_k_timestamp")));
+        QFile file(m_cache->entryPath(QStringLiteral("k")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), content);
     }
 
     void expectedTypeAcceptsAMatchingValue()
@@ -139,10 +164,9 @@ private Q_SLOTS:
         QVERIFY(awaitTask(m_cache->get(QStringLiteral("o"), Json::value_t::object)).has_value());
     }
 
-    void valueKeyHoldingNoTextReadsAsNothingQuietly()
+    void entryWithoutValueReadsAsNothingQuietly()
     {
-        awaitTask(m_storage->setBool(QStringLiteral("cache_k"), true));
-        awaitTask(m_storage->setInt(QStringLiteral("cache_k_timestamp"), m_now + 10));
+        writeEntryFile(QStringLiteral("k"), QStringLiteral(R"({"expires_at":%1,"key":"k"})").arg(m_now + 10).toUtf8());
         QVERIFY(!awaitTask(m_cache->get(QStringLiteral("k"))).has_value());
         QCOMPARE(cacheLines(), QStringList());
     }
@@ -152,16 +176,111 @@ private Q_SLOTS:
         const Json broken = std::string("\xff\xfe not UTF-8");
         QVERIFY(!awaitTask(m_cache->set(QStringLiteral("k"), broken)));
         QCOMPARE(cacheLines(), QStringList{QStringLiteral("Failed to set cache for k")});
-        QVERIFY(!m_storage->containsKey(QStringLiteral("cache_k")));
+        QVERIFY(!hasEntryFile(QStringLiteral("k")));
     }
 
-    void removeDropsBothKeys()
+    void removeDropsTheFile()
     {
         QVERIFY(awaitTask(m_cache->set(QStringLiteral("k"), Json(1))));
         QVERIFY(awaitTask(m_cache->remove(QStringLiteral("k"))));
-        QVERIFY(!m_storage->containsKey(QStringLiteral("cache_k")));
-        QVERIFY(!m_storage->containsKey(QStringLiteral("cache_k_timestamp")));
+        QVERIFY(!hasEntryFile(QStringLiteral("k")));
         QVERIFY(cacheLines().contains(QStringLiteral("Cache removed: k")));
+    }
+
+    // Only the user can read what was said: the folder is 0700 and every entry 0600.
+    void entriesAreOwnerOnly()
+    {
+        QVERIFY(awaitTask(m_cache->set(QStringLiteral("conversation_x"), Json::array({1}))));
+        QCOMPARE(QFileInfo(m_cache->folder()).permissions() & 0x0077, QFileDevice::Permissions());
+        QCOMPARE(QFileInfo(m_cache->folder()).permissions() & QFileDevice::ExeOwner, QFileDevice::ExeOwner);
+        QCOMPARE(QFileInfo(m_cache->entryPath(QStringLiteral("conversation_x"))).permissions() & 0x0077, QFileDevice::Permissions());
+        QCOMPARE(QFileInfo(m_cache->folder()).absolutePath(), QFileInfo(m_storage->filePath()).absolutePath());
+    }
+
+    // A key is a file name only after encoding: no key reaches outside the folder or names a folder.
+    void keysNeverLeaveTheFolder_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("slashes") << "../../etc/x";
+        QTest::newRow("dots") << "..";
+        QTest::newRow("long") << QString(300, QLatin1Char('a'));
+        QTest::newRow("non-ASCII") << "conversation_é✓";
+    }
+    void keysNeverLeaveTheFolder()
+    {
+        QFETCH(QString, key);
+        const QFileInfo entry(m_cache->entryPath(key));
+        QCOMPARE(entry.absolutePath(), QFileInfo(m_cache->folder()).absoluteFilePath());
+        QVERIFY(entry.fileName().size() < 255);
+        QVERIFY(awaitTask(m_cache->set(key, Json("v"))));
+        QCOMPARE(awaitTask(m_cache->get(key)), std::optional<Json>(Json("v")));
+        QCOMPARE(QDir(m_cache->folder()).entryList(QDir::Files).size(), 1);
+    }
+
+    // Writes of one entry land in the order asked; a run of them is written once, with the newest.
+    void newestWriteWins()
+    {
+        std::vector<QCoro::Task<bool>> writes;
+        for (int i = 0; i < 50; ++i)
+            writes.push_back(m_cache->set(QStringLiteral("k"), Json(i)));
+        writes.push_back(m_cache->remove(QStringLiteral("k")));
+        writes.push_back(m_cache->set(QStringLiteral("k"), Json("last")));
+        for (auto& write : writes)
+            QVERIFY(awaitTask(std::move(write)));
+        QCOMPARE(awaitTask(m_cache->get(QStringLiteral("k"))), std::optional<Json>(Json("last")));
+        QCOMPARE(QDir(m_cache->folder()).entryList(QDir::Files), QStringList{QStringLiteral("k.json")});
+    }
+
+    // A failed write is reported to every caller whose value it carried.
+    void failedWriteIsReported()
+    {
+        QDir().mkpath(m_cache->entryPath(QStringLiteral("k")));  // a folder where the file should go
+        QVERIFY(!awaitTask(m_cache->set(QStringLiteral("k"), Json(1))));
+        QVERIFY(cacheLines().contains(QStringLiteral("Failed to set cache for k")));
+    }
+
+    // Entries an older version kept in the preferences move into files at start (their expiry
+    // kept); expired ones and the preference keys go; unreadable ones stay where they were.
+    void initMovesEntriesOutOfThePreferences()
+    {
+        awaitTask(m_storage->setString(QStringLiteral("app_language"), QStringLiteral("fr")));
+        awaitTask(m_storage->setString(QStringLiteral("cache_conversation_a"), QStringLiteral(R"([{"id":"1"}])")));
+        awaitTask(m_storage->setInt(QStringLiteral("cache_conversation_a_timestamp"), m_now + 5000));
+        awaitTask(m_storage->setString(QStringLiteral("cache_conversation_old"), QStringLiteral("[]")));
+        awaitTask(m_storage->setInt(QStringLiteral("cache_conversation_old_timestamp"), m_now - 1));
+        awaitTask(m_storage->setString(QStringLiteral("cache_conversation_bad"), QStringLiteral("[{")));
+        awaitTask(m_storage->setInt(QStringLiteral("cache_conversation_bad_timestamp"), m_now + 5000));
+        m_log->clear();
+        awaitTask(m_cache->init());
+
+        QCOMPARE(m_storage->keys(), (QStringList{QStringLiteral("app_language"), QStringLiteral("cache_conversation_bad"),
+                                                 QStringLiteral("cache_conversation_bad_timestamp")}));
+        StorageService reread(m_storage->filePath());
+        reread.load();
+        QCOMPARE(reread.keys(), m_storage->keys());
+        QCOMPARE(entryFile(QStringLiteral("conversation_a"))["expires_at"].get<qint64>(), m_now + 5000);
+        QCOMPARE(awaitTask(m_cache->get(QStringLiteral("conversation_a"))), std::optional<Json>(Json::parse(R"([{"id":"1"}])")));
+        QVERIFY(!hasEntryFile(QStringLiteral("conversation_old")));
+        QVERIFY(cacheLines().contains(QStringLiteral("Cache expired: conversation_old")));
+    }
+
+    // Expired entries go at start, whether they were ever read again or not; live ones stay.
+    void initPurgesExpiredEntries()
+    {
+        QVERIFY(awaitTask(m_cache->set(QStringLiteral("conversation_old"), Json::array())));
+        m_now += 1000;
+        QVERIFY(awaitTask(m_cache->set(QStringLiteral("conversation_new"), Json::array())));
+        writeEntryFile(QStringLiteral("handwritten"), R"({"key":"handwritten","value":1})");  // no expiry: expired
+        writeEntryFile(QStringLiteral("broken"), "{");                                          // unreadable: kept
+        m_now += CacheService::kLifetimeMs - 500;
+        m_log->clear();
+        awaitTask(m_cache->init());
+        QVERIFY(!hasEntryFile(QStringLiteral("conversation_old")));
+        QVERIFY(!hasEntryFile(QStringLiteral("handwritten")));
+        QVERIFY(hasEntryFile(QStringLiteral("conversation_new")));
+        QVERIFY(hasEntryFile(QStringLiteral("broken")));
+        QVERIFY(cacheLines().contains(QStringLiteral("Cache removed: conversation_old")));
+        QCOMPARE(awaitTask(m_cache->purgeExpired()), 0);
     }
 };
 

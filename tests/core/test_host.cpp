@@ -62,8 +62,9 @@ private Q_SLOTS:
             awaitTask(store.deleteAllApiKeys());
     }
 
-    // A language stored with another type than text is named in a clear error, not a silent exit.
-    void storedLanguageOfTheWrongTypeEndsWithAClearError()
+    // A language stored with another type than text does not lock the user out: start-up goes on
+    // with the default language and says which preference it ignored.
+    void storedLanguageOfTheWrongTypeStartsWithTheDefault()
     {
         QTemporaryDir data;
         QFile preferences(data.filePath(QStringLiteral("preferences.json")));
@@ -71,13 +72,16 @@ private Q_SLOTS:
         preferences.write(R"({"app_language": 5})");
         preferences.close();
         QProcess process;
-        process.setProcessEnvironment(environment(data));
+        QProcessEnvironment env = environment(data);
+        env.insert(QStringLiteral("ZARN_QUIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
+        process.setProcessEnvironment(env);
         process.start(host());
         QVERIFY(process.waitForFinished(30000));
         const QString err = QString::fromUtf8(process.readAllStandardError());
-        QVERIFY(process.exitCode() != 0);
-        QVERIFY2(err.contains(QStringLiteral("ZARN could not start: ")), qPrintable(err));
-        QVERIFY2(err.contains(QStringLiteral("app_language")), qPrintable(err));
+        QVERIFY2(process.exitCode() == 0, qPrintable(err));
+        QVERIFY2(!err.contains(QStringLiteral("ZARN could not start: ")), qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("Preference \"app_language\" holds a integer, not a text")), qPrintable(err));
+        QVERIFY(process.readAllStandardOutput().contains("first-frame-ms "));
     }
 
     // Secrets are kept in an encrypted store or not at all: without one, start-up says so and stops.

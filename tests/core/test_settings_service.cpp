@@ -5,7 +5,11 @@
 #include "core/state/error_details_notifier.h"
 #include "core/state/language_notifier.h"
 #include "await_task.h"
+#include "log_capture.h"
 #include "temp_preferences.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <QSignalSpy>
 #include <QTest>
@@ -152,13 +156,63 @@ private Q_SLOTS:
         QCOMPARE(f.settings.customSystemPrompt(), std::nullopt);
     }
 
-    void storedValueOfWrongTypeIsAnError()
+    // A value edited by hand or left by another version must not lock the user out: it reads as the
+    // default with a warning, stays in the file, and the next change of that setting replaces it.
+    void storedValueOfWrongTypeReadsAsTheDefault_data()
     {
-        Fixture f;
-        awaitTask(f.storage.setString(QStringLiteral("debug_mode"), QStringLiteral("yes")));
-        QVERIFY_THROWS_EXCEPTION(StorageException, f.settings.debugMode());
-        awaitTask(f.storage.setBool(QStringLiteral("auto_update_interval_seconds"), true));
-        QVERIFY_THROWS_EXCEPTION(StorageException, f.settings.autoUpdateIntervalSeconds());
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QByteArray>("stored");  // JSON value
+        QTest::addColumn<QString>("getter");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("typeText");
+        QTest::newRow("language as number") << "app_language" << QByteArray("5") << "language" << "en" << "holds a integer, not a text";
+        QTest::newRow("debug mode as text") << "debug_mode" << QByteArray("\"yes\"") << "debugMode" << "false" << "holds a text, not a truth value";
+        QTest::newRow("interval as truth value") << "auto_update_interval_seconds" << QByteArray("true") << "autoUpdateIntervalSeconds" << "3600" << "holds a truth value, not a integer";
+        QTest::newRow("interval as fraction") << "auto_update_interval_seconds" << QByteArray("1.5") << "autoUpdateIntervalSeconds" << "3600" << "holds a number, not a integer";
+        QTest::newRow("prompt as list") << "system_prompt" << QByteArray("[\"a\"]") << "customSystemPrompt" << "<none>" << "holds a list, not a text";
+        QTest::newRow("backend as object") << "zarn_backend_url" << QByteArray("{}") << "zarnBackendUrl" << SettingsService::productionBackendUrl() << "holds a object, not a text";
+    }
+    void storedValueOfWrongTypeReadsAsTheDefault()
+    {
+        QFETCH(QString, key);
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, getter);
+        QFETCH(QString, expected);
+        QFETCH(QString, typeText);
+        TempPreferencesFolder folder;
+        const QString path = QDir(folder.path()).filePath(QStringLiteral("preferences.json"));
+        const QByteArray document = "{\"" + key.toUtf8() + "\": " + stored + ", \"kept\": true}";
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(document);
+        }
+        StorageService storage;
+        storage.load();
+        SettingsService settings;
+        awaitTask(settings.init(storage));
+        test::LogCapture log;
+
+        QCOMPARE(readSetting(settings, getter), expected);
+        QCOMPARE(readSetting(settings, getter), expected);
+        const QStringList warnings = log.messages().filter(QStringLiteral("Preference \"%1\" %2").arg(key, typeText));
+        QCOMPARE(warnings.size(), 1);  // once, however often it is read
+        QVERIFY(storage.containsKey(key));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), document);  // read-only: the file stays as it was
+        }
+
+        const QString changed = getter == QLatin1String("language") ? QStringLiteral("fr")
+            : getter == QLatin1String("debugMode")                  ? QStringLiteral("true")
+            : getter == QLatin1String("autoUpdateIntervalSeconds")  ? QStringLiteral("60")
+                                                                    : QStringLiteral("http://127.0.0.1:9");
+        awaitTask(writeSetting(settings, getter, changed));
+        QCOMPARE(readSetting(settings, getter), changed);
+        StorageService reread;
+        reread.load();
+        QVERIFY(reread.getBool(QStringLiteral("kept")).value_or(false));
     }
 
     void stateEntries()

@@ -12,6 +12,7 @@
 #include "core/services/update_service.h"
 #include "core/startup/initialize_services.h"
 #include "features/chat/data/datasources/summary_data_source.h"
+#include "await_task.h"
 #include "log_capture.h"
 #include "temp_preferences.h"
 
@@ -30,17 +31,14 @@ private Q_SLOTS:
     {
         TempPreferencesFolder folder;
         LogCapture capture;
-        bool done = false;
+        // awaitTask keeps the awaiting frame alive until the task ends (a coroutine lambda called as a
+        // temporary would be resumed after its captures are gone).
         std::exception_ptr failure;
-        [&]() -> QCoro::Task<> {
-            try {
-                co_await initializeServices();
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            done = true;
-        }();
-        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        try {
+            test::awaitTask(initializeServices(), 10000);
+        } catch (...) {
+            failure = std::current_exception();
+        }
         QVERIFY(!failure);
 
         const QStringList expected{
@@ -90,15 +88,7 @@ private Q_SLOTS:
         QCOMPARE(HttpService::instance().client().baseUrl(), SettingsService::instance().zarnBackendUrl());
 
         // A second run is refused.
-        bool refused = false;
-        [&]() -> QCoro::Task<> {
-            try {
-                co_await initializeServices();
-            } catch (const std::logic_error&) {
-                refused = true;
-            }
-        }();
-        QVERIFY(refused);
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, test::awaitTask(initializeServices()));
     }
 };
 

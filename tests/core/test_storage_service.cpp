@@ -7,6 +7,8 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QProcess>
 #include <QTest>
 #include <csignal>
@@ -150,6 +152,29 @@ private Q_SLOTS:
         QCOMPARE(again.keys(), QStringList({QStringLiteral("key"), QStringLiteral("other"), QStringLiteral("new")}));
         const Json written = Json::parse(readFile(path).toStdString());
         QVERIFY(written["key"] == Json::parse(stored.toStdString()));
+    }
+
+    // Settings and cached data are the user's own: the file is 0600, also one an older version left
+    // readable by others, and a data folder made for it is 0700.
+    void fileAndNewFolderAreOwnerOnly()
+    {
+        QTemporaryDir dir;
+        const QString old = dir.filePath(QStringLiteral("old/preferences.json"));
+        QVERIFY(QDir().mkpath(QFileInfo(old).absolutePath()));
+        writeFile(old, R"({"a": "b"})");
+        QVERIFY(QFile::setPermissions(old, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        StorageService existing(old);
+        existing.load();
+        QCOMPARE(QFileInfo(old).permissions() & 0x0077, QFileDevice::Permissions());
+        QCOMPARE(existing.getString(QStringLiteral("a")), std::optional<QString>(QStringLiteral("b")));
+
+        const QString fresh = dir.filePath(QStringLiteral("new/deeper/preferences.json"));
+        StorageService store(fresh);
+        store.load();
+        awaitTask(store.setString(QStringLiteral("a"), QStringLiteral("b")));
+        QCOMPARE(QFileInfo(fresh).permissions() & 0x0077, QFileDevice::Permissions());
+        QCOMPARE(QFileInfo(fresh).permissions() & QFileDevice::ReadOwner, QFileDevice::ReadOwner);
+        QCOMPARE(QFileInfo(QFileInfo(fresh).absolutePath()).permissions() & 0x0077, QFileDevice::Permissions());
     }
 
     void useBeforeInitIsAnError()

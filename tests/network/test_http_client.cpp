@@ -643,7 +643,8 @@ private Q_SLOTS:
         auto client = makeClient(server.baseUrl());
         MultipartForm form;
         form.addField(QStringLiteral("description"), QStringLiteral("Quarterly \"report\""));
-        const QByteArray fileBytes = QByteArray("PK\x03\x04 binary \r\n--not-a-boundary\r\n", 36) + QByteArray(5000, '\0');
+        static constexpr char kHead[] = "PK\x03\x04 binary \r\n--not-a-boundary\r\n";
+        const QByteArray fileBytes = QByteArray(kHead, sizeof(kHead) - 1) + QByteArray(5000, '\0');
         form.addFile(QStringLiteral("file"), QStringLiteral("report.zip"), fileBytes, "application/zip");
         HttpRequestOptions options;
         options.headers.emplace_back(QStringLiteral("Content-Type"), QStringLiteral("application/json"));

@@ -437,8 +437,11 @@ void FakeGeminiServer::play(const FakeGeminiReply& reply, std::shared_ptr<TestHt
     responder->beginStream(reply.status, reply.headers);
     // Steps run one after another; a delay postpones the rest.
     auto steps = std::make_shared<QList<FakeGeminiReply::Step>>(reply.steps);
+    // The steps hold themselves only weakly: a pending delay's timer keeps them alive, and a timer
+    // dropped with the server frees them (a strong self-reference would leak).
     auto next = std::make_shared<std::function<void()>>();
-    *next = [this, steps, responder, next] {
+    std::weak_ptr<std::function<void()>> weakNext = next;
+    *next = [this, steps, responder, weakNext] {
         while (!steps->isEmpty()) {
             const FakeGeminiReply::Step step = steps->takeFirst();
             switch (step.kind) {
@@ -452,12 +455,11 @@ void FakeGeminiServer::play(const FakeGeminiReply& reply, std::shared_ptr<TestHt
                 responder->closeConnection();
                 break;
             case FakeGeminiReply::Step::Delay:
-                QTimer::singleShot(step.ms, this, [next] { (*next)(); });
+                if (std::shared_ptr<std::function<void()>> self = weakNext.lock())
+                    QTimer::singleShot(step.ms, this, [self] { (*self)(); });
                 return;
             }
         }
-        // Breaks the self-reference once this call has returned.
-        QTimer::singleShot(0, this, [next] { *next = nullptr; });
     };
     (*next)();
 }

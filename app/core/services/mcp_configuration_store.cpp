@@ -64,7 +64,7 @@ QStringList McpConfigurationStore::missingInputs(const QString& id) const
 
 QCoro::Task<bool> McpConfigurationStore::init()
 {
-    const std::optional<QString> stored = m_storage.getString(QString::fromLatin1(kConfigurationKey));
+    const std::optional<QString> stored = m_storage.getString(QString::fromLatin1(kConfigurationKey), StorageService::OnWrongType::useDefault);
     if (!stored)
         co_return false;
     m_configurationJson = *stored;

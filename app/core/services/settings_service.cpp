@@ -15,6 +15,8 @@ namespace zarn {
 
 namespace {
 QString key(const char* name) { return QString::fromLatin1(name); }
+// A setting of the wrong type reads as its default (with a warning) rather than stopping the caller.
+constexpr auto kLenient = StorageService::OnWrongType::useDefault;
 }  // namespace
 
 SettingsService& SettingsService::instance()
@@ -37,30 +39,30 @@ QCoro::Task<> SettingsService::init(StorageService& storage)
 
 std::optional<QString> SettingsService::customSystemPrompt() const
 {
-    return m_storage ? m_storage->getString(key(kSystemPrompt)) : std::nullopt;
+    return m_storage ? m_storage->getString(key(kSystemPrompt), kLenient) : std::nullopt;
 }
 
 bool SettingsService::useCustomSystemPrompt() const
 {
-    return m_storage ? m_storage->getBool(key(kUseCustomSystemPrompt)).value_or(false) : false;
+    return m_storage ? m_storage->getBool(key(kUseCustomSystemPrompt), kLenient).value_or(false) : false;
 }
 
-bool SettingsService::debugMode() const { return m_storage ? m_storage->getBool(key(kDebugMode)).value_or(false) : false; }
+bool SettingsService::debugMode() const { return m_storage ? m_storage->getBool(key(kDebugMode), kLenient).value_or(false) : false; }
 
 QString SettingsService::zarnBackendUrl() const
 {
-    const std::optional<QString> stored = m_storage ? m_storage->getString(key(kZarnBackendUrl)) : std::nullopt;
+    const std::optional<QString> stored = m_storage ? m_storage->getString(key(kZarnBackendUrl), kLenient) : std::nullopt;
     return stored.value_or(productionBackendUrl());
 }
 
 QString SettingsService::language() const
 {
-    return m_storage ? m_storage->getString(key(kAppLanguage)).value_or(QStringLiteral("en")) : QStringLiteral("en");
+    return m_storage ? m_storage->getString(key(kAppLanguage), kLenient).value_or(QStringLiteral("en")) : QStringLiteral("en");
 }
 
 int SettingsService::autoUpdateIntervalSeconds() const
 {
-    const std::optional<qint64> stored = m_storage ? m_storage->getInt(key(kAutoUpdateIntervalSeconds)) : std::nullopt;
+    const std::optional<qint64> stored = m_storage ? m_storage->getInt(key(kAutoUpdateIntervalSeconds), kLenient) : std::nullopt;
     if (!stored)
         return 3600;
     // An interval beyond int range is clamped rather than wrapped into a negative value.
@@ -69,12 +71,12 @@ int SettingsService::autoUpdateIntervalSeconds() const
 
 bool SettingsService::autoUpdateOnStartup() const
 {
-    return m_storage ? m_storage->getBool(key(kAutoUpdateOnStartup)).value_or(true) : true;
+    return m_storage ? m_storage->getBool(key(kAutoUpdateOnStartup), kLenient).value_or(true) : true;
 }
 
 bool SettingsService::showErrorDetails() const
 {
-    const std::optional<bool> stored = m_storage ? m_storage->getBool(key(kShowErrorDetails)) : std::nullopt;
+    const std::optional<bool> stored = m_storage ? m_storage->getBool(key(kShowErrorDetails), kLenient) : std::nullopt;
     return stored ? *stored : debugMode();
 }
 
@@ -98,7 +100,7 @@ QCoro::Task<> SettingsService::setZarnMcpHost(QString host) { return setString(k
 
 QString SettingsService::zarnMcpHost() const
 {
-    const std::optional<QString> stored = m_storage ? m_storage->getString(key(kZarnMcpHost)) : std::nullopt;
+    const std::optional<QString> stored = m_storage ? m_storage->getString(key(kZarnMcpHost), kLenient) : std::nullopt;
     return stored.value_or(defaultZarnMcpHost());
 }
 QCoro::Task<> SettingsService::setLanguage(QString code) { return setString(kAppLanguage, std::move(code)); }

@@ -11,7 +11,8 @@ class StorageService;
 // The user's settings with their defaults, kept in the preferences store (same key space as
 // StorageService). Getters answer at once and give the default when a key is absent; setters store
 // the value unchanged. Before init() every getter gives its default and every setter stores nothing.
-// A stored value of the wrong type is a StorageException that reaches the caller.
+// A stored value of the wrong type reads as the default, with a warning (the stored value stays
+// until the setting is changed).
 class SettingsService {
 public:
     static constexpr const char* kSystemPrompt = "system_prompt";

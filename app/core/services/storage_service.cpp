@@ -36,10 +36,10 @@ bool isStringList(const Json& value)
     return true;
 }
 
-[[noreturn]] void throwWrongType(const QString& key, const Json& value, const char* wanted)
+QString wrongTypeText(const QString& key, const Json& value, const char* wanted)
 {
-    throw StorageException(QStringLiteral("Preference \"%1\" holds a %2, not a %3")
-                               .arg(key, QString::fromLatin1(typeName(value)), QString::fromLatin1(wanted)));
+    return QStringLiteral("Preference \"%1\" holds a %2, not a %3")
+        .arg(key, QString::fromLatin1(typeName(value)), QString::fromLatin1(wanted));
 }
 
 }  // namespace
@@ -62,11 +62,18 @@ void StorageService::load()
 {
     if (m_filePath.isEmpty())
         m_filePath = QDir(AppPaths::dataFolder()).filePath(QString::fromLatin1(kFileName));
-    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    const QString folder = QFileInfo(m_filePath).absolutePath();
+    if (!QFileInfo::exists(folder)) {
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
 
     Json values = Json::object();
     QFile file(m_filePath);
     if (file.exists()) {
+        // A file written by an older version may be readable by others.
+        if (file.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther))
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         if (!file.open(QIODevice::ReadOnly))
             throw StorageException(QStringLiteral("The preferences file %1 cannot be read: %2").arg(m_filePath, file.errorString()));
         const QByteArray bytes = file.readAll();
@@ -102,49 +109,70 @@ const Json* StorageService::find(const QString& key) const
     return it == m_values.end() ? nullptr : &*it;
 }
 
-std::optional<QString> StorageService::getString(const QString& key) const
+void StorageService::wrongType(const QString& key, const Json& value, const char* wanted, OnWrongType onWrongType) const
+{
+    const QString text = wrongTypeText(key, value, wanted);
+    if (onWrongType == OnWrongType::fail)
+        throw StorageException(text);
+    if (!m_warnedKeys.contains(key)) {
+        m_warnedKeys.insert(key);
+        LoggerService::instance().warning(QStringLiteral("⚠ ") + text + QStringLiteral("; using its default until it is changed"));
+    }
+}
+
+std::optional<QString> StorageService::getString(const QString& key, OnWrongType onWrongType) const
 {
     const Json* value = find(key);
     if (!value)
         return std::nullopt;
-    if (!value->is_string())
-        throwWrongType(key, *value, "text");
+    if (!value->is_string()) {
+        wrongType(key, *value, "text", onWrongType);
+        return std::nullopt;
+    }
     return QString::fromStdString(value->get<std::string>());
 }
 
-std::optional<bool> StorageService::getBool(const QString& key) const
+std::optional<bool> StorageService::getBool(const QString& key, OnWrongType onWrongType) const
 {
     const Json* value = find(key);
     if (!value)
         return std::nullopt;
-    if (!value->is_boolean())
-        throwWrongType(key, *value, "truth value");
+    if (!value->is_boolean()) {
+        wrongType(key, *value, "truth value", onWrongType);
+        return std::nullopt;
+    }
     return value->get<bool>();
 }
 
-std::optional<qint64> StorageService::getInt(const QString& key) const
+std::optional<qint64> StorageService::getInt(const QString& key, OnWrongType onWrongType) const
 {
     const Json* value = find(key);
     if (!value)
         return std::nullopt;
     if (value->is_number_unsigned()) {
         const auto number = value->get<std::uint64_t>();
-        if (number > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()))
-            throwWrongType(key, *value, "integer");
+        if (number > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max())) {
+            wrongType(key, *value, "integer", onWrongType);
+            return std::nullopt;
+        }
         return static_cast<qint64>(number);
     }
-    if (!value->is_number_integer())
-        throwWrongType(key, *value, "integer");
+    if (!value->is_number_integer()) {
+        wrongType(key, *value, "integer", onWrongType);
+        return std::nullopt;
+    }
     return value->get<qint64>();
 }
 
-std::optional<QStringList> StorageService::getStringList(const QString& key) const
+std::optional<QStringList> StorageService::getStringList(const QString& key, OnWrongType onWrongType) const
 {
     const Json* value = find(key);
     if (!value)
         return std::nullopt;
-    if (!isStringList(*value))
-        throwWrongType(key, *value, "list of texts");
+    if (!isStringList(*value)) {
+        wrongType(key, *value, "list of texts", onWrongType);
+        return std::nullopt;
+    }
     QStringList list;
     list.reserve(static_cast<qsizetype>(value->size()));
     for (const Json& element : *value)
@@ -170,6 +198,8 @@ void StorageService::save(const Json& document) const
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
         throw StorageException(QStringLiteral("The preferences file %1 cannot be written: %2").arg(m_filePath, file.errorString()));
+    // Settings and cached data are the user's own: nobody else reads them.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const std::string text = document.dump(2);
     if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) || !file.commit())
         throw StorageException(QStringLiteral("The preferences file %1 cannot be written: %2").arg(m_filePath, file.errorString()));
@@ -180,6 +210,19 @@ void StorageService::writeValue(const QString& key, Json value)
     requireInitialized();
     Json next = m_values;
     next[key.toStdString()] = std::move(value);
+    save(next);
+    m_values = std::move(next);
+}
+
+void StorageService::removeValues(const QStringList& keys)
+{
+    requireInitialized();
+    Json next = m_values;
+    bool changed = false;
+    for (const QString& key : keys)
+        changed = next.erase(key.toStdString()) > 0 || changed;
+    if (!changed)
+        return;
     save(next);
     m_values = std::move(next);
 }

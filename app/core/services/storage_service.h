@@ -4,6 +4,7 @@
 #include "../json.h"
 
 #include <QCoroTask>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -20,6 +21,8 @@ public:
 // in the application data folder. Reads are answered from the loaded copy; every write replaces the
 // whole file atomically (a new file is written beside it and renamed over it), so a write cut off by
 // a crash leaves the previous file in place.
+//
+// The file is readable by its owner only (0600); a folder made for it is owner-only too (0700).
 //
 // Values are kept as the JSON type that matches: string, boolean, integer number, array of strings.
 // A value of another JSON type (written by hand) is kept as it is and never lost; a typed read of it
@@ -41,12 +44,18 @@ public:
     bool isInitialized() const { return m_initialized; }
     QString filePath() const { return m_filePath; }
 
-    // Reads, from the loaded copy. None when the key is absent; StorageException on another type or
-    // before init().
-    std::optional<QString> getString(const QString& key) const;
-    std::optional<bool> getBool(const QString& key) const;
-    std::optional<qint64> getInt(const QString& key) const;
-    std::optional<QStringList> getStringList(const QString& key) const;
+    // What a typed read does with a value of another type. Settings read with `useDefault`: a value
+    // edited by hand or left by an older version must not lock the user out, so it reads as absent
+    // (the caller's default applies), a warning names it once, and the file keeps it until the next
+    // write of that key replaces it.
+    enum class OnWrongType { fail, useDefault };
+
+    // Reads, from the loaded copy. None when the key is absent; StorageException before init() and,
+    // unless told otherwise, on another type.
+    std::optional<QString> getString(const QString& key, OnWrongType onWrongType = OnWrongType::fail) const;
+    std::optional<bool> getBool(const QString& key, OnWrongType onWrongType = OnWrongType::fail) const;
+    std::optional<qint64> getInt(const QString& key, OnWrongType onWrongType = OnWrongType::fail) const;
+    std::optional<QStringList> getStringList(const QString& key, OnWrongType onWrongType = OnWrongType::fail) const;
     bool containsKey(const QString& key) const;
     // Every stored key, in file order.
     QStringList keys() const;
@@ -63,15 +72,20 @@ public:
     // The same writes without a task, for code that is not a coroutine.
     void writeValue(const QString& key, Json value);
     void removeValue(const QString& key);
+    // Several keys in one write of the file.
+    void removeValues(const QStringList& keys);
 
 private:
     const Json* find(const QString& key) const;
+    // Throws or warns (once per key) as asked; returns when the caller is to read the key as absent.
+    void wrongType(const QString& key, const Json& value, const char* wanted, OnWrongType onWrongType) const;
     void requireInitialized() const;
     void save(const Json& document) const;
 
     QString m_filePath;
     Json m_values = Json::object();
     bool m_initialized = false;
+    mutable QSet<QString> m_warnedKeys;
 };
 
 }  // namespace zarn

@@ -76,11 +76,12 @@ QCoro::Task<> initializeUpdates()
     serviceLocator().registerInstance(updates);
 }
 
-// Step 10.
+// Step 10: entries kept in the preferences by older versions move into files; expired entries go.
 QCoro::Task<> registerCache()
 {
-    serviceLocator().registerInstance(CacheService::instance());
-    co_return;
+    auto& cache = CacheService::instance();
+    co_await cache.init();
+    serviceLocator().registerInstance(cache);
 }
 
 // Step 11: the shared HTTP client, its base address from the settings.

@@ -181,7 +181,8 @@ void TestChatRepository::conversationRoundTripAndExpiry()
                       QDateTime::fromMSecsSinceEpoch(m_now + 2), std::nullopt, false, {}, QStringLiteral("a1"), true),
     };
     QVERIFY(awaitTask(repository->saveConversation(QStringLiteral("c-1"), messages)).isSuccess());
-    QVERIFY(StorageService::instance().containsKey(QStringLiteral("cache_conversation_c-1")));
+    cache.waitForWrites();
+    QVERIFY(QFile::exists(cache.entryPath(QStringLiteral("conversation_c-1"))));
     const auto loaded = awaitTask(repository->loadConversation(QStringLiteral("c-1")));
     QVERIFY(loaded.isSuccess());
     QCOMPARE(loaded.value(), messages);
@@ -195,7 +196,7 @@ void TestChatRepository::conversationRoundTripAndExpiry()
 
     QVERIFY(awaitTask(repository->saveConversation(QStringLiteral("c-2"), messages)).isSuccess());
     QVERIFY(awaitTask(repository->deleteConversation(QStringLiteral("c-2"))).isSuccess());
-    QVERIFY(!StorageService::instance().containsKey(QStringLiteral("cache_conversation_c-2")));
+    QVERIFY(!QFile::exists(cache.entryPath(QStringLiteral("conversation_c-2"))));
 }
 
 void TestChatRepository::malformedConversationFailsWhole()
@@ -217,13 +218,12 @@ void TestChatRepository::malformedConversationFailsWhole()
 
 void TestChatRepository::failedWriteIsReportedAsFailure()
 {
-    // A store whose file cannot be replaced (its name is taken by a folder) refuses every write.
+    // An entry whose file cannot be replaced (its name is taken by a folder) refuses every write.
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("preferences.json"));
-    StorageService storage(path);
+    StorageService storage(dir.filePath(QStringLiteral("preferences.json")));
     awaitTask(storage.init());
-    QVERIFY(QDir().mkdir(path));
     CacheService cache(storage, LoggerService::instance());
+    QVERIFY(QDir().mkpath(cache.entryPath(QStringLiteral("conversation_c-3"))));
     auto repository = makeRepository(cache);
     const QList<MessageEntity> messages{
         MessageEntity(QStringLiteral("u1"), QStringLiteral("Hi"), MessageRole::user, QDateTime::currentDateTime())};

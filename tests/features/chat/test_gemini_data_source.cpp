@@ -208,7 +208,9 @@ private Q_SLOTS:
         QSignalSpy closed(m_api->fake, &FakeGeminiServer::connectionClosed);
         // A consumer is waiting for the next chunk when the stream is cancelled.
         std::optional<std::optional<StreamChunkEntity>> second;
-        auto waiting = [&]() -> QCoro::Task<> { second = co_await stream->next(); }();
+        // The lambda is kept in a variable: its captures must outlive the suspended task.
+        auto waitForNext = [&]() -> QCoro::Task<> { second = co_await stream->next(); };
+        auto waiting = waitForNext();
         QTimer::singleShot(20, [&] { stream->cancel(); });
         QTRY_VERIFY_WITH_TIMEOUT(second.has_value(), 5000);
         QCOMPARE(*second, std::nullopt);

@@ -9,6 +9,8 @@
 #include "model_api_fixture.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,9 +34,18 @@ class TestVoiceInputNotifier : public QObject {
     std::unique_ptr<VoiceInputNotifier> m_voice;
     bool m_released = false;
 
+    // Every recording file anywhere under the test's temporary folder.
     QStringList recordings() const
     {
-        return QDir(m_temp->path()).entryList({QStringLiteral("voice_input_*.wav")}, QDir::Files);
+        QStringList names;
+        QDirIterator it(m_temp->path(), {QStringLiteral("voice_input_*.wav")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            names << QFileInfo(it.next()).fileName();
+        return names;
+    }
+    QStringList privateFolders() const
+    {
+        return QDir(m_temp->path()).entryList({QStringLiteral("zarn-voice-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
     }
     const VoiceInputState& s() const { return m_voice->state(); }
 
@@ -186,6 +197,43 @@ private Q_SLOTS:
         m_script.permission = false;
         m_voice->clearTranscription();
         QVERIFY(s().isRecording);
+    }
+
+    // The recording goes into a folder of its own that only the user can enter, under a name nobody
+    // can guess, and that folder goes with the holder.
+    void recordingsLiveInAPrivateFolder()
+    {
+        awaitTask(m_voice->toggleRecording());
+        QCOMPARE(privateFolders().size(), 1);
+        const QFileInfo folder(QDir(m_temp->path()).filePath(privateFolders().first()));
+        QCOMPARE(QFileInfo(m_recorder->startedPaths.first()).absolutePath(), folder.absoluteFilePath());
+        QCOMPARE(folder.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser | QFile::ReadOwner
+                                           | QFile::WriteOwner | QFile::ExeOwner),
+                 QFileDevice::Permissions());
+        QVERIFY(QRegularExpression(QStringLiteral("^zarn-voice-[A-Za-z0-9]{6}$")).match(folder.fileName()).hasMatch());
+
+        m_api->fake->enqueue(FakeGeminiReply::json(200, FakeGeminiServer::candidateReply(QStringLiteral("hi"))));
+        awaitTask(m_voice->toggleRecording());
+        awaitTask(m_voice->toggleRecording());  // a second recording reuses the folder
+        QCOMPARE(privateFolders().size(), 1);
+        m_voice.reset();
+        m_released = true;
+        QCOMPARE(privateFolders(), QStringList());
+    }
+
+    void noPrivateFolderIsAFailedStart()
+    {
+        m_voice.reset();
+        auto recorder = std::make_unique<FakeAudioRecorder>(&m_script);
+        recorder->releasedFlag = &m_released;
+        m_recorder = recorder.get();
+        m_voice = std::make_unique<VoiceInputNotifier>(std::move(recorder), VoiceInputNotifier::modelClientTranscriber(*m_gemini),
+                                                       m_temp->filePath(QStringLiteral("missing/folder")));
+        awaitTask(m_voice->toggleRecording());
+        QVERIFY(!s().isRecording);
+        QVERIFY2(s().error && s().error->startsWith(QStringLiteral("Failed to start recording: no private folder for the recording")),
+                 qPrintable(s().error.value_or(QString())));
+        QVERIFY(m_recorder->startedPaths.isEmpty());
     }
 
     void recordingRunningAtShutdownIsDeleted()

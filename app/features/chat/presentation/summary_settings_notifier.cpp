@@ -37,6 +37,9 @@ std::optional<QString> trimmedOptional(const std::optional<QString>& value)
     return value ? std::optional<QString>(value->trimmed()) : std::nullopt;
 }
 
+// A setting of the wrong type reads as its default (with a warning); the others still load.
+constexpr auto kLenient = StorageService::OnWrongType::useDefault;
+
 }  // namespace
 
 Notifier::SummarySettingsNotifier(QObject* parent)
@@ -60,19 +63,19 @@ QCoro::Task<SummarySettingsEntity> Notifier::loadSummarySettings(StorageService&
 {
     try {
         SummarySettingsEntity s;
-        s.showSummaries = storage.getBool(QLatin1String(kShowSummaries)).value_or(true);
-        s.autoGenerateEnabled = storage.getBool(QLatin1String(kAutoGenerate)).value_or(true);
-        s.smartReadIntegration = storage.getBool(QLatin1String(kSmartRead)).value_or(true);
-        const auto prompt = storage.getString(QLatin1String(kCustomPrompt));
+        s.showSummaries = storage.getBool(QLatin1String(kShowSummaries), kLenient).value_or(true);
+        s.autoGenerateEnabled = storage.getBool(QLatin1String(kAutoGenerate), kLenient).value_or(true);
+        s.smartReadIntegration = storage.getBool(QLatin1String(kSmartRead), kLenient).value_or(true);
+        const auto prompt = storage.getString(QLatin1String(kCustomPrompt), kLenient);
         s.customSummaryPrompt = prompt && !prompt->isEmpty() ? prompt : std::nullopt;
-        s.style = static_cast<SummaryStyle>(std::clamp<qint64>(storage.getInt(QLatin1String(kStyle)).value_or(0), 0, SummaryStyleInfo::count - 1));
-        s.length = static_cast<SummaryLength>(std::clamp<qint64>(storage.getInt(QLatin1String(kLength)).value_or(1), 0, SummaryLengthInfo::count - 1));
-        s.showInChatHistory = storage.getBool(QLatin1String(kShowInChat)).value_or(true);
-        s.allowManualGeneration = storage.getBool(QLatin1String(kAllowManual)).value_or(false);
-        const QString storedId = storage.getString(QLatin1String(kSelectedDialectId))
+        s.style = static_cast<SummaryStyle>(std::clamp<qint64>(storage.getInt(QLatin1String(kStyle), kLenient).value_or(0), 0, SummaryStyleInfo::count - 1));
+        s.length = static_cast<SummaryLength>(std::clamp<qint64>(storage.getInt(QLatin1String(kLength), kLenient).value_or(1), 0, SummaryLengthInfo::count - 1));
+        s.showInChatHistory = storage.getBool(QLatin1String(kShowInChat), kLenient).value_or(true);
+        s.allowManualGeneration = storage.getBool(QLatin1String(kAllowManual), kLenient).value_or(false);
+        const QString storedId = storage.getString(QLatin1String(kSelectedDialectId), kLenient)
                                      .value_or(QString::fromLatin1(SummaryDialectRegistry::kDefaultDialectId));
 
-        if (const auto text = storage.getString(QLatin1String(kCustomDialects))) {
+        if (const auto text = storage.getString(QLatin1String(kCustomDialects), kLenient)) {
             bool unreadable = false;
             try {
                 const Json decoded = Json::parse(text->toStdString());

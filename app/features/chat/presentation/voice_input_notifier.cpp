@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QPointer>
 #include <exception>
+#include <stdexcept>
+#include <utility>
 
 namespace zarn {
 
@@ -59,6 +61,20 @@ void VoiceInputNotifier::deleteRecording(const QString& path)
         QFile::remove(path);
 }
 
+QString VoiceInputNotifier::newRecordingPath()
+{
+    if (!m_recordingFolder || !m_recordingFolder->isValid()) {
+        // mkdtemp: a random name, mode 0700.
+        m_recordingFolder = std::make_unique<QTemporaryDir>(QDir(m_tempFolder).filePath(QStringLiteral("zarn-voice-XXXXXX")));
+        if (!m_recordingFolder->isValid()) {
+            const QString reason = m_recordingFolder->errorString();
+            m_recordingFolder.reset();
+            throw std::runtime_error(QStringLiteral("no private folder for the recording (%1)").arg(reason).toStdString());
+        }
+    }
+    return m_recordingFolder->filePath(QStringLiteral("voice_input_%1.wav").arg(QDateTime::currentMSecsSinceEpoch()));
+}
+
 QCoro::Task<> VoiceInputNotifier::toggleRecording()
 {
     if (state().isRecording)
@@ -85,8 +101,10 @@ QCoro::Task<> VoiceInputNotifier::startRecording()
             update([](VoiceInputState& s) { s.error = QStringLiteral("Microphone permission denied"); });
             co_return;
         }
-        const QString path = QDir(m_tempFolder).filePath(
-            QStringLiteral("voice_input_%1.wav").arg(QDateTime::currentMSecsSinceEpoch()));
+        // A recording started again without a stop is replaced, not left behind.
+        if (!m_currentPath.isEmpty())
+            deleteRecording(std::exchange(m_currentPath, QString()));
+        const QString path = newRecordingPath();
         m_currentPath = path;
         co_await m_recorder->start(path, AudioRecordingSettings{});
         if (!self)

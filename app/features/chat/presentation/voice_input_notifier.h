@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QString>
+#include <QTemporaryDir>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,8 +27,10 @@ struct VoiceInputState {
 
 // Dictation for the chat input: the first toggle records the microphone to a temporary WAV file,
 // the second stops, has the recording transcribed and publishes the text. Operations never throw;
-// failures end in `error`. The recording holds the user's voice, so its file is deleted on every
-// path once the recording has ended, including failed stops and reads.
+// failures end in `error`. The recording holds the user's voice, so it is written into a private
+// folder (owner-only, unpredictable name, made on the first recording and removed with the holder),
+// and its file is deleted on every path once the recording has ended, including failed stops and
+// reads.
 class VoiceInputNotifier : public StateNotifier<VoiceInputState> {
     Q_OBJECT
     Q_PROPERTY(bool isRecording READ isRecording NOTIFY stateChanged)
@@ -41,7 +44,7 @@ public:
     // provides this in the application; `modelClientTranscriber` adapts the model client directly.
     using Transcriber = std::function<QCoro::Task<Result<QString>>(QByteArray wav)>;
 
-    // `tempFolder` empty means the system's temporary folder.
+    // The private folder is made inside `tempFolder`; empty means the system's temporary folder.
     VoiceInputNotifier(std::unique_ptr<AudioRecorder> recorder, Transcriber transcriber, QString tempFolder = {},
                        QObject* parent = nullptr);
     ~VoiceInputNotifier() override;
@@ -70,10 +73,13 @@ private:
     QCoro::Task<> transcribe(QByteArray wav);
     void update(const std::function<void(VoiceInputState&)>& change);
     static void deleteRecording(const QString& path);
+    // The path for a new recording inside the private folder; throws when the folder cannot be made.
+    QString newRecordingPath();
 
     std::unique_ptr<AudioRecorder> m_recorder;
     Transcriber m_transcriber;
     QString m_tempFolder;
+    std::unique_ptr<QTemporaryDir> m_recordingFolder;
     QString m_currentPath;  // the file being recorded to
 };
 

@@ -19,6 +19,7 @@
 #include "temp_preferences.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QTemporaryDir>
@@ -33,10 +34,16 @@ class DictationFixture : public QObject {
 public:
     explicit DictationFixture(QObject* parent = nullptr) : QObject(parent) {}
 
-    // Recordings left in the temporary folder.
+    // Recordings left in the temporary folder (the holder records into a private folder inside it).
     Q_INVOKABLE int recordings() const
     {
-        return int(QDir(folder.path()).entryList({QStringLiteral("*.wav")}, QDir::Files).size());
+        int count = 0;
+        QDirIterator it(folder.path(), {QStringLiteral("*.wav")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            ++count;
+        }
+        return count;
     }
     // Makes the recorder's stop fail with this text ("" for no failure).
     Q_INVOKABLE void failStop(const QString& message) { script.stopError = message; }

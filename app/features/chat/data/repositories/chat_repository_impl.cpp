@@ -286,11 +286,16 @@ QCoro::Task<VoidResult> ChatRepositoryImpl::saveConversation(QString conversatio
 {
     bool written = false;
     try {
-        Json list = Json::array();
-        for (const MessageEntity& message : std::as_const(messages))
-            list.push_back(MessageModel::fromEntity(message).toJson());
+        // Turned into JSON on the cache's worker: a long conversation takes longer than a frame. The
+        // messages are a copy of the caller's and only read there.
+        std::function<Json()> toJson = [messages]() {
+            Json list = Json::array();
+            for (const MessageEntity& message : messages)
+                list.push_back(MessageModel::fromEntity(message).toJson());
+            return list;
+        };
         const QString key = cacheKey(conversationId);
-        written = co_await m_cache.set(key, std::move(list));
+        written = co_await m_cache.set(key, std::move(toJson));
     } catch (...) {
         m_logger.error(QStringLiteral("Failed to save conversation"), exceptionText(std::current_exception()));
         co_return VoidResult(CacheFailure(QStringLiteral("Failed to save conversation")));
