@@ -2,7 +2,7 @@
 // messages (half of them replies with code, a table and a list), then the frame times while a reply
 // streams at the end of it. Run under a display, e.g.:
 //   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" build/bin/bench_chat_view [messages] [chunks]
-#include "core/qml/ui_providers.h"
+#include "composition/ui_providers.h"
 #include "core/services/settings_service.h"
 #include "core/state/language_notifier.h"
 #include "features/chat/presentation/models/message_list_model.h"
