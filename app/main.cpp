@@ -1,7 +1,7 @@
 // The application's entry: prepares the UI, awaits the services, then shows the root view.
 
 #include "core/errors/exceptions.h"
-#include "core/qml/ui_providers.h"
+#include "composition/ui_providers.h"
 #include "core/state/debug_mode_notifier.h"
 #include "core/router/app_router.h"
 #include "core/state/language_notifier.h"
@@ -16,7 +16,7 @@
 #include "features/chat/presentation/voice_input_notifier.h"
 #include "platform/linux_audio_recorder.h"
 #include "features/chat/presentation/send_key_mode_notifier.h"
-#include "core/startup/initialize_services.h"
+#include "composition/initialize_services.h"
 #include "core/startup/startup_failure_window.h"
 
 #include <QCoroTask>
@@ -130,20 +130,18 @@ QCoro::Task<> start(QQmlApplicationEngine* engine)
         co_return;
     }
     providers->setDebugMode(&debugModeProvider());
-    providers->setStateEntry(QStringLiteral("sendKeyModeProvider"), &sendKeyModeProvider());
+    providers->setSendKeyMode(&sendKeyModeProvider());
     // Spoken answers: the bubbles and switches see the speech engine's read-out holder.
     providers->setReadOut(new GeminiTtsReadOut(geminiTtsProvider(), providers));
     // The conversation, and dictation transcribed through the same chat repository.
-    providers->setStateEntry(QStringLiteral("chatProvider"), &chatProvider());
+    providers->setChat(&chatProvider());
     if (!voiceInputProvider()) {
         std::shared_ptr<ChatRepository> repository = chatRepositoryProvider();
         setVoiceInputProvider(new VoiceInputNotifier(
             std::make_unique<LinuxAudioRecorder>(),
             [repository](QByteArray wav) { return repository->transcribeAudio(std::move(wav)); }, QString(), providers));
     }
-    providers->setStateEntry(QStringLiteral("voiceInputProvider"), voiceInputProvider());
-    // The chat screen's send-key menu and the message input.
-    providers->setStateEntry(QStringLiteral("sendKeyModeProvider"), &sendKeyModeProvider());
+    providers->setVoiceInput(voiceInputProvider());
     // The router lives as long as the root view; its first navigation goes to "/" through the gate.
     AppRouter* router = createAppRouter(engine);
     providers->setRouter(router);

@@ -4,7 +4,7 @@
 // streams at the end, once with a short and once with a long conversation, and the ratio of the two.
 // Run under a display, e.g.:
 //   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" build/bin/bench_chat_view [messages] [chunks]
-#include "core/qml/ui_providers.h"
+#include "composition/ui_providers.h"
 #include "core/services/settings_service.h"
 #include "core/state/language_notifier.h"
 #include "features/chat/presentation/conversation_store.h"

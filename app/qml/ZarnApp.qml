@@ -32,7 +32,7 @@ ApplicationWindow {
         id: rootNavigator
         objectName: "rootNavigator"
         anchors.fill: parent
-        pages: routerProvider ? routerProvider.rootPages : []
+        pages: RouterProvider ? RouterProvider.rootPages : []
         shellComponent: Component { ShellPage {} }
     }
 }

@@ -10,7 +10,7 @@
 #include "core/services/multi_mcp_service.h"
 #include "core/services/storage_service.h"
 #include "core/services/update_service.h"
-#include "core/startup/initialize_services.h"
+#include "composition/initialize_services.h"
 #include "features/chat/data/datasources/summary_data_source.h"
 #include "await_task.h"
 #include "log_capture.h"

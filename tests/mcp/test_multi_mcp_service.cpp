@@ -1,5 +1,6 @@
 // The multi-server connection service against real peers: the npm reference server in its three modes,
 // the built-in thinking server over its worker, and a loopback fake that records the headers it gets.
+#include "composition/built_in_servers.h"
 #include "core/logging/logger_service.h"
 #include "core/mcp/isolate_transport.h"
 #include "core/mcp/stdio_transport.h"
@@ -94,6 +95,7 @@ private:
 
 void TestMultiMcpService::initTestCase()
 {
+    registerBuiltInServers();
     LoggerService::instance().setConsoleEnabled(false);
     QVERIFY2(QFile::exists(everythingServerScript()), "run scripts/setup.sh: the npm packages are missing");
     m_folder = std::make_unique<TempPreferencesFolder>();

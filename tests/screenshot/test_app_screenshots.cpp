@@ -1,7 +1,7 @@
 // The application's root view under a real X server (Xvfb, xcb): with no keys stored it shows the
 // onboarding page, with both keys the home page inside the shell; at 1280x720 and 500 wide, into
 // build/screenshots/app-*.png.
-#include "core/qml/ui_providers.h"
+#include "composition/ui_providers.h"
 #include "core/router/app_router.h"
 #include "core/services/secure_storage_service.h"
 #include "core/services/service_locator.h"

@@ -6,7 +6,7 @@
 // its bubble: chat-error-en.png and chat-error-ar.png.
 #include "await_task.h"
 #include "core/logging/logger_service.h"
-#include "core/qml/ui_providers.h"
+#include "composition/ui_providers.h"
 #include "core/services/cache_service.h"
 #include "core/services/environment_service.h"
 #include "core/services/multi_mcp_service.h"
@@ -210,8 +210,8 @@ private Q_SLOTS:
 
         m_language = new LanguageNotifier(SettingsService::instance(), this);
         m_providers = new UiProviders(m_language, std::make_unique<FixedSystemAppearance>(false), this);
-        m_providers->setStateEntry(QStringLiteral("chatProvider"), m_chat.get());
-        m_providers->setStateEntry(QStringLiteral("sendKeyModeProvider"), m_sendKey.get());
+        m_providers->setChat(m_chat.get());
+        m_providers->setSendKeyMode(m_sendKey.get());
         m_engine = new QQmlApplicationEngine(this);
         m_providers->expose(m_engine);
         m_engine->load(QUrl::fromLocalFile(qEnvironmentVariable("ZARN_SOURCE_DIR") + QStringLiteral("/tests/screenshot/ChatExchange.qml")));

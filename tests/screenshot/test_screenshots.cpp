@@ -1,6 +1,6 @@
 // Renders the shared controls under a real X server (Xvfb, xcb) in the light theme, the dark theme
 // and Arabic, into PNG files in the build folder: build/screenshots/*.png.
-#include "core/qml/ui_providers.h"
+#include "composition/ui_providers.h"
 #include "core/services/secure_storage_service.h"
 #include "fake_secret_store.h"
 #include "core/theme/app_theme.h"

@@ -1,7 +1,7 @@
 import QtQuick
 import Zarn
 
-// The chat state entry's contract ("chatProvider") over a MessageListModel, recording every call.
+// The chat state entry's contract ("ChatProvider") over a MessageListModel, recording every call.
 QtObject {
     id: fake
 

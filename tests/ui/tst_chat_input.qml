@@ -204,11 +204,11 @@ Item {
 
         function test_localisedThinkingRow(data) {
             const t = make({ isStreaming: true });
-            languageProvider.changeLanguage(data.tag);
+            LanguageProvider.changeLanguage(data.tag);
             tryCompare(AppLocalizations, "localeName", data.tag);
             compare(findChild(t.input, "thinkingText").text, data.thinking);
             compare(findChild(t.input, "stopText").text, data.stop);
-            languageProvider.changeLanguage("en");
+            LanguageProvider.changeLanguage("en");
             tryCompare(AppLocalizations, "localeName", "en");
         }
     }

@@ -50,7 +50,7 @@ Item {
         property var voice
 
         function init() {
-            languageProvider.changeLanguage("en");
+            LanguageProvider.changeLanguage("en");
             chat = createTemporaryObject(chatComponent, root);
             readOut = createTemporaryObject(readOutComponent, root);
             sendKey = createTemporaryObject(sendKeyComponent, root);
@@ -60,7 +60,7 @@ Item {
         function cleanup() {
             if (ConfirmationDialog.lastDialog && ConfirmationDialog.lastDialog.opened)
                 ConfirmationDialog.lastDialog.close();
-            languageProvider.changeLanguage("en");
+            LanguageProvider.changeLanguage("en");
         }
 
         function makeScreen() {
@@ -159,7 +159,7 @@ Item {
         }
 
         function test_clearDialogInFrench() {
-            languageProvider.changeLanguage("fr");
+            LanguageProvider.changeLanguage("fr");
             chat.fill(1);
             const screen = makeScreen();
             compare(findChild(screen, "chatAppBar").title, "Discussion");
@@ -206,7 +206,7 @@ Item {
             ];
         }
         function test_chipsSendTheirPrompts(data) {
-            languageProvider.changeLanguage(data.lang);
+            LanguageProvider.changeLanguage(data.lang);
             const screen = makeScreen();
             const empty = findChild(screen, "emptyState");
             verify(empty);

@@ -14,7 +14,7 @@ Item {
 
     Component { id: shellPage; ShellPage {} }
     Component { id: navigator; PageNavigator { anchors.fill: parent } }
-    Component { id: routerView; PageNavigator { anchors.fill: parent; pages: routerProvider.rootPages; shellComponent: Component { ShellPage {} } } }
+    Component { id: routerView; PageNavigator { anchors.fill: parent; pages: RouterProvider.rootPages; shellComponent: Component { ShellPage {} } } }
 
     QtObject {
         id: fakeRouter
@@ -189,18 +189,18 @@ Item {
 
         function test_routerWithShellAndOutside() {
             const view = createTemporaryObject(routerView, root);
-            routerProvider.go("/team/7");
+            RouterProvider.go("/team/7");
             tryVerify(function () { return view.keys.length === 1 && view.keys[0] === "shell"; });
             const shell = view.topPage;
             tryCompare(shell, "currentRoute", "/team/7");
             const inner = findChild(shell, "shellNavigator");
             compare(inner.keys, ["/team", "/team/7"]);
-            routerProvider.go("/settings/mcp");
+            RouterProvider.go("/settings/mcp");
             tryCompare(view, "keys", ["/settings", "/settings/mcp"]);
-            routerProvider.go("/nowhere");
+            RouterProvider.go("/nowhere");
             tryVerify(function () { return view.topPage && view.topPage.location === "/nowhere"; });
             mouseClick(findChild(view.topPage, "goHome"));
-            tryCompare(routerProvider, "location", "/");
+            tryCompare(RouterProvider, "location", "/");
         }
     }
 }

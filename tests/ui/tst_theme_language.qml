@@ -30,19 +30,19 @@ Item {
         when: windowShown
 
         function cleanup() {
-            languageProvider.changeLanguage("en");
-            themeModeProvider.setMode(ThemeModeNotifier.System);
+            LanguageProvider.changeLanguage("en");
+            ThemeModeProvider.setMode(ThemeModeProvider.System);
             tryCompare(AppLocalizations, "localeName", "en");
         }
 
         function test_toggleFromSystemGivesLightThenDark() {
-            compare(themeModeProvider.state, ThemeModeNotifier.System);
+            compare(ThemeModeProvider.state, ThemeModeProvider.System);
             compare(AppTheme.dark, false);
-            themeModeProvider.toggleTheme();
-            compare(themeModeProvider.state, ThemeModeNotifier.Light);
+            ThemeModeProvider.toggleTheme();
+            compare(ThemeModeProvider.state, ThemeModeProvider.Light);
             compare(AppTheme.dark, false);
-            themeModeProvider.toggleTheme();
-            compare(themeModeProvider.state, ThemeModeNotifier.Dark);
+            ThemeModeProvider.toggleTheme();
+            compare(ThemeModeProvider.state, ThemeModeProvider.Dark);
             compare(AppTheme.dark, true);
             tryCompare(AppTheme.colors, "surface", AppTheme.theme.colorScheme.surface, 2000);
         }
@@ -50,9 +50,9 @@ Item {
         function test_switchingLanguageChangesVisibleTexts() {
             const view = createTemporaryObject(screen, root);
             compare(view.cancelText, "Cancel");
-            languageProvider.changeLanguage("fr");
+            LanguageProvider.changeLanguage("fr");
             tryCompare(view, "cancelText", "Annuler");
-            compare(languageProvider.state, "fr");
+            compare(LanguageProvider.state, "fr");
             compare(findChild(view, "ok").text, "OK");
             compare(Qt.application.layoutDirection, Qt.LeftToRight);
         }
@@ -61,7 +61,7 @@ Item {
             const view = createTemporaryObject(screen, root);
             const cancel = findChild(view, "cancel");
             compare(cancel.x, 0);
-            languageProvider.changeLanguage("ar");
+            LanguageProvider.changeLanguage("ar");
             tryCompare(view, "cancelText", "إلغاء");
             verify(AppLocalizations.rightToLeft);
             // The first item of the row now stands on the right.
@@ -70,11 +70,11 @@ Item {
         }
 
         function test_unsupportedLanguageFallsBackToEnglish() {
-            languageProvider.changeLanguage("fr");
+            LanguageProvider.changeLanguage("fr");
             tryCompare(AppLocalizations, "localeName", "fr");
             const view = createTemporaryObject(screen, root);
-            languageProvider.changeLanguage("de");
-            tryCompare(languageProvider, "state", "de");
+            LanguageProvider.changeLanguage("de");
+            tryCompare(LanguageProvider, "state", "de");
             tryCompare(AppLocalizations, "localeName", "en");
             compare(view.cancelText, "Cancel");
         }
@@ -86,20 +86,20 @@ Item {
             compare(app.title, "ZARN");
             compare(app.supportedLocales, ["en", "ar", "fr"]);
             compare(app.color, AppTheme.colors.surface);
-            languageProvider.changeLanguage("ar");
+            LanguageProvider.changeLanguage("ar");
             tryCompare(app.locale, "name", "ar_EG");
             verify(app.LayoutMirroring.enabled);
-            languageProvider.changeLanguage("fr");
+            LanguageProvider.changeLanguage("fr");
             tryCompare(app.locale, "name", "fr_FR");
             verify(!app.LayoutMirroring.enabled);
-            themeModeProvider.setMode(ThemeModeNotifier.Dark);
+            ThemeModeProvider.setMode(ThemeModeProvider.Dark);
             compare(app.Material.theme, Material.Dark);
             tryCompare(app, "color", AppTheme.theme.colorScheme.surface, 2000);
             app.close();
         }
 
         function test_qtControlTextsFollowTheLanguage() {
-            languageProvider.changeLanguage("fr");
+            LanguageProvider.changeLanguage("fr");
             tryCompare(AppLocalizations, "localeName", "fr");
             // Qt's own texts (standard dialog buttons) come from Qt's French catalogue.
             compare(qsTranslate("QPlatformTheme", "Cancel"), "Annuler");

@@ -1,6 +1,6 @@
 // Qt Quick tests of the shared controls, the theme mode and the interface languages. Each QML
 // engine sees the same UiProviders: English at start and a light desktop.
-#include "core/qml/ui_providers.h"
+#include "composition/ui_providers.h"
 #include "core/router/app_router.h"
 #include "core/services/settings_service.h"
 #include "core/services/storage_service.h"

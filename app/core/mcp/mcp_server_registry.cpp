@@ -1,9 +1,6 @@
 #include "mcp_server_registry.h"
 
-#include "features/mcp_servers/local_system/local_system_server.h"
-#include "features/mcp_servers/thinking/thinking_server.h"
-#include "features/mcp_servers/time/time_server.h"
-
+#include <QMutex>
 #include <utility>
 #include <vector>
 
@@ -11,21 +8,29 @@ namespace zarn::mcp {
 
 namespace {
 
-// Entries in table order. "zarn-local" joins, first, when its server exists.
-const std::vector<std::pair<QString, McpEntryPoint>>& table()
+// Workers read the table from their own threads.
+QMutex g_mutex;
+
+std::vector<std::pair<QString, McpEntryPoint>>& table()
 {
-    static const std::vector<std::pair<QString, McpEntryPoint>> entries{
-        {QStringLiteral("zarn-local-system"), &startLocalSystemServer},
-        {QStringLiteral("zarn-thinking"), &startThinkingServer},
-        {QStringLiteral("zarn-time"), &startTimeServer},
-    };
+    static std::vector<std::pair<QString, McpEntryPoint>> entries;
     return entries;
 }
 
 }  // namespace
 
+void McpServerRegistry::add(const QString& command, McpEntryPoint entryPoint)
+{
+    QMutexLocker lock(&g_mutex);
+    for (const auto& entry : table())
+        if (entry.first == command)
+            return;
+    table().emplace_back(command, entryPoint);
+}
+
 std::optional<McpEntryPoint> McpServerRegistry::getEntryPoint(const QString& command)
 {
+    QMutexLocker lock(&g_mutex);
     for (const auto& [name, entryPoint] : table())
         if (name == command)
             return entryPoint;
@@ -36,6 +41,7 @@ bool McpServerRegistry::hasEntryPoint(const QString& command) { return getEntryP
 
 QStringList McpServerRegistry::commands()
 {
+    QMutexLocker lock(&g_mutex);
     QStringList names;
     for (const auto& entry : table())
         names << entry.first;

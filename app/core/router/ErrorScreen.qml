@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Zarn
+import Zarn.Ui
 
 // The router's error page: a location no route matches, or a navigation the router rejected.
 Rectangle {
@@ -33,6 +33,7 @@ Rectangle {
             color: "#F44336"
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: "Page not found"
@@ -41,6 +42,7 @@ Rectangle {
             font.weight: AppTheme.text.headlineSmall.weight
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "location"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
@@ -55,7 +57,7 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             label: "Go Home"
             icon: "home"
-            action: function () { if (typeof routerProvider !== "undefined" && routerProvider) routerProvider.go("/") }
+            action: function () { RouterProvider.go("/") }
         }
     }
 }

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Zarn
+import Zarn.Ui
 
 // A page whose screen is still to come: its app bar and its title. Pages outside the shell get a
 // back button (pop, or home when nothing lies below).
@@ -28,12 +28,13 @@ RoutePage {
         iconName: "arrow_back"
         ToolTip.text: "Back"
         onClicked: {
-            if (!routerProvider.pop())
-                routerProvider.go(screen.backLocation);
+            if (!RouterProvider.pop())
+                RouterProvider.go(screen.backLocation);
         }
     }
 
     Text {
+        textFormat: Text.PlainText
         objectName: "body"
         anchors.centerIn: parent
         anchors.verticalCenterOffset: appBar.height / 2

@@ -1,5 +1,5 @@
 import QtQuick
-import Zarn
+import Zarn.Ui
 
 // The base of a routed page: the router hands it the path parameter "id" (`argument`, as text) and
 // the router state of its route (`routerState`: fullLocation, path, matchedLocation,

@@ -1,5 +1,5 @@
 import QtQuick
-import Zarn
+import Zarn.Ui
 
 // The narrow shell's bottom bar: the four sections, all labels shown. The current item is the first
 // whose route is the current route, else "Home"; each icon still follows exact equality. A tap on
@@ -87,6 +87,7 @@ Item {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "label"
                         // Half sizes (12.5): drawn at the whole size below and scaled up.
                         readonly property real size: entry.current ? bar.selectedLabelSize : bar.labelSize

@@ -1,5 +1,5 @@
 import QtQuick
-import Zarn
+import Zarn.Ui
 
 // The medium shell's navigation drawer content: logo and "ZARN" over a line, the four sections,
 // the version at the bottom.
@@ -28,6 +28,7 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
         }
         Text {
+            textFormat: Text.PlainText
             text: "ZARN"
             color: AppTheme.text.headlineSmall.color
             font.pixelSize: AppTheme.text.headlineSmall.pixelSize
@@ -63,6 +64,7 @@ Rectangle {
         }
     }
     Text {
+        textFormat: Text.PlainText
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 16
         anchors.horizontalCenter: parent.horizontalCenter

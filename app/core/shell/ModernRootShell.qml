@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Zarn
+import Zarn.Ui
 
 // The frame around the main sections. By its width: a sidebar beside the content (> 1024); the
 // content with a navigation drawer opened by the platform's drawer gestures (641 to 1024); the
@@ -14,7 +14,7 @@ Item {
     // The path of the current location inside the shell.
     property string currentRoute
     // Navigation goes through the router, so the gate runs for it.
-    property var router: typeof routerProvider !== "undefined" ? routerProvider : null
+    property var router: RouterProvider
 
     readonly property string layout: width > 1024 ? "sidebar" : width > 640 ? "drawer" : "bottom"
     readonly property bool bottomBarShown: layout === "bottom" && NavigationItems.showsBottomBar(currentRoute)

@@ -1,5 +1,5 @@
 import QtQuick
-import Zarn
+import Zarn.Ui
 
 // The wide shell's navigation: logo and "ZARN" over the four sections. A tap goes to the section,
 // also when it is the current one.
@@ -39,6 +39,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
+                textFormat: Text.PlainText
                 text: "ZARN"
                 color: AppTheme.text.titleLarge.color
                 font.pixelSize: AppTheme.text.titleLarge.pixelSize

@@ -1,5 +1,5 @@
 import QtQuick
-import Zarn
+import Zarn.Ui
 
 // One section in the sidebar or the drawer: a rounded row that reacts to the pointer as a whole.
 Item {
@@ -33,6 +33,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "label"
             text: tile.item.label
             color: tile.selected ? AppTheme.colors.primary : AppTheme.colors.onSurfaceVariant

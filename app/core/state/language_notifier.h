@@ -20,6 +20,8 @@ public:
     QCoro::Task<> setLanguage(QString code);
     // The same for QML, started without being awaited; a failure goes to the error capture.
     Q_INVOKABLE void changeLanguage(const QString& code);
+    // The settings the code is stored in.
+    SettingsService& settings() const { return m_settings; }
 
 private:
     SettingsService& m_settings;

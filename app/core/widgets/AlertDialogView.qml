@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Zarn
+import Zarn.Ui
 
 // A Material 3 alert dialog: title, body, actions at the end. Closes on Escape or a press outside.
 Popup {
@@ -48,6 +48,7 @@ Popup {
             visible: children.length > 0
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             visible: titleSlot.children.length === 0 && dialog.title.length > 0
             text: dialog.title
@@ -57,6 +58,7 @@ Popup {
             wrapMode: Text.Wrap
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             Layout.maximumWidth: 480
             text: dialog.message

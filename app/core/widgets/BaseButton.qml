@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Zarn
+import Zarn.Ui
 
 // What PrimaryButton and SecondaryButton share: enabled only with an action and not loading; a
 // press scales the whole button to 0.95 over 100 ms and back; a completed tap calls the action;
@@ -51,6 +51,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
+            textFormat: Text.PlainText
             text: button.label
             color: button.contentColor
             // The label-large style at weight 600.

@@ -1,5 +1,5 @@
 import QtQuick
-import Zarn
+import Zarn.Ui
 
 // The dialog that ConfirmationDialog.show opens. `decided` carries true (confirm) or false
 // ("Cancel"); a dialog closed otherwise decides nothing.

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Shapes
 import Qt5Compat.GraphicalEffects as Effects
-import Zarn
+import Zarn.Ui
 
 // Paints a BoxDecoration (AppTheme.createGradientDecoration / createGlassmorphism): shadows, then a
 // rounded box filled with a colour or a top-left to bottom-right gradient, then its border.

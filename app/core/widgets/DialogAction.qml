@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Zarn
+import Zarn.Ui
 
 // A text button of a dialog's action row.
 AbstractButton {
@@ -16,6 +16,7 @@ AbstractButton {
 
     contentItem: Text {
         id: label
+        textFormat: Text.PlainText
         text: action.text
         color: action.textColor
         font.pixelSize: AppTheme.text.labelLarge.pixelSize

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Zarn
+import Zarn.Ui
 
 // The dialog that ErrorDialog.show opens: an error icon, "Error", the message and "OK".
 AlertDialogView {
@@ -16,6 +16,7 @@ AlertDialogView {
             color: AppTheme.colors.error
         }
         Text {
+            textFormat: Text.PlainText
             text: dialog.title
             color: AppTheme.colors.onSurface
             font.pixelSize: AppTheme.text.headlineSmall.pixelSize

@@ -1,6 +1,6 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
-import Zarn
+import Zarn.Ui
 
 // Frosted glass: the item behind it (`backdrop`) blurred, a translucent fill or a gradient, a thin
 // border, all clipped to the rounded rectangle; shadows outside the clip.

@@ -1,10 +1,11 @@
 import QtQuick
-import Zarn
+import Zarn.Ui
 
 // A Material icon by name: "home", "error_outline"; a name ending in "_outlined" ("home_outlined")
 // takes the outlined set.
 Text {
     id: icon
+    textFormat: Text.PlainText
 
     property string name
     property real size: 24

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Zarn
+import Zarn.Ui
 
 // A round 40 by 40 button showing one Material icon (app bar actions and leading controls).
 AbstractButton {

@@ -1,5 +1,5 @@
 import QtQuick
-import Zarn
+import Zarn.Ui
 
 // A 40 by 40 spinner over a centred message.
 Column {
@@ -16,6 +16,7 @@ Column {
         color: AppTheme.colors.primary
     }
     Text {
+        textFormat: Text.PlainText
         anchors.horizontalCenter: parent.horizontalCenter
         text: indicator.message
         visible: text.length > 0

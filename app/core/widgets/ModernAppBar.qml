@@ -1,6 +1,6 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
-import Zarn
+import Zarn.Ui
 
 // The responsive app bar: logo and title, an optional leading control, actions at the end. Its
 // sizes follow its own width (> 600, 481-600, <= 480). Transparent over the blurred page
@@ -96,6 +96,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "title"
                 text: bar.title
                 color: AppTheme.colors.onSurface

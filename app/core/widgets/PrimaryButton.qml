@@ -1,5 +1,5 @@
 import QtQuick
-import Zarn
+import Zarn.Ui
 
 // The filled call to action: a blue gradient, white label, a press that shrinks it to 95 %.
 // Disabled (no action, or loading): the grey gradient, no shadow. The change fades over 200 ms.

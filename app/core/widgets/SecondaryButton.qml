@@ -1,5 +1,5 @@
 import QtQuick
-import Zarn
+import Zarn.Ui
 
 // The outlined companion of PrimaryButton: transparent, outlined, primary label.
 BaseButton {

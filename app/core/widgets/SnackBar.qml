@@ -1,5 +1,5 @@
 import QtQuick
-import Zarn
+import Zarn.Ui
 
 // A floating message bar: fades in on show(), stays for the given time (4 s by default), fades out.
 // Place it in the item it floats over and anchor it there.
@@ -30,6 +30,7 @@ Rectangle {
 
     Text {
         id: label
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         width: Math.min(implicitWidth, bar.width - 28)
         text: bar.text

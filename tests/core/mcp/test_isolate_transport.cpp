@@ -1,4 +1,5 @@
 // The worker transport, the server library over it, and the registry.
+#include "composition/built_in_servers.h"
 #include "core/logging/logger_service.h"
 #include "core/mcp/isolate_transport.h"
 #include "core/mcp/mcp_client.h"
@@ -94,7 +95,11 @@ QCoro::Task<> waitMs(int ms)
 class TestIsolateTransport : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { LoggerService::instance().setConsoleEnabled(false); }
+    void initTestCase()
+    {
+        LoggerService::instance().setConsoleEnabled(false);
+        registerBuiltInServers();
+    }
 
     void cleanup() { QTRY_COMPARE_WITH_TIMEOUT(IsolateTransport::liveWorkers(), 0, 5000); }
 

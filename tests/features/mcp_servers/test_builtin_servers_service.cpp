@@ -1,5 +1,6 @@
 // The local system and time servers reached the way the application reaches them: a configuration
 // entry of type "bundled_isolate", the connection service, a worker per connection.
+#include "composition/built_in_servers.h"
 #include "core/logging/logger_service.h"
 #include "core/mcp/isolate_transport.h"
 #include "core/services/environment_service.h"
@@ -41,6 +42,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         LoggerService::instance().setConsoleEnabled(false);
+        registerBuiltInServers();
         m_folder = std::make_unique<TempPreferencesFolder>();
         EnvironmentService::instance().loadFromText(QStringLiteral("MCP_SERVER_TIMEOUT=15000\nDEBUG_MODE=false\n"));
         awaitTask(StorageService::instance().init());

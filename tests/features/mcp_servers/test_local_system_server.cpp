@@ -1,5 +1,6 @@
 // The local system server: its listing over the worker, folder trees, commands and children on
 // Linux, fetch against a loopback server, and the Windows tool forms from recorded outputs.
+#include "composition/built_in_servers.h"
 #include "core/logging/logger_service.h"
 #include "core/mcp/mcp_client.h"
 #include "core/mcp/mcp_server_registry.h"
@@ -100,7 +101,11 @@ class TestLocalSystemServer : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { LoggerService::instance().setConsoleEnabled(false); }
+    void initTestCase()
+    {
+        LoggerService::instance().setConsoleEnabled(false);
+        registerBuiltInServers();
+    }
     void cleanup() { QTRY_COMPARE_WITH_TIMEOUT(IsolateTransport::liveWorkers(), 0, 5000); }
 
     void listsToolsPromptsAndNoResources();

@@ -1,4 +1,5 @@
 // The thinking server, reached the way the application reaches it: registry, worker, client.
+#include "composition/built_in_servers.h"
 #include "core/logging/logger_service.h"
 #include "core/mcp/mcp_client.h"
 #include "core/mcp/mcp_server_registry.h"
@@ -39,7 +40,11 @@ class TestThinkingServer : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { LoggerService::instance().setConsoleEnabled(false); }
+    void initTestCase()
+    {
+        LoggerService::instance().setConsoleEnabled(false);
+        registerBuiltInServers();
+    }
     void cleanup() { QTRY_COMPARE_WITH_TIMEOUT(IsolateTransport::liveWorkers(), 0, 5000); }
 
     void announcesItselfAndItsTool()

@@ -1,4 +1,5 @@
 // The time server over its worker with a fixed clock, and its date reader and pattern formatter.
+#include "composition/built_in_servers.h"
 #include "core/logging/logger_service.h"
 #include "core/mcp/mcp_client.h"
 #include "core/mcp/mcp_server_registry.h"
@@ -65,6 +66,7 @@ private Q_SLOTS:
 void TestTimeServer::initTestCase()
 {
     LoggerService::instance().setConsoleEnabled(false);
+    registerBuiltInServers();
     m_client = connect(fixedEntry(fixedSource()));
 }
 

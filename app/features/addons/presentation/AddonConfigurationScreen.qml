@@ -1,5 +1,6 @@
 import QtQuick
-import Zarn
+import Zarn.Ui
+import Zarn.Addons
 
 // An add-on's configuration ("/settings/addons/config/:id"); `argument` is the add-on id.
 PlaceholderScreen {

@@ -1,5 +1,6 @@
 import QtQuick
-import Zarn
+import Zarn.Ui
+import Zarn.Addons
 
 // The add-ons page ("/addons").
 PlaceholderScreen {

@@ -1,5 +1,6 @@
 import QtQuick
-import Zarn
+import Zarn.Ui
+import Zarn.Addons
 
 // The security monitor ("/addons/wazuh").
 PlaceholderScreen {

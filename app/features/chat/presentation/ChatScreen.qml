@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Zarn
+import Zarn.Ui
+import Zarn.Chat
 
 // The conversation page ("/chat", inside the shell). It keeps no conversation data: everything
 // comes from the named state entries and every change goes back through their holders.
@@ -10,11 +11,11 @@ RoutePage {
     objectName: "chatScreen"
 
     // The named state entries (tests hand in fakes with the same members).
-    property var chat: typeof chatProvider !== "undefined" ? chatProvider : null
-    property var debugModeEntry: typeof debugModeProvider !== "undefined" ? debugModeProvider : null
-    property var sendKeyModeEntry: typeof sendKeyModeProvider !== "undefined" ? sendKeyModeProvider : null
-    property var readOut: typeof geminiTtsProvider !== "undefined" ? geminiTtsProvider : null
-    property var voiceInput: typeof voiceInputProvider !== "undefined" ? voiceInputProvider : null
+    property var chat: ChatProvider
+    property var debugModeEntry: DebugModeProvider
+    property var sendKeyModeEntry: SendKeyModeProvider
+    property var readOut: GeminiTtsProvider
+    property var voiceInput: VoiceInputProvider
 
     readonly property var texts: AppLocalizations.current
     readonly property bool debugMode: !!debugModeEntry && debugModeEntry.state === true
@@ -207,14 +208,14 @@ RoutePage {
         id: backButton
         objectName: "backButton"
         iconName: "arrow_back"
-        onClicked: if (typeof routerProvider !== "undefined" && routerProvider) routerProvider.go("/")
+        onClicked: RouterProvider.go("/")
     }
     IconButton {
         id: settingsButton
         objectName: "settingsAction"
         iconName: "tune"
         ToolTip.text: screen.texts.settings
-        onClicked: if (typeof routerProvider !== "undefined" && routerProvider) routerProvider.go("/settings")
+        onClicked: RouterProvider.go("/settings")
     }
     IconButton {
         id: talkModeButton
@@ -278,9 +279,9 @@ RoutePage {
                 Column {
                     Layout.fillWidth: true
                     spacing: 2
-                    Text { text: screen.texts.tips; color: AppTheme.colors.onSurfaceVariant; font.pixelSize: 14 }
-                    Text { objectName: "tipEsc"; text: "• " + screen.texts.tipEscToClear; color: AppTheme.colors.onSurfaceVariant; font.pixelSize: 12 }
-                    Text { objectName: "tipCtrlK"; text: "• " + screen.texts.tipCtrlKToClear; color: AppTheme.colors.onSurfaceVariant; font.pixelSize: 12 }
+                    Text { textFormat: Text.PlainText; text: screen.texts.tips; color: AppTheme.colors.onSurfaceVariant; font.pixelSize: 14 }
+                    Text { textFormat: Text.PlainText; objectName: "tipEsc"; text: "• " + screen.texts.tipEscToClear; color: AppTheme.colors.onSurfaceVariant; font.pixelSize: 12 }
+                    Text { textFormat: Text.PlainText; objectName: "tipCtrlK"; text: "• " + screen.texts.tipCtrlKToClear; color: AppTheme.colors.onSurfaceVariant; font.pixelSize: 12 }
                 }
             }
         }
@@ -301,8 +302,8 @@ RoutePage {
             Column {
                 Layout.fillWidth: true
                 spacing: 2
-                Text { text: entry.title; color: entry.tint; font.pixelSize: 14; font.weight: entry.current ? Font.DemiBold : Font.Normal }
-                Text { text: entry.subtitle; color: AppTheme.colors.onSurfaceVariant; font.pixelSize: 12 }
+                Text { textFormat: Text.PlainText; text: entry.title; color: entry.tint; font.pixelSize: 14; font.weight: entry.current ? Font.DemiBold : Font.Normal }
+                Text { textFormat: Text.PlainText; text: entry.subtitle; color: AppTheme.colors.onSurfaceVariant; font.pixelSize: 12 }
             }
             Icon {
                 objectName: "checkMark"

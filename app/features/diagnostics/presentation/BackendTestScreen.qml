@@ -1,5 +1,6 @@
 import QtQuick
-import Zarn
+import Zarn.Ui
+import Zarn.Diagnostics
 
 // The backend diagnostics page ("/debug/backend").
 PlaceholderScreen {

@@ -1,5 +1,6 @@
 import QtQuick
-import Zarn
+import Zarn.Ui
+import Zarn.Home
 
 // The files page ("/files").
 PlaceholderScreen {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Zarn
+import Zarn.Ui
+import Zarn.Home
 
 // The home page ("/"): the "ZARN" app bar with the theme button, the update banner on top of the
 // body. The dashboard comes with its own screen.
@@ -18,7 +19,7 @@ RoutePage {
                 objectName: "themeToggle"
                 iconName: AppTheme.dark ? "light_mode" : "dark_mode"
                 ToolTip.text: "Toggle theme"
-                onClicked: themeModeProvider.toggleTheme()
+                onClicked: ThemeModeProvider.toggleTheme()
             }
         ]
     }
@@ -29,6 +30,7 @@ RoutePage {
         UpdateBanner {}
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "body"
         anchors.centerIn: parent
         anchors.verticalCenterOffset: appBar.height / 2

@@ -1,5 +1,6 @@
 import QtQuick
-import Zarn
+import Zarn.Ui
+import Zarn.Marketplace
 
 // The MCP marketplace ("/settings/marketplace").
 PlaceholderScreen {

@@ -1,5 +1,6 @@
 import QtQuick
-import Zarn
+import Zarn.Ui
+import Zarn.McpManagement
 
 // The MCP servers page ("/settings/mcp").
 PlaceholderScreen {

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Zarn
+import Zarn.Ui
+import Zarn.Onboarding
 
 // The first-start page ("/onboarding"), until the full wizard comes: both API keys, stored in the
 // secure store, then home.
@@ -10,7 +11,7 @@ RoutePage {
 
     OnboardingKeyForm {
         id: form
-        onSaved: routerProvider.go("/")
+        onSaved: RouterProvider.go("/")
     }
 
     function submit() { form.save(zarnKey.text, geminiKey.text) }
@@ -36,6 +37,7 @@ RoutePage {
                 fillMode: Image.PreserveAspectFit
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.alignment: Qt.AlignHCenter
                 text: "Welcome to ZARN"
                 color: AppTheme.text.headlineSmall.color
@@ -43,6 +45,7 @@ RoutePage {
                 font.weight: AppTheme.text.headlineSmall.weight
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
@@ -67,6 +70,7 @@ RoutePage {
                 onAccepted: screen.submit()
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "error"
                 Layout.fillWidth: true
                 visible: form.error.length > 0

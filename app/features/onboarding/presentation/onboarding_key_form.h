@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
@@ -12,6 +13,7 @@ class SecureStorageService;
 // stores both in the secure store and reports when done. QML type `OnboardingKeyForm`.
 class OnboardingKeyForm : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
 public:

@@ -1,5 +1,6 @@
 import QtQuick
-import Zarn
+import Zarn.Ui
+import Zarn.Settings
 
 // The API keys and backend accounts page ("/settings/api-keys").
 PlaceholderScreen {

@@ -1,5 +1,6 @@
 import QtQuick
-import Zarn
+import Zarn.Ui
+import Zarn.Settings
 
 // The summary settings page ("/settings/summary").
 PlaceholderScreen {

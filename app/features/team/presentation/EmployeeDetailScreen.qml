@@ -1,5 +1,6 @@
 import QtQuick
-import Zarn
+import Zarn.Ui
+import Zarn.Team
 
 // An employee's page ("/team/:id"): the id from the path in the title; nothing is loaded.
 RoutePage {
@@ -14,6 +15,7 @@ RoutePage {
         title: "Employee " + screen.argument
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "body"
         anchors.centerIn: parent
         anchors.verticalCenterOffset: appBar.height / 2

@@ -1,6 +1,6 @@
 // The message input under a real input-method composition: Enter that commits composed text never
 // sends; the next Enter sends the committed text.
-#include "core/qml/ui_providers.h"
+#include "composition/ui_providers.h"
 #include "core/services/settings_service.h"
 #include "core/state/language_notifier.h"
 #include "platform/system_appearance.h"

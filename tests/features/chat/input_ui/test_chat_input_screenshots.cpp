@@ -1,7 +1,7 @@
 // Renders the message input's states and the resource picker (listing the npm reference MCP
 // server's resources, then a search) under Xvfb into build/screenshots/.
 #include "core/logging/logger_service.h"
-#include "core/qml/ui_providers.h"
+#include "composition/ui_providers.h"
 #include "core/services/environment_service.h"
 #include "core/services/multi_mcp_service.h"
 #include "core/services/secure_storage_service.h"

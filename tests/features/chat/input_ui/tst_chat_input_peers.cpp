@@ -2,7 +2,7 @@
 // over a fake recorder and a scripted transcriber, and the resource picker over a connection service
 // that talks to the npm reference MCP server.
 #include "core/logging/logger_service.h"
-#include "core/qml/ui_providers.h"
+#include "composition/ui_providers.h"
 #include "core/router/app_router.h"
 #include "core/services/environment_service.h"
 #include "core/services/multi_mcp_service.h"
@@ -15,6 +15,7 @@
 #include "features/chat/presentation/voice_input_notifier.h"
 #include "features/chat/presentation/widgets/mcp_resource_picker_model.h"
 #include "mcp_test_support.h"
+#include "peer_fixtures.h"
 #include "platform/system_appearance.h"
 #include "temp_preferences.h"
 
@@ -24,43 +25,6 @@
 #include <QQuickStyle>
 #include <QTemporaryDir>
 #include <QtQuickTest>
-
-// What the dictation tests script and look at: the transcriber's answer and the recordings on disk.
-class DictationFixture : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(QString transcript MEMBER transcript)
-    Q_PROPERTY(QString transcriptionFailure MEMBER transcriptionFailure)
-    Q_PROPERTY(int transcriptions MEMBER transcriptions)
-public:
-    explicit DictationFixture(QObject* parent = nullptr) : QObject(parent) {}
-
-    // Recordings left in the temporary folder (the holder records into a private folder inside it).
-    Q_INVOKABLE int recordings() const
-    {
-        int count = 0;
-        QDirIterator it(folder.path(), {QStringLiteral("*.wav")}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            it.next();
-            ++count;
-        }
-        return count;
-    }
-    // Makes the recorder's stop fail with this text ("" for no failure).
-    Q_INVOKABLE void failStop(const QString& message) { script.stopError = message; }
-    Q_INVOKABLE void reset()
-    {
-        script = {};
-        transcript = QStringLiteral("open the settings");
-        transcriptionFailure.clear();
-        transcriptions = 0;
-    }
-
-    QTemporaryDir folder;
-    zarn::test::FakeAudioRecorder::Script script;
-    QString transcript = QStringLiteral("open the settings");
-    QString transcriptionFailure;
-    int transcriptions = 0;
-};
 
 class Setup : public QObject {
     Q_OBJECT
@@ -93,8 +57,8 @@ public Q_SLOTS:
             };
             m_voice = new VoiceInputNotifier(std::make_unique<test::FakeAudioRecorder>(&m_dictation->script),
                                              transcriber, m_dictation->folder.path(), this);
-            m_providers->setStateEntry(QStringLiteral("voiceInputProvider"), m_voice);
-            m_providers->setStateEntry(QStringLiteral("dictationFixture"), m_dictation);
+            m_providers->setVoiceInput(m_voice);
+            QmlInstance<DictationFixture>::install(m_dictation);
 
             m_mcp = std::make_unique<MultiMcpService>(StorageService::instance(), SecureStorageService::instance(),
                                                       SettingsService::instance(), EnvironmentService::instance());
@@ -107,7 +71,7 @@ public Q_SLOTS:
             // A service with nothing connected, for the empty sheet.
             m_emptyMcp = std::make_unique<MultiMcpService>(StorageService::instance(), SecureStorageService::instance(),
                                                            SettingsService::instance(), EnvironmentService::instance());
-            m_providers->setStateEntry(QStringLiteral("emptyMcpService"), m_emptyMcp.get());
+            QmlInstance<MultiMcpService>::install(m_emptyMcp.get());
         }
         m_providers->expose(engine);
     }

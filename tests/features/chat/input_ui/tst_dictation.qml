@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Zarn
+import ZarnTest.Peers
 
 // Dictation through the input with the real voice-input holder: the main button toggles recording,
 // the transcription lands in the field, and no recording stays on disk, whatever happens.
@@ -14,8 +15,8 @@ Item {
         ModernChatInput {
             width: 800
             y: 200
-            voiceInput: voiceInputProvider
-            onVoiceInputRequested: voiceInputProvider.toggle()
+            voiceInput: VoiceInputProvider
+            onVoiceInputRequested: VoiceInputProvider.toggle()
         }
     }
 
@@ -23,22 +24,22 @@ Item {
         name: "Dictation"
         when: windowShown
 
-        function init() { dictationFixture.reset(); }
+        function init() { DictationFixture.reset(); }
 
         function test_twoTogglesFillTheField() {
             const input = createTemporaryObject(inputComponent, root);
             const button = findChild(input, "primaryButton");
             compare(button.iconName, "mic");
             mouseClick(button);
-            tryCompare(voiceInputProvider, "isRecording", true);
-            compare(dictationFixture.recordings(), 1, "one temporary WAV while recording");
+            tryCompare(VoiceInputProvider, "isRecording", true);
+            compare(DictationFixture.recordings(), 1, "one temporary WAV while recording");
             compare(button.iconName, "stop");
             mouseClick(button);
             tryCompare(input, "text", "open the settings");
-            compare(dictationFixture.transcriptions, 1);
-            verify(!voiceInputProvider.hasTranscription, "the input took the transcription");
-            verify(!voiceInputProvider.isRecording);
-            compare(dictationFixture.recordings(), 0, "the recording is gone");
+            compare(DictationFixture.transcriptions, 1);
+            verify(!VoiceInputProvider.hasTranscription, "the input took the transcription");
+            verify(!VoiceInputProvider.isRecording);
+            compare(DictationFixture.recordings(), 0, "the recording is gone");
             compare(button.iconName, "arrow_upward");
             verify(!findChild(input, "voiceErrorSnackBar").visible);
         }
@@ -54,21 +55,21 @@ Item {
 
         function test_failureLeavesNoRecording(data) {
             const input = createTemporaryObject(inputComponent, root);
-            dictationFixture.failStop(data.stopError);
-            dictationFixture.transcriptionFailure = data.transcriptionFailure;
+            DictationFixture.failStop(data.stopError);
+            DictationFixture.transcriptionFailure = data.transcriptionFailure;
             const button = findChild(input, "primaryButton");
             mouseClick(button);
-            tryCompare(voiceInputProvider, "isRecording", true);
-            compare(dictationFixture.recordings(), 1);
+            tryCompare(VoiceInputProvider, "isRecording", true);
+            compare(DictationFixture.recordings(), 1);
             mouseClick(button);
             const snack = findChild(input, "voiceErrorSnackBar");
             tryVerify(() => snack.visible);
             compare(findChild(snack, "voiceErrorText").text, data.error);
-            compare(dictationFixture.transcriptions, data.transcriptions);
-            compare(dictationFixture.recordings(), 0, "the recording is gone after a failure too");
+            compare(DictationFixture.transcriptions, data.transcriptions);
+            compare(DictationFixture.recordings(), 0, "the recording is gone after a failure too");
             compare(input.text, "");
-            verify(!voiceInputProvider.isRecording);
-            verify(!voiceInputProvider.isTranscribing);
+            verify(!VoiceInputProvider.isRecording);
+            verify(!VoiceInputProvider.isTranscribing);
             compare(button.iconName, "mic");
         }
     }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Zarn
+import ZarnTest.Peers
 
 // The resource picker opened from the input, against the npm reference MCP server: it lists the
 // server's resources, searches them, and the chosen one joins the text as a markdown link.
@@ -89,7 +90,7 @@ Item {
         }
 
         function test_noServers() {
-            const input = createTemporaryObject(inputComponent, root, { mcpService: emptyMcpService });
+            const input = createTemporaryObject(inputComponent, root, { mcpService: EmptyMcpService });
             const picker = openPicker(input);
             compare(cardCount(picker), 0);
             compare(findChild(picker.contentItem, "emptyText").text, "No resources found from connected servers");

@@ -1,6 +1,7 @@
 pragma Singleton
 import QtQuick
-import Zarn
+import Zarn.Ui
+import Zarn.Chat
 
 // The style sheet of rendered Markdown, built from the theme in force on every call: the same sizes
 // in light and dark, only the colours differ. Bindings that call getTheme() follow theme changes.

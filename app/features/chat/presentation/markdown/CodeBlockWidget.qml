@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Zarn
+import Zarn.Ui
+import Zarn.Chat
 
 // One piece of code as a card: the language label and a copy control in the header, the highlighted
 // code below, scrolling sideways (long lines are not wrapped). VS 2015 colours in the dark theme,
@@ -47,6 +48,7 @@ Rectangle {
 
         Text {
             id: labelText
+            textFormat: Text.PlainText
             objectName: "codeLabel"
             anchors.left: parent.left
             anchors.leftMargin: 14
@@ -73,7 +75,7 @@ Rectangle {
                 id: copyRow
                 spacing: 6
                 Icon { name: "content_copy"; size: 15; color: card.ink; anchors.verticalCenter: parent.verticalCenter; opacity: 0.8 }
-                Text { text: "Copy"; color: card.ink; font.pixelSize: 12; anchors.verticalCenter: parent.verticalCenter; opacity: 0.8 }
+                Text { textFormat: Text.PlainText; text: "Copy"; color: card.ink; font.pixelSize: 12; anchors.verticalCenter: parent.verticalCenter; opacity: 0.8 }
             }
             background: Rectangle {
                 radius: 6

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Zarn
+import Zarn.Ui
+import Zarn.Chat
 
 // One Markdown text as selectable, styled blocks (AppMarkdownTheme): paragraphs and headings as rich
 // text, lists with their markers and task boxes, quotes with a bar, tables, rules, footnotes and code
@@ -128,6 +129,7 @@ Item {
                             width: parent.markerWidth
                             spacing: 2
                             Text {
+                                textFormat: Text.PlainText
                                 visible: block.task.length === 0 && (block.listMarker.length > 0 || block.footnoteLabel.length > 0)
                                 text: block.footnoteLabel.length > 0 ? block.footnoteLabel + "." : block.listMarker
                                 color: root.sheet.mutedColor
@@ -227,6 +229,7 @@ Item {
                                     return cells;
                                 }
                                 Rectangle {
+                                    id: cell
                                     required property var modelData
                                     Layout.fillWidth: true
                                     Layout.fillHeight: true
@@ -244,12 +247,12 @@ Item {
                                         selectByMouse: root.selectable
                                         textFormat: TextEdit.RichText
                                         wrapMode: TextEdit.Wrap
-                                        text: root.sheet.styled(modelData.html)
+                                        text: root.sheet.styled(cell.modelData.html)
                                         color: root.textColor
                                         font.pixelSize: root.sheet.paragraph.pixelSize - 1
-                                        font.weight: modelData.header ? Font.Bold : Font.Normal
-                                        horizontalAlignment: modelData.align === "center" ? TextEdit.AlignHCenter
-                                                           : modelData.align === "right" ? TextEdit.AlignRight : TextEdit.AlignLeft
+                                        font.weight: cell.modelData.header ? Font.Bold : Font.Normal
+                                        horizontalAlignment: cell.modelData.align === "center" ? TextEdit.AlignHCenter
+                                                           : cell.modelData.align === "right" ? TextEdit.AlignRight : TextEdit.AlignLeft
                                         onLinkActivated: link => root.tapLink(link)
                                     }
                                 }

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Zarn
+import Zarn.Ui
+import Zarn.Chat
 
 // "Open Link": asks before a tapped link leaves the application. `decided(true)` only for "Open".
 Dialog {
@@ -31,6 +32,7 @@ Dialog {
         Item { width: 14 }
         Icon { name: "open_in_new"; size: 22; color: AppTheme.colors.primary; Layout.topMargin: 20 }
         Text {
+            textFormat: Text.PlainText
             text: "Open Link"
             color: AppTheme.colors.onSurface
             font.pixelSize: AppTheme.text.titleLarge.pixelSize
@@ -43,6 +45,7 @@ Dialog {
     contentItem: ColumnLayout {
         spacing: 12
         Text {
+            textFormat: Text.PlainText
             text: "Open this link in your browser?"
             color: AppTheme.colors.onSurface
             font.pixelSize: AppTheme.text.bodyLarge.pixelSize
@@ -50,6 +53,7 @@ Dialog {
             wrapMode: Text.Wrap
         }
         TextEdit {
+            textFormat: TextEdit.PlainText
             objectName: "linkTarget"
             text: dialog.target
             readOnly: true

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "code_highlighter.h"
 #include "highlight_theme.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QColor>
 #include <QObject>
 #include <QPointer>
@@ -9,14 +11,12 @@
 
 namespace zarn {
 
-class CodeHighlighter;
-struct HighlightResult;
-
 // The state behind one code card: its label, the code as shown and as copied, and the highlighted
 // rich text, which follows the code (a fence still streaming), the language and the app theme.
 // Until the highlighter answers, `html` holds the code as plain text in the theme's colours.
 class CodeBlockController : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QString code READ code WRITE setCode NOTIFY codeChanged)
     Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY languageChanged)
     Q_PROPERTY(bool darkTheme READ darkTheme WRITE setDarkTheme NOTIFY darkThemeChanged)

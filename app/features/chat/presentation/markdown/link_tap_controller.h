@@ -2,6 +2,7 @@
 
 #include "platform/url_launcher.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -13,6 +14,7 @@ namespace zarn {
 // ever offered (LinkPolicy); anything else is refused without a dialog.
 class LinkTapController : public QObject {
     Q_OBJECT
+    QML_ELEMENT
 
 public:
     enum class Outcome { Ignored, Refused, Opened, CannotOpen, Failed };

@@ -2,6 +2,7 @@
 
 #include "markdown_block.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QAbstractListModel>
 #include <QFutureWatcher>
 #include <QList>
@@ -16,6 +17,7 @@ namespace zarn {
 // ready; the blocks shown meanwhile are those of the previous text.
 class MarkdownBlockModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QString markdown READ markdown WRITE setMarkdown NOTIFY markdownChanged)
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
     Q_PROPERTY(bool rendering READ rendering NOTIFY renderingChanged)

@@ -2,6 +2,7 @@
 
 #include "features/chat/domain/entities/message_entity.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QAbstractListModel>
 #include <QList>
 #include <QVariantList>
@@ -16,6 +17,7 @@ namespace zarn {
 // Removed ids remove their rows, new ids insert rows where they stand, reordered ids move rows.
 class MessageListModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
     // The conversation-wide flags of the chat state the view shows.
     Q_PROPERTY(bool isStreaming READ isStreaming WRITE setStreaming NOTIFY isStreamingChanged)

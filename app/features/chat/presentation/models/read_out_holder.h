@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
 
@@ -11,6 +12,7 @@ namespace zarn {
 // view without a speech engine (tests, galleries) stays quiet. Tests drive the state with setState.
 class ReadOutHolder : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(zarn::ReadOutHolder::TtsState state READ state NOTIFY stateChanged)
     Q_PROPERTY(QString stateName READ stateName NOTIFY stateChanged)
     Q_PROPERTY(QString currentMessageId READ currentMessageId NOTIFY stateChanged)

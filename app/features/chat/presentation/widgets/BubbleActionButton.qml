@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Zarn
+import Zarn.Ui
+import Zarn.Chat
 
 // A small square action under a bubble: an icon, or a spinner while `loading`; tinted while `highlighted`.
 AbstractButton {

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Zarn
+import Zarn.Ui
+import Zarn.Chat
 
 // What the chat shows while the conversation is empty: a greeting and suggestion chips in five
 // tabs. A chip sends its prompt in the current language through `chat.send`; the message input is
@@ -57,6 +58,7 @@ Flickable {
         Item { implicitHeight: 24 }
         Text {
             id: title
+            textFormat: Text.PlainText
             objectName: "emptyStateTitle"
             Layout.fillWidth: true
             text: emptyState.texts.startConversation
@@ -70,6 +72,7 @@ Flickable {
         Item { implicitHeight: 12 }
         Text {
             id: subtitle
+            textFormat: Text.PlainText
             objectName: "emptyStateSubtitle"
             Layout.fillWidth: true
             text: emptyState.texts.startConversationSubtitle
@@ -117,6 +120,7 @@ Flickable {
                                 color: tabButton.tint
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 text: emptyState.texts.text(tabButton.modelData.labelKey)
                                 color: tabButton.tint
@@ -191,6 +195,7 @@ Flickable {
                                             color: AppTheme.colors.primary
                                         }
                                         Text {
+                                            textFormat: Text.PlainText
                                             anchors.verticalCenter: parent.verticalCenter
                                             text: chip.label
                                             color: AppTheme.colors.onSurface

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Zarn
+import Zarn.Ui
+import Zarn.Chat
 
 // The debug strip between the conversation and the input (debug mode only): provider, key
 // preview, conversation id, flags, the last error and a row per message. It only reads, apart from
@@ -75,6 +76,7 @@ Rectangle {
                     color: panel.orange
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: "🐛 DEBUG INFO"
                     color: panel.orange
                     font.bold: true
@@ -82,6 +84,7 @@ Rectangle {
                 }
                 Item { Layout.fillWidth: true }
                 Text {
+                    textFormat: Text.PlainText
                     text: panel.providerName
                     color: panel.grey
                     font.pixelSize: 11
@@ -165,6 +168,7 @@ Rectangle {
                     spacing: 8
                     Icon { name: "error"; size: 16; color: panel.red; Layout.alignment: Qt.AlignTop }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "errorText"
                         Layout.fillWidth: true
                         text: panel.chat && panel.chat.error ? panel.chat.error : ""
@@ -185,7 +189,7 @@ Rectangle {
                 RowLayout {
                     spacing: 6
                     Icon { name: "format_list_bulleted"; size: 16; color: panel.blue }
-                    Text { text: "Request History"; color: panel.blue; font.bold: true; font.pixelSize: 12 }
+                    Text { textFormat: Text.PlainText; text: "Request History"; color: panel.blue; font.bold: true; font.pixelSize: 12 }
                 }
                 ListView {
                     id: historyList
@@ -229,6 +233,7 @@ Rectangle {
                                 implicitHeight: badge.implicitHeight + 4
                                 Text {
                                     id: badge
+                                    textFormat: Text.PlainText
                                     objectName: "historyBadge"
                                     anchors.centerIn: parent
                                     text: historyRow.badgeText
@@ -250,6 +255,7 @@ Rectangle {
                                 textFormat: Text.PlainText
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 objectName: "historyLength"
                                 text: historyRow.lengthText
                                 color: panel.grey
@@ -274,7 +280,7 @@ Rectangle {
         Column {
             Layout.fillWidth: true
             spacing: 2
-            Text { text: section.label; color: panel.grey; font.bold: true; font.pixelSize: 11 }
+            Text { textFormat: Text.PlainText; text: section.label; color: panel.grey; font.bold: true; font.pixelSize: 11 }
             Text {
                 objectName: "value"
                 width: parent.width
@@ -304,7 +310,7 @@ Rectangle {
             anchors.centerIn: parent
             spacing: 6
             Rectangle { width: 8; height: 8; radius: 4; color: flag.tint; anchors.verticalCenter: parent.verticalCenter }
-            Text { text: flag.label; color: flag.tint; font.pixelSize: 11 }
+            Text { textFormat: Text.PlainText; text: flag.label; color: flag.tint; font.pixelSize: 11 }
         }
     }
 }

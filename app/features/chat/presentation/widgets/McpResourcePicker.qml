@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Zarn
+import Zarn.Ui
+import Zarn.Chat
 
 // The bottom sheet in which one resource of the connected MCP servers is picked. It loads when it
 // opens (and on Refresh) and only lists and filters; `result` is the chosen resource
@@ -65,6 +66,7 @@ Popup {
             spacing: 8
             Icon { name: "attach_file"; color: AppTheme.colors.primary }
             Text {
+                textFormat: Text.PlainText
                 text: "Attach Resource"
                 font.pixelSize: 18
                 font.weight: Font.DemiBold
@@ -132,6 +134,7 @@ Popup {
                     color: AppTheme.colors.onSurfaceVariant
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "emptyText"
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: resourceModel.emptyText
@@ -167,6 +170,7 @@ Popup {
                             spacing: 2
                             Layout.fillWidth: true
                             Text {
+                                textFormat: Text.PlainText
                                 text: row.name
                                 font.pixelSize: 15
                                 font.weight: Font.Medium
@@ -176,6 +180,7 @@ Popup {
                                 Layout.fillWidth: true
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 text: row.uri
                                 font.pixelSize: 12
                                 color: AppTheme.colors.onSurfaceVariant
@@ -203,6 +208,7 @@ Popup {
                 color: AppTheme.colors.inverseSurface
                 Text {
                     id: loadErrorText
+                    textFormat: Text.PlainText
                     objectName: "loadErrorText"
                     anchors.centerIn: parent
                     width: Math.min(implicitWidth, loadError.parent.width - 32)

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Zarn
+import Zarn.Ui
+import Zarn.Chat
 
 // The conversation: one bubble per message of a MessageListModel (summaries as summary bubbles) and
 // the summary placeholder at the end while one is generated. The model changes rows in place, so a
@@ -9,8 +10,8 @@ import Zarn
 ListView {
     id: view
 
-    property var readOut: typeof geminiTtsProvider !== "undefined" ? geminiTtsProvider : null
-    property bool debugMode: typeof debugModeProvider !== "undefined" && debugModeProvider ? debugModeProvider.state : false
+    property var readOut: GeminiTtsProvider
+    property bool debugMode: DebugModeProvider.state
     // The summary placeholder row at the end; the chat screen binds it to the chat state.
     property bool isGeneratingSummary: !!model && model.isGeneratingSummary === true
     signal snackBarRequested(string text, bool isError, int durationMs)

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Zarn
+import Zarn.Ui
+import Zarn.Chat
 
 // The message input bar at the foot of the chat: attach button, text field and the main button
 // (send, or dictation while the field is empty), the "thinking" row with Stop while a reply
@@ -12,11 +13,11 @@ Item {
 
     property bool isStreaming: false
     property string hintText: ""
-    // "enterToSend" or "ctrlEnterToSend", as sendKeyModeProvider.mode gives it.
+    // "enterToSend" or "ctrlEnterToSend", as SendKeyModeProvider.mode gives it.
     property string sendKeyMode: "enterToSend"
     // Read once, when the input is created.
     property bool autofocus: false
-    // The voice-input holder (voiceInputProvider) or an object with its properties.
+    // The voice-input holder (VoiceInputProvider) or an object with its properties.
     property var voiceInput: null
     // The MCP service the resource picker reads (null: the application's).
     property var mcpService: null
@@ -232,6 +233,7 @@ Item {
                     color: AppTheme.colors.primary
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "thinkingText"
                     text: AppLocalizations.current.aiThinking
                     font.pixelSize: 12
@@ -259,6 +261,7 @@ Item {
                             spacing: 4
                             Icon { name: "stop_circle"; size: 16; color: AppTheme.colors.error; anchors.verticalCenter: parent.verticalCenter }
                             Text {
+                                textFormat: Text.PlainText
                                 objectName: "stopText"
                                 text: AppLocalizations.current.stop
                                 font.pixelSize: 12
@@ -297,6 +300,7 @@ Item {
             anchors.rightMargin: 8
             spacing: 8
             Text {
+                textFormat: Text.PlainText
                 objectName: "voiceErrorText"
                 text: snackBar.message
                 color: AppTheme.colors.onError
@@ -317,6 +321,7 @@ Item {
                 }
                 contentItem: Text {
                     id: dismissText
+                    textFormat: Text.PlainText
                     text: "Dismiss"
                     font.weight: Font.DemiBold
                     color: AppTheme.colors.onError

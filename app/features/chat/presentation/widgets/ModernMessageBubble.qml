@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Zarn
+import Zarn.Ui
+import Zarn.Chat
 
 // One message of the conversation: a tinted bubble on the right for the user, a frosted-glass one on
 // the left with Markdown for the assistant, a dimmed strip for a tool message. The entrance runs
@@ -22,9 +23,9 @@ Item {
     // the bubble is created.
     property int index: 0
     property int entranceIndex: 0
-    // The read-out holder and debug mode (context properties set by UiProviders).
-    property var readOut: typeof geminiTtsProvider !== "undefined" ? geminiTtsProvider : null
-    property bool debugMode: typeof debugModeProvider !== "undefined" && debugModeProvider ? debugModeProvider.state : false
+    // The read-out holder and debug mode (the singletons; the list view hands in its own).
+    property var readOut: GeminiTtsProvider
+    property bool debugMode: DebugModeProvider.state
     property real maximumWidth: (Window.window ? Window.window.width : width) * 0.8
     // Set by the list view when this message has already entered once.
     property bool skipEntrance: false
@@ -37,6 +38,9 @@ Item {
     readonly property bool isCurrentReadOut: !!readOut && readOut.currentMessageId === messageId && messageId.length > 0
     // The read-out state as this message sees it: idle unless it is the current read-out.
     readonly property int readOutState: isCurrentReadOut ? readOut.state : ReadOutHolder.Idle
+    readonly property bool readOutLoading: readOutState === ReadOutHolder.Loading
+    readonly property bool readOutPlaying: readOutState === ReadOutHolder.Playing
+    readonly property bool readOutFailed: readOutState === ReadOutHolder.Error
     property bool hovered: hover.hovered
     property int entranceRuns: 0
 
@@ -118,6 +122,7 @@ Item {
         spacing: 8
         Icon { name: "terminal"; size: 16; color: AppTheme.colors.onSurfaceVariant; Layout.leftMargin: 16 }
         Text {
+            textFormat: Text.PlainText
             text: bubble.content
             font.family: "monospace"
             font.pixelSize: 12
@@ -204,7 +209,7 @@ Item {
                         width: parent.width - 20
                         spacing: 8
                         Icon { name: "error_outline"; size: 18; color: AppTheme.colors.onErrorContainer; Layout.alignment: Qt.AlignTop }
-                        Text { text: "Error"; font.weight: Font.DemiBold; color: AppTheme.colors.onErrorContainer; Layout.alignment: Qt.AlignTop }
+                        Text { textFormat: Text.PlainText; text: "Error"; font.weight: Font.DemiBold; color: AppTheme.colors.onErrorContainer; Layout.alignment: Qt.AlignTop }
                         TextEdit {
                             objectName: "errorText"
                             text: bubble.error
@@ -272,6 +277,7 @@ Item {
                     spacing: 8
                     Spinner { size: 14; strokeWidth: 2; color: AppTheme.colors.primary }
                     Text {
+                        textFormat: Text.PlainText
                         text: "Typing..."
                         font.italic: true
                         font.pixelSize: 13
@@ -308,14 +314,14 @@ Item {
                     objectName: "readAloudAction"
                     visible: ChatViewHelpers.offersReadOut(bubble.isUser, bubble.content)
                     highlighted: bubble.isCurrentReadOut
-                    loading: bubble.readOutState === ReadOutHolder.Loading
-                    iconName: bubble.readOutState === ReadOutHolder.Playing ? "stop_circle_outlined"
-                            : bubble.readOutState === ReadOutHolder.Error ? "error_outline" : "volume_up_outlined"
-                    iconColor: bubble.readOutState === ReadOutHolder.Playing ? AppTheme.colors.primary
-                             : bubble.readOutState === ReadOutHolder.Error ? AppTheme.colors.error : AppTheme.colors.onSurfaceVariant
-                    tooltip: bubble.readOutState === ReadOutHolder.Loading ? "Generating audio..."
-                           : bubble.readOutState === ReadOutHolder.Playing ? "Stop reading"
-                           : bubble.readOutState === ReadOutHolder.Error ? "TTS Error" : "Read aloud (Gemini TTS)"
+                    loading: bubble.readOutLoading
+                    iconName: bubble.readOutPlaying ? "stop_circle_outlined"
+                            : bubble.readOutFailed ? "error_outline" : "volume_up_outlined"
+                    iconColor: bubble.readOutPlaying ? AppTheme.colors.primary
+                             : bubble.readOutFailed ? AppTheme.colors.error : AppTheme.colors.onSurfaceVariant
+                    tooltip: bubble.readOutLoading ? "Generating audio..."
+                           : bubble.readOutPlaying ? "Stop reading"
+                           : bubble.readOutFailed ? "TTS Error" : "Read aloud (Gemini TTS)"
                     onClicked: bubble.readAloud()
                 }
                 BubbleActionButton {
@@ -324,14 +330,14 @@ Item {
                     highlighted: bubble.isCurrentReadOut
                     highlightColor: AppTheme.colors.secondary
                     spinnerColor: AppTheme.colors.secondary
-                    loading: bubble.readOutState === ReadOutHolder.Loading
-                    iconName: bubble.readOutState === ReadOutHolder.Playing ? "stop_circle_outlined"
-                            : bubble.readOutState === ReadOutHolder.Error ? "error_outline" : "auto_awesome_outlined"
-                    iconColor: bubble.readOutState === ReadOutHolder.Playing ? AppTheme.colors.secondary
-                             : bubble.readOutState === ReadOutHolder.Error ? AppTheme.colors.error : AppTheme.colors.onSurfaceVariant
-                    tooltip: bubble.readOutState === ReadOutHolder.Loading ? "Generating smart summary..."
-                           : bubble.readOutState === ReadOutHolder.Playing ? "Stop smart read"
-                           : bubble.readOutState === ReadOutHolder.Error ? "Smart Read Error" : "Smart Read (AI Summary)"
+                    loading: bubble.readOutLoading
+                    iconName: bubble.readOutPlaying ? "stop_circle_outlined"
+                            : bubble.readOutFailed ? "error_outline" : "auto_awesome_outlined"
+                    iconColor: bubble.readOutPlaying ? AppTheme.colors.secondary
+                             : bubble.readOutFailed ? AppTheme.colors.error : AppTheme.colors.onSurfaceVariant
+                    tooltip: bubble.readOutLoading ? "Generating smart summary..."
+                           : bubble.readOutPlaying ? "Stop smart read"
+                           : bubble.readOutFailed ? "Smart Read Error" : "Smart Read (AI Summary)"
                     onClicked: bubble.smartRead()
                 }
                 BubbleActionButton {
@@ -342,6 +348,7 @@ Item {
             }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "timeText"
             visible: bubble.hovered
             anchors.right: bubble.isUser ? parent.right : undefined

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
-import Zarn
+import Zarn.Ui
+import Zarn.Chat
 
 // The placeholder at the end of the conversation while a summary is generated: a pulsing avatar,
 // "Generating Summary..." and three shimmering skeleton lines.
@@ -70,6 +71,7 @@ Item {
                     Layout.fillWidth: true
                     Icon { name: "summarize"; size: 18; color: AppTheme.colors.primary; scale: loading.pulse }
                     Text {
+                        textFormat: Text.PlainText
                         text: "Generating Summary..."
                         color: AppTheme.colors.primary
                         font.pixelSize: 14

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Zarn
+import Zarn.Ui
+import Zarn.Chat
 
 // A summary of an assistant reply: a collapsible card headed "AI Summary" with the text as Markdown
 // and, while hovered or being read, read-aloud and copy actions and the relative time.
@@ -11,7 +12,7 @@ Item {
     property string messageId
     property string content
     property var timestamp: new Date()
-    property var readOut: typeof geminiTtsProvider !== "undefined" ? geminiTtsProvider : null
+    property var readOut: GeminiTtsProvider
     property real maximumWidth: (Window.window ? Window.window.width : width) * 0.85
     property bool expanded: true
     property bool skipEntrance: false
@@ -20,6 +21,9 @@ Item {
     readonly property bool hovered: hover.hovered
     readonly property bool isCurrentReadOut: !!readOut && readOut.currentMessageId === messageId && messageId.length > 0
     readonly property int readOutState: isCurrentReadOut ? readOut.state : -1
+    readonly property bool readOutLoading: readOutState === ReadOutHolder.Loading
+    readonly property bool readOutPlaying: readOutState === ReadOutHolder.Playing
+    readonly property bool readOutFailed: readOutState === ReadOutHolder.Error
     readonly property bool actionsShown: expanded && (hovered || isCurrentReadOut)
 
     property real slide: 0
@@ -88,6 +92,7 @@ Item {
                 Layout.fillWidth: true
                 Icon { name: "auto_awesome"; size: 18; color: AppTheme.colors.primary }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "summaryTitle"
                     text: AppLocalizations.current.aiSummary
                     color: AppTheme.colors.primary
@@ -130,15 +135,15 @@ Item {
                 BubbleActionButton {
                     objectName: "summaryReadAloud"
                     highlighted: bubble.isCurrentReadOut
-                    iconName: bubble.readOutState === ReadOutHolder.Loading ? "hourglass_empty"
-                            : bubble.readOutState === ReadOutHolder.Playing ? "stop_circle_outlined"
-                            : bubble.readOutState === ReadOutHolder.Error ? "error_outline" : "volume_up_outlined"
-                    iconColor: bubble.isCurrentReadOut ? (bubble.readOutState === ReadOutHolder.Error ? AppTheme.colors.error : AppTheme.colors.primary)
+                    iconName: bubble.readOutLoading ? "hourglass_empty"
+                            : bubble.readOutPlaying ? "stop_circle_outlined"
+                            : bubble.readOutFailed ? "error_outline" : "volume_up_outlined"
+                    iconColor: bubble.isCurrentReadOut ? (bubble.readOutFailed ? AppTheme.colors.error : AppTheme.colors.primary)
                                                        : AppTheme.colors.onSurfaceVariant
                     tooltip: !bubble.isCurrentReadOut ? "Read summary aloud"
-                           : bubble.readOutState === ReadOutHolder.Loading ? "Loading..."
-                           : bubble.readOutState === ReadOutHolder.Playing ? "Stop reading"
-                           : bubble.readOutState === ReadOutHolder.Error ? "TTS Error" : "Read summary"
+                           : bubble.readOutLoading ? "Loading..."
+                           : bubble.readOutPlaying ? "Stop reading"
+                           : bubble.readOutFailed ? "TTS Error" : "Read summary"
                     onClicked: bubble.readAloud()
                 }
                 BubbleActionButton {
@@ -152,6 +157,7 @@ Item {
                 }
                 Item { Layout.fillWidth: true }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "summaryTime"
                     text: bubble.actionsShown ? ChatViewHelpers.summaryTime(bubble.timestamp) : ""
                     font.pixelSize: 11

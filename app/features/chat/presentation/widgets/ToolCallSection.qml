@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Zarn
+import Zarn.Ui
+import Zarn.Chat
 
 // One section of an expanded tool card: a header and a box of selectable text, with a copy button
 // (arguments, result) or a warning icon (error).
@@ -23,6 +24,7 @@ ColumnLayout {
         spacing: 6
         Icon { name: section.iconName; size: 16; color: section.isError ? AppTheme.colors.error : AppTheme.colors.onSurfaceVariant }
         Text {
+            textFormat: Text.PlainText
             text: section.title
             font.pixelSize: 12
             font.weight: Font.DemiBold

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Zarn
+import Zarn.Ui
+import Zarn.Chat
 
 // One tool call of a reply: status icon, name and chevron; expanded, its arguments as two-space
 // JSON, its result and its error. `toolCall` is a row of MessageListModel's toolCalls; a newer
@@ -68,6 +69,7 @@ Rectangle {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "toolName"
                     text: card.toolCall && card.toolCall.name ? card.toolCall.name : ""
                     font.family: "monospace"

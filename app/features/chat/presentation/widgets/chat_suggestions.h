@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -30,6 +31,8 @@ const QList<SuggestionTab>& chatSuggestionTabs();
 // [{icon, labelKey, promptKey}]}; the texts come from `AppLocalizations.current.text(key)`.
 class ChatSuggestions : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(QVariantList tabs READ tabs CONSTANT)
 public:
     using QObject::QObject;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
@@ -13,6 +14,7 @@ class SecureStorageService;
 // Provider 0 (Gemini) reads the Gemini key, 1 the OpenAI key, any later one the Claude key.
 class DebugKeyPreview : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(int provider READ provider WRITE setProvider NOTIFY providerChanged)
     // Empty until the first read has finished.
     Q_PROPERTY(QString display READ display NOTIFY displayChanged)

@@ -2,6 +2,7 @@
 
 #include "core/mcp/mcp_types.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QAbstractListModel>
 #include <QCoroTask>
 #include <QPointer>
@@ -17,6 +18,7 @@ class MultiMcpService;
 // that ends after the model is gone changes nothing.
 class McpResourcePickerModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
     // The service to read from; null means the process-wide one (or the one set by setDefaultService).
     Q_PROPERTY(QObject* service READ serviceObject WRITE setServiceObject NOTIFY serviceChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)

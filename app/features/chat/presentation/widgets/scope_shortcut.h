@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QKeySequence>
 #include <QObject>
 #include <QPointer>
@@ -14,6 +15,7 @@ namespace zarn {
 // menus) are left alone: their items are not inside the scope.
 class ScopeShortcut : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QQuickItem* scope READ scope WRITE setScope NOTIFY scopeChanged)
     // Portable texts: "Esc", "Ctrl+K".
     Q_PROPERTY(QStringList sequences READ sequences WRITE setSequences NOTIFY sequencesChanged)

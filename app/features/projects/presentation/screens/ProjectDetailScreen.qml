@@ -1,5 +1,6 @@
 import QtQuick
-import Zarn
+import Zarn.Ui
+import Zarn.Projects
 
 // A project's page ("/projects/:id"); `argument` is the project id.
 PlaceholderScreen {

@@ -1,5 +1,6 @@
 import QtQuick
-import Zarn
+import Zarn.Ui
+import Zarn.Projects
 
 // The project list ("/projects").
 PlaceholderScreen {

@@ -1,18 +1,19 @@
-#include "initialize_services.h"
+#include "composition/initialize_services.h"
 
-#include "../logging/logger_service.h"
-#include "../services/environment_service.h"
-#include "../services/error_handler_service.h"
-#include "../services/secure_storage_service.h"
-#include "../services/service_locator.h"
-#include "../services/analytics_service.h"
-#include "../services/cache_service.h"
-#include "../services/http_service.h"
-#include "../services/multi_mcp_service.h"
-#include "../services/settings_service.h"
-#include "../services/storage_service.h"
-#include "../services/update_service.h"
-#include "mcp_auto_start.h"
+#include "composition/built_in_servers.h"
+#include "core/logging/logger_service.h"
+#include "core/services/environment_service.h"
+#include "core/services/error_handler_service.h"
+#include "core/services/secure_storage_service.h"
+#include "core/services/service_locator.h"
+#include "core/services/analytics_service.h"
+#include "core/services/cache_service.h"
+#include "core/services/http_service.h"
+#include "core/services/multi_mcp_service.h"
+#include "core/services/settings_service.h"
+#include "core/services/storage_service.h"
+#include "core/services/update_service.h"
+#include "core/startup/mcp_auto_start.h"
 #include "features/chat/data/datasources/gemini_api.h"
 #include "features/chat/data/datasources/summary_data_source.h"
 
@@ -112,9 +113,10 @@ QCoro::Task<> initializeAnalytics()
     serviceLocator().registerInstance(analytics);
 }
 
-// Step 14: loads the stored MCP configuration; connects nothing.
+// Step 14: loads the stored MCP configuration; connects nothing. The built-in servers are known first.
 QCoro::Task<> initializeMultiMcp()
 {
+    registerBuiltInServers();
     auto& mcp = MultiMcpService::instance();
     co_await mcp.init();
     serviceLocator().registerInstance(mcp);

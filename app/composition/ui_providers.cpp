@@ -1,0 +1,72 @@
+#include "composition/ui_providers.h"
+
+#include "core/qml/qml_instance.h"
+#include "core/router/app_router.h"
+#include "core/state/debug_mode_notifier.h"
+#include "core/state/language_notifier.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/theme_mode_notifier.h"
+#include "features/chat/presentation/chat_notifier.h"
+#include "features/chat/presentation/gemini_tts_read_out.h"
+#include "features/chat/presentation/send_key_mode_notifier.h"
+#include "features/chat/presentation/voice_input_notifier.h"
+#include "l10n/localization_scope.h"
+#include "platform/system_appearance.h"
+
+#include <QQmlEngine>
+#include <QtQml/qqmlextensionplugin.h>
+
+// The modules with C++ types are static plugins: importing them keeps their registrations linked.
+Q_IMPORT_QML_PLUGIN(Zarn_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Zarn_ChatPlugin)
+Q_IMPORT_QML_PLUGIN(Zarn_OnboardingPlugin)
+
+namespace zarn {
+
+UiProviders::UiProviders(LanguageNotifier* language, std::unique_ptr<SystemAppearance> systemAppearance, QObject* parent)
+    : QObject(parent), m_language(language)
+{
+    m_systemAppearance = systemAppearance ? systemAppearance.release() : new FixedSystemAppearance(false);
+    m_systemAppearance->setParent(this);
+    m_themeMode = new ThemeModeNotifier(this);
+    m_theme = new AppTheme(m_themeMode, m_systemAppearance, this);
+    m_localization = new LocalizationScope(m_language, this);
+    m_debugMode = new DebugModeNotifier(m_language->settings(), this);
+    install();
+}
+
+UiProviders::~UiProviders() = default;
+
+void UiProviders::install()
+{
+    QmlInstance<ThemeModeNotifier>::install(m_themeMode);
+    QmlInstance<LanguageNotifier>::install(m_language);
+    QmlInstance<AppTheme>::install(m_theme);
+    QmlInstance<LocalizationScope>::install(m_localization);
+    QmlInstance<DebugModeNotifier>::install(m_debugMode);
+}
+
+void UiProviders::setReadOut(GeminiTtsReadOut* readOut) { QmlInstance<GeminiTtsReadOut>::install(readOut); }
+
+void UiProviders::setRouter(AppRouter* router) { QmlInstance<AppRouter>::install(router); }
+void UiProviders::setDebugMode(DebugModeNotifier* debugMode)
+{
+    m_debugMode = debugMode ? debugMode : new DebugModeNotifier(m_language->settings(), this);
+    QmlInstance<DebugModeNotifier>::install(m_debugMode);
+}
+void UiProviders::setChat(ChatNotifier* chat) { QmlInstance<ChatNotifier>::install(chat); }
+void UiProviders::setSendKeyMode(SendKeyModeNotifier* sendKeyMode)
+{
+    QmlInstance<SendKeyModeNotifier>::install(sendKeyMode);
+}
+void UiProviders::setVoiceInput(VoiceInputNotifier* voiceInput) { QmlInstance<VoiceInputNotifier>::install(voiceInput); }
+
+void UiProviders::expose(QQmlEngine* engine)
+{
+    install();
+    // The modules sit under qrc:/Zarn.
+    engine->addImportPath(QStringLiteral("qrc:/"));
+    m_localization->addEngine(engine);
+}
+
+}  // namespace zarn
