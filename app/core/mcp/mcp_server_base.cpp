@@ -22,4 +22,27 @@ void McpServerBase::startOn(McpServerTransport* transport)
     m_server->connect(transport);
 }
 
+Json McpServerBase::schemaProperty(const char* type, const char* description, std::optional<int> minimum)
+{
+    Json schema = Json::object();
+    schema["type"] = type;
+    schema["description"] = description;
+    if (minimum)
+        schema["minimum"] = *minimum;
+    return schema;
+}
+
+Json McpServerBase::objectSchema(Json properties, std::vector<const char*> required)
+{
+    Json schema = Json::object();
+    schema["type"] = "object";
+    schema["properties"] = std::move(properties);
+    if (!required.empty()) {
+        schema["required"] = Json::array();
+        for (const char* name : required)
+            schema["required"].push_back(name);
+    }
+    return schema;
+}
+
 }  // namespace zarn::mcp

@@ -3,6 +3,9 @@
 #include "isolate_transport.h"
 #include "mcp_server.h"
 
+#include <optional>
+#include <vector>
+
 namespace zarn::mcp {
 
 // The base of every built-in server: creates the MCP server with the subclass's name and version,
@@ -23,6 +26,10 @@ public:
 
 protected:
     virtual void setupCapabilities(McpServer& server) = 0;
+
+    // Pieces of tool input schemas, their keys in the order the listings show them.
+    static Json schemaProperty(const char* type, const char* description, std::optional<int> minimum = std::nullopt);
+    static Json objectSchema(Json properties, std::vector<const char*> required = {});
 
 private:
     QString m_name;

@@ -1,4 +1,5 @@
 #include "mcp_catalogue.h"
+#include "mcp_service_texts.h"
 
 #include "../errors/exceptions.h"
 #include "../logging/logger_service.h"
@@ -9,22 +10,11 @@
 namespace zarn {
 
 using namespace zarn::mcp;
+using namespace zarn::mcp_service_texts;
 
 namespace {
 
 LoggerService& log() { return LoggerService::instance(); }
-
-QString quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
-
-McpException notConnected(const QString& id)
-{
-    return McpException(QStringLiteral("Server %1 is not connected").arg(quoted(id)));
-}
-
-std::optional<QString> codeText(const std::optional<int>& code)
-{
-    return code ? std::optional<QString>(QString::number(*code)) : std::nullopt;
-}
 
 QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 

@@ -1,4 +1,5 @@
 #include "mcp_connection_manager.h"
+#include "mcp_service_texts.h"
 
 #include "../errors/exceptions.h"
 #include "../logging/logger_service.h"
@@ -15,26 +16,15 @@
 namespace zarn {
 
 using namespace zarn::mcp;
+using namespace zarn::mcp_service_texts;
 
 namespace {
 
 LoggerService& log() { return LoggerService::instance(); }
 
-QString quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
-
-McpException notConnected(const QString& id)
-{
-    return McpException(QStringLiteral("Server %1 is not connected").arg(quoted(id)));
-}
-
 McpException cancelled(const QString& id)
 {
     return McpException(QStringLiteral("Server %1 was disconnected while connecting").arg(quoted(id)));
-}
-
-std::optional<QString> codeText(const std::optional<int>& code)
-{
-    return code ? std::optional<QString>(QString::number(*code)) : std::nullopt;
 }
 
 // Errors of the library as the service reports them.

@@ -1,4 +1,5 @@
 #include "mcp_transport_builder.h"
+#include "mcp_service_texts.h"
 
 #include "../errors/exceptions.h"
 #include "environment_service.h"
@@ -13,12 +14,11 @@
 namespace zarn {
 
 using namespace zarn::mcp;
+using namespace zarn::mcp_service_texts;
 
 namespace {
 
 LoggerService& log() { return LoggerService::instance(); }
-
-QString quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
 
 QString joinNames(const HttpHeaders& headers)
 {

@@ -52,27 +52,6 @@ QString textArgument(const Json& arguments, const char* key)
     return fromStd(arguments[key].get<std::string>());
 }
 
-Json schemaProperty(const char* type, const char* description)
-{
-    Json schema = Json::object();
-    schema["type"] = type;
-    schema["description"] = description;
-    return schema;
-}
-
-Json objectSchema(Json properties, std::vector<const char*> required = {})
-{
-    Json schema = Json::object();
-    schema["type"] = "object";
-    schema["properties"] = std::move(properties);
-    if (!required.empty()) {
-        schema["required"] = Json::array();
-        for (const char* name : required)
-            schema["required"].push_back(name);
-    }
-    return schema;
-}
-
 // Regular files below `root` whose lower-cased name holds `pattern`, links not followed; stops at
 // `limit` matches. A folder that cannot be read fails the whole walk.
 void walk(const QString& folder, const QString& pattern, int limit, QStringList& found)

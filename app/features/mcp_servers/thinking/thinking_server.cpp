@@ -37,16 +37,6 @@ Json member(const Json& arguments, const char* key)
     return present(arguments, key) ? arguments[key] : Json(nullptr);
 }
 
-Json schemaProperty(const char* type, const char* description, std::optional<int> minimum = std::nullopt)
-{
-    Json schema = Json::object();
-    schema["type"] = type;
-    schema["description"] = description;
-    if (minimum)
-        schema["minimum"] = *minimum;
-    return schema;
-}
-
 }  // namespace
 
 ThinkingServer::ThinkingServer(QObject* parent)

@@ -60,27 +60,6 @@ QString twoDigits(int value) { return QStringLiteral("%1").arg(value, 2, 10, QLa
 const char* const kFormats[] = {"h:mm A",     "h:mm:ss A",  "YYYY-MM-DD HH:mm:ss", "YYYY-MM-DD", "YYYY-MM",
                                 "MM/DD/YYYY", "MM/DD/YY",   "YYYY/MM/DD",          "YYYY/MM"};
 
-Json schemaProperty(const char* description)
-{
-    Json schema = Json::object();
-    schema["type"] = "string";
-    schema["description"] = description;
-    return schema;
-}
-
-Json objectSchema(Json properties, std::vector<const char*> required = {})
-{
-    Json schema = Json::object();
-    schema["type"] = "object";
-    schema["properties"] = std::move(properties);
-    if (!required.empty()) {
-        schema["required"] = Json::array();
-        for (const char* name : required)
-            schema["required"].push_back(name);
-    }
-    return schema;
-}
-
 }  // namespace
 
 TimeSource TimeSource::system()
@@ -349,36 +328,36 @@ void TimeServer::setupCapabilities(mcp::McpServer& server)
         server.registerTool(std::move(tool));
     };
 
-    Json format = schemaProperty("The format of the time, default is empty string");
+    Json format = schemaProperty("string", "The format of the time, default is empty string");
     format["enum"] = Json::array();
     for (const char* value : kFormats)
         format["enum"].push_back(value);
     format["default"] = "YYYY-MM-DD HH:mm:ss";
     Json currentProperties = Json::object();
     currentProperties["format"] = format;
-    currentProperties["timezone"] = schemaProperty("The timezone of the time, IANA timezone name, e.g. Asia/Shanghai");
+    currentProperties["timezone"] = schemaProperty("string", "The timezone of the time, IANA timezone name, e.g. Asia/Shanghai");
 
     Json convertProperties = Json::object();
-    convertProperties["sourceTimezone"] = schemaProperty("The source timezone. IANA timezone name, e.g. Asia/Shanghai");
-    convertProperties["targetTimezone"] = schemaProperty("The target timezone. IANA timezone name, e.g. Europe/London");
-    convertProperties["time"] = schemaProperty("Date and time in 24-hour format. e.g. 2025-03-23 12:30:00");
+    convertProperties["sourceTimezone"] = schemaProperty("string", "The source timezone. IANA timezone name, e.g. Asia/Shanghai");
+    convertProperties["targetTimezone"] = schemaProperty("string", "The target timezone. IANA timezone name, e.g. Europe/London");
+    convertProperties["time"] = schemaProperty("string", "Date and time in 24-hour format. e.g. 2025-03-23 12:30:00");
 
     add("current_time", "Get the current date and time.", objectSchema(currentProperties, {"format"}), &TimeServer::currentTime);
     add("relative_time", "Get the relative time from now.",
-        objectSchema(Json::object({{"time", schemaProperty("The time to get the relative time from now. Format: YYYY-MM-DD HH:mm:ss")}}),
+        objectSchema(Json::object({{"time", schemaProperty("string", "The time to get the relative time from now. Format: YYYY-MM-DD HH:mm:ss")}}),
                      {"time"}),
         &TimeServer::relativeTime);
     add("days_in_month",
         "Get the number of days in a month. If no date is provided, get the number of days in the current month.",
-        objectSchema(Json::object({{"date", schemaProperty("The date to get the days in month. Format: YYYY-MM-DD")}})),
+        objectSchema(Json::object({{"date", schemaProperty("string", "The date to get the days in month. Format: YYYY-MM-DD")}})),
         &TimeServer::daysInMonth);
     add("get_timestamp", "Get the timestamp for the time.",
-        objectSchema(Json::object({{"time", schemaProperty("The time to get the timestamp. Format: YYYY-MM-DD HH:mm:ss.SSS")}})),
+        objectSchema(Json::object({{"time", schemaProperty("string", "The time to get the timestamp. Format: YYYY-MM-DD HH:mm:ss.SSS")}})),
         &TimeServer::timestamp);
     add("convert_time", "Convert time between timezones.",
         objectSchema(convertProperties, {"sourceTimezone", "targetTimezone", "time"}), &TimeServer::convertTime);
     add("get_week_year", "Get the week and isoWeek of the year.",
-        objectSchema(Json::object({{"date", schemaProperty("The date to get the week and isoWeek of the year. e.g. 2025-03-23")}})),
+        objectSchema(Json::object({{"date", schemaProperty("string", "The date to get the week and isoWeek of the year. e.g. 2025-03-23")}})),
         &TimeServer::weekYear);
 }
 
