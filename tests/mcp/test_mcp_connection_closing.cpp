@@ -1,6 +1,7 @@
 // Closing MCP connections: a disconnect resolves once the transport is closed, a disconnect or disable
 // that comes while a server is still connecting wins, and the exit closes every connection in time.
 // Peers: a loopback streamable HTTP fake that answers one method late, and the npm reference server.
+#include "composition/built_in_servers.h"
 #include "core/logging/logger_service.h"
 #include "core/mcp/isolate_transport.h"
 #include "core/services/environment_service.h"
@@ -120,6 +121,7 @@ private:
 void TestMcpConnectionClosing::initTestCase()
 {
     LoggerService::instance().setConsoleEnabled(false);
+    registerBuiltInServers();
     QVERIFY2(QFile::exists(everythingServerScript()), "run scripts/setup.sh: the npm packages are missing");
     m_folder = std::make_unique<TempPreferencesFolder>();
     EnvironmentService::instance().loadFromText(QStringLiteral("MCP_SERVER_TIMEOUT=15000\nDEBUG_MODE=false\n"));
