@@ -72,9 +72,6 @@ ApplicationWindow {
         debug.state = true;
     }
 
-    function openSendKeyMenu() {
-        screen.sendKeyMenu.popup(screen.width - 320, 56);
-    }
     function closeSendKeyMenu() {
         screen.sendKeyMenu.close();
     }

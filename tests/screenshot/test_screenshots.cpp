@@ -163,7 +163,14 @@ private Q_SLOTS:
             QTRY_VERIFY(!window->findChild<QQuickItem*>(QStringLiteral("emptyState")));
             const QImage conversation = shootChat(QStringLiteral("chat-screen-") + QLatin1String(language));
             QVERIFY(conversation != empty);
-            QMetaObject::invokeMethod(window, "openSendKeyMenu");
+            // Opened as a person does: the pointer rests on the button until its tool tip shows,
+            // then clicks; the tool tip must not stay over the menu.
+            auto* sendKeyButton = window->findChild<QQuickItem*>(QStringLiteral("sendKeyAction"));
+            QVERIFY(sendKeyButton);
+            const QPoint buttonCentre = sendKeyButton->mapToScene(QPointF(sendKeyButton->width() / 2, sendKeyButton->height() / 2)).toPoint();
+            QTest::mouseMove(window, buttonCentre);
+            QTest::qWait(900);
+            QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, buttonCentre);
             shootChat(QStringLiteral("chat-sendkey-menu-") + QLatin1String(language));
             QMetaObject::invokeMethod(window, "closeSendKeyMenu");
             QMetaObject::invokeMethod(window, "expandDebugPanel");

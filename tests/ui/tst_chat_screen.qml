@@ -36,7 +36,16 @@ Item {
             function clearTranscription() { transcription = ""; }
         }
     }
-    Component { id: screenComponent; ChatScreen { width: 1100; height: 800 } }
+    // Mirrored in right-to-left languages, as the application window does.
+    Component {
+        id: screenComponent
+        ChatScreen {
+            width: 1100
+            height: 800
+            LayoutMirroring.enabled: AppLocalizations.rightToLeft
+            LayoutMirroring.childrenInherit: true
+        }
+    }
 
     TestCase {
         id: test
@@ -200,9 +209,9 @@ Item {
         function test_chipsSendTheirPrompts_data() {
             const rows = chipRows();
             return [
-                { tag: "en", lang: "en", prompts: rows.en, title: "Start a Conversation", firstLabel: "Organization Info", tab3: "Tasks" },
-                { tag: "fr", lang: "fr", prompts: rows.fr, title: "Commencer une conversation", firstLabel: "Infos sur l'organisation", tab3: "Tâches" },
-                { tag: "ar", lang: "ar", prompts: rows.ar, title: "ابدأ محادثة", firstLabel: "معلومات المؤسسة", tab3: "المهام" },
+                { tag: "en", lang: "en", rtl: false, prompts: rows.en, title: "Start a Conversation", firstLabel: "Organization Info", tab3: "Tasks" },
+                { tag: "fr", lang: "fr", rtl: false, prompts: rows.fr, title: "Commencer une conversation", firstLabel: "Infos sur l'organisation", tab3: "Tâches" },
+                { tag: "ar", lang: "ar", rtl: true, prompts: rows.ar, title: "ابدأ محادثة", firstLabel: "معلومات المؤسسة", tab3: "المهام" },
             ];
         }
         function test_chipsSendTheirPrompts(data) {
@@ -218,7 +227,8 @@ Item {
                 mouseClick(findChild(empty, "suggestionTab" + tab));
                 tryCompare(empty, "currentTab", tab);
                 const pages = findChild(empty, "suggestionPages");
-                tryVerify(() => !pages.contentItem.moving && Math.abs(pages.contentItem.contentX - tab * pages.width) < 1);
+                // The chosen page lies in view (in either direction of the page).
+                tryVerify(() => !pages.contentItem.moving && pages.itemAt(tab) && Math.abs(pages.itemAt(tab).mapToItem(pages, 0, 0).x) < 1);
                 const page = pages.itemAt(tab);
                 const chips = [];
                 for (const item of findChildren(page, "suggestionChip"))
@@ -227,6 +237,12 @@ Item {
                 for (let i = 0; i < chips.length; ++i) {
                     compare(chips[i].prompt, data.prompts[tab][i]);
                     verify(chips[i].label.length > 0, "a label for " + chips[i].labelKey);
+                    // The icon leads the chip with the same padding on either side of the page.
+                    const icon = findChild(chips[i], "chipIcon");
+                    const left = icon.mapToItem(chips[i], 0, 0).x;
+                    const right = chips[i].width - left - icon.width;
+                    compare(Math.round(data.rtl ? right : left), 16, "icon padding of " + chips[i].labelKey);
+                    verify(left >= 16 && right >= 16, "icon inside " + chips[i].labelKey);
                     mouseClick(chips[i]);
                     expected.push(data.prompts[tab][i]);
                     compare(chat.sent, expected, "one send per tap");
@@ -298,9 +314,14 @@ Item {
             const button = findChild(screen, "sendKeyAction");
             compare(button.iconName, "keyboard_return");
             compare(button.ToolTip.text, "Keyboard shortcuts");
+            // The tool tip shows while the pointer rests on the button, and goes when the menu opens.
+            mouseMove(button);
+            tryCompare(button.ToolTip.toolTip, "visible", true);
             mouseClick(button);
             const menu = screen.sendKeyMenu;
             tryCompare(menu, "opened", true);
+            tryCompare(button.ToolTip, "visible", false);
+            tryCompare(button.ToolTip.toolTip, "visible", false);
             const enter = findChild(menu.contentItem, "enterToSendEntry") || menu.itemAt(0);
             const ctrl = menu.itemAt(1);
             const tips = menu.itemAt(3);

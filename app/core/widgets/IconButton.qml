@@ -8,13 +8,15 @@ AbstractButton {
 
     property string iconName
     property color iconColor: AppTheme.colors.onSurfaceVariant
+    // Set false while something the button opened (a menu) covers the place of its tool tip.
+    property bool toolTipAllowed: true
 
     implicitWidth: 40
     implicitHeight: 40
     padding: 8
     hoverEnabled: true
     Accessible.name: ToolTip.text.length > 0 ? ToolTip.text : iconName
-    ToolTip.visible: hovered && ToolTip.text.length > 0
+    ToolTip.visible: hovered && toolTipAllowed && ToolTip.text.length > 0
     ToolTip.delay: 600
 
     contentItem: Icon {

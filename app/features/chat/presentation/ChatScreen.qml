@@ -230,6 +230,7 @@ RoutePage {
         objectName: "sendKeyAction"
         iconName: screen.sendKeyMode === "ctrlEnterToSend" ? "keyboard_control_key" : "keyboard_return"
         ToolTip.text: screen.texts.keyboardShortcuts
+        toolTipAllowed: !sendKeyMenu.visible
         onClicked: sendKeyMenu.popup(sendKeyButton, 0, sendKeyButton.height)
     }
     IconButton {

@@ -181,14 +181,17 @@ Flickable {
                                     readonly property string label: emptyState.texts.text(labelKey)
                                     readonly property string prompt: emptyState.texts.text(promptKey)
                                     hoverEnabled: true
-                                    implicitWidth: chipRow.implicitWidth + 16
+                                    // The padding sits on the chip, not the row, so that it follows
+                                    // the icon to the right-hand side in right-to-left languages.
+                                    leftPadding: 16
+                                    rightPadding: 16
+                                    implicitWidth: implicitContentWidth + leftPadding + rightPadding
                                     implicitHeight: 40
                                     Accessible.name: label
                                     contentItem: Row {
-                                        id: chipRow
                                         spacing: 8
-                                        leftPadding: 16
                                         Icon {
+                                            objectName: "chipIcon"
                                             anchors.verticalCenter: parent.verticalCenter
                                             name: chip.modelData.icon
                                             size: 18
