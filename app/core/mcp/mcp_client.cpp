@@ -445,17 +445,14 @@ void McpClient::expire(qint64 id)
     auto it = m_pending.find(id);
     if (it == m_pending.end())
         return;
-    Pending expired = it->second;
-    m_pending.erase(it);
-    if (expired.timer)
-        expired.timer->deleteLater();
-    expired.result.reject(std::make_exception_ptr(McpProtocolException(QStringLiteral("Request timed out"), rpc::kRequestTimeout)));
+    const QString method = it->second.method;
+    rejectPending(id, std::make_exception_ptr(McpProtocolException(QStringLiteral("Request timed out"), rpc::kRequestTimeout)));
     if (!m_transport || m_transport->isClosed())
         return;
     // Free what the exchange holds (its HTTP stream, its request slot) ...
     m_transport->cancelRequest(Json(id));
     // ... and tell the server it may stop working on it (never for the handshake itself).
-    if (expired.method == QLatin1String("initialize") || !m_transport)
+    if (method == QLatin1String("initialize") || !m_transport)
         return;
     Json params = Json::object();
     params["requestId"] = id;
