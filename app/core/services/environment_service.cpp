@@ -102,4 +102,6 @@ bool EnvironmentService::isProduction() const { return appEnv() == QLatin1String
 
 QString EnvironmentService::logLevel() const { return value("LOG_LEVEL", QStringLiteral("debug")); }
 
+QString EnvironmentService::internetCheckHost() const { return value("INTERNET_CHECK_HOST", QStringLiteral("example.com")); }
+
 }  // namespace zarn

@@ -25,6 +25,9 @@ public:
     QString appEnv() const;
     bool isProduction() const;
     QString logLevel() const;
+    // The public host name whose resolution tells the local assistant server that the internet is
+    // reachable.
+    QString internetCheckHost() const;
 
     static QHash<QString, QString> parse(const QString& text);
 
