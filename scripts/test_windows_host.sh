@@ -44,6 +44,8 @@ sign "$fixtures/private.pem" >"$fixtures/update.sig"
 sign "$fixtures/foreign.pem" >"$fixtures/foreign.sig"
 
 echo "windows host tests: running under wine64"
+# The feed is on loopback: no proxy of the machine may stand between.
+unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY
 export ZARN_TEST_UPDATE_DIR="$fixtures" ZARN_TEST_EXPECTED_DPI=144
 status=0
 xvfb-run -a -s "-screen 0 3000x2000x24" bash -c '
