@@ -18,6 +18,7 @@
 #include "features/chat/presentation/send_key_mode_notifier.h"
 #include "composition/initialize_services.h"
 #include "core/startup/startup_failure_window.h"
+#include "app_entry.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
@@ -30,12 +31,15 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 using namespace zarn;
 
 namespace {
 
 QElapsedTimer g_sinceEntry;
+// The host that started the application (zarn_start), if one did.
+std::optional<ZarnHost> g_host;
 
 bool hasRealDisplay()
 {
@@ -51,6 +55,8 @@ void reportStartupFailure(QQmlApplicationEngine& engine, const QString& message)
     std::fflush(stderr);
     if (LoggerService::instance().isInitialized())
         LoggerService::instance().error(QStringLiteral("✗ Start-up failed"), message);
+    if (g_host && g_host->startFailed)
+        g_host->startFailed(g_host->context);
     if (!hasRealDisplay()) {
         QCoreApplication::exit(1);
         return;
@@ -146,16 +152,59 @@ QCoro::Task<> start(QQmlApplicationEngine* engine)
     AppRouter* router = createAppRouter(engine);
     providers->setRouter(router);
     providers->expose(engine);
-    engine->setInitialProperties({
+    QVariantMap initialProperties{
         {QStringLiteral("supportedLocales"), QStringList{QStringLiteral("en"), QStringLiteral("ar"), QStringLiteral("fr")}},
-    });
+    };
+    // A host shows the root view inside its own window, once it has placed it there.
+    if (g_host)
+        initialProperties.insert(QStringLiteral("visible"), false);
+    engine->setInitialProperties(initialProperties);
     engine->load(QUrl(QStringLiteral("qrc:/Zarn/qml/ZarnApp.qml")));
     if (engine->rootObjects().isEmpty()) {
         reportStartupFailure(*engine, QStringLiteral("the root view could not be loaded"));
         co_return;
     }
+    if (g_host) {
+        auto* window = qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst());
+        if (!window) {
+            reportStartupFailure(*engine, QStringLiteral("the root view is not a window"));
+            co_return;
+        }
+        g_host->rootCreated(g_host->context, window);
+    }
     quitAfterFirstPageFrameIfAsked(engine->rootObjects().constFirst(), router);
     router->go(QStringLiteral("/"));
+}
+
+}  // namespace
+
+struct ZarnApplication {
+    QQmlApplicationEngine engine;
+};
+
+namespace {
+
+ZarnApplication* startApplication()
+{
+    g_sinceEntry.start();
+    if (!QGuiApplication::instance()) {
+        std::fprintf(stderr, "ZARN needs the host's QGuiApplication\n");
+        return nullptr;
+    }
+    // Qt 6.4's Material style is the base; the project's controls draw the Material 3 look.
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    auto* application = new ZarnApplication;
+    // Start once the event loop runs, so that a failing start can end it.
+    QQmlApplicationEngine* engine = &application->engine;
+    QTimer::singleShot(0, engine, [engine] { start(engine); });
+    return application;
+}
+
+void stopApplication(ZarnApplication* application)
+{
+    // Remote sessions get their end and no server process outlives the application.
+    MultiMcpService::shutdownInstanceBeforeExit();
+    delete application;
 }
 
 }  // namespace
@@ -164,18 +213,28 @@ extern "C" Q_DECL_EXPORT int zarn_entry(int argc, char** argv)
 {
     Q_UNUSED(argc)
     Q_UNUSED(argv)
-    g_sinceEntry.start();
-    if (!QGuiApplication::instance()) {
-        std::fprintf(stderr, "zarn_entry needs the host's QGuiApplication\n");
+    ZarnApplication* application = startApplication();
+    if (!application)
         return 2;
-    }
-    // Qt 6.4's Material style is the base; the project's controls draw the Material 3 look.
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    QQmlApplicationEngine engine;
-    // Start once the event loop runs, so that a failing start can end it.
-    QTimer::singleShot(0, &engine, [&engine] { start(&engine); });
     const int code = QGuiApplication::exec();
-    // Remote sessions get their end and no server process outlives the application.
-    MultiMcpService::shutdownInstanceBeforeExit();
+    stopApplication(application);
     return code;
+}
+
+extern "C" Q_DECL_EXPORT ZarnApplication* zarn_start(int argc, char** argv, const ZarnHost* host)
+{
+    Q_UNUSED(argc)
+    Q_UNUSED(argv)
+    if (!host || !host->rootCreated)
+        return nullptr;
+    g_host = *host;
+    return startApplication();
+}
+
+extern "C" Q_DECL_EXPORT void zarn_stop(ZarnApplication* application)
+{
+    if (!application)
+        return;
+    stopApplication(application);
+    g_host.reset();
 }
