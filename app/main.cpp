@@ -18,6 +18,14 @@
 #include "features/chat/presentation/send_key_mode_notifier.h"
 #include "composition/initialize_services.h"
 #include "core/startup/startup_failure_window.h"
+#include "core/app_paths.h"
+#include "core/services/environment_service.h"
+#include "core/services/secure_storage_service.h"
+#include "core/startup/mcp_auto_start.h"
+#include "features/onboarding/presentation/onboarding_notifier.h"
+#include "features/onboarding/presentation/sign_in_service.h"
+#include "platform/deep_link_source.h"
+#include "platform/url_launcher.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
@@ -99,7 +107,7 @@ void quitAfterFirstPageFrameIfAsked(QObject* root, AppRouter* router)
     });
 }
 
-QCoro::Task<> start(QQmlApplicationEngine* engine)
+QCoro::Task<> start(QQmlApplicationEngine* engine, SingleInstanceDeepLinks* links)
 {
     try {
         co_await initializeServices();
@@ -142,6 +150,16 @@ QCoro::Task<> start(QQmlApplicationEngine* engine)
             [repository](QByteArray wav) { return repository->transcribeAudio(std::move(wav)); }, QString(), providers));
     }
     providers->setVoiceInput(voiceInputProvider());
+    // The onboarding wizard: its holder lives for the whole process; the browser sign-in takes the
+    // links handed to this instance.
+    {
+        OnboardingNotifier::Dependencies dependencies;
+        dependencies.reinitializeServers = [] { return autoStartMcpServers(SecureStorageService::instance()); };
+        auto* onboarding = new OnboardingNotifier(std::move(dependencies), providers);
+        auto* signIn = new SignInService(links, std::make_shared<DesktopUrlLauncher>(),
+                                         EnvironmentService::instance().portalUrl(), &LoggerService::instance(), providers);
+        providers->setOnboarding(onboarding, signIn);
+    }
     // The router lives as long as the root view; its first navigation goes to "/" through the gate.
     AppRouter* router = createAppRouter(engine);
     providers->setRouter(router);
@@ -155,6 +173,14 @@ QCoro::Task<> start(QQmlApplicationEngine* engine)
         co_return;
     }
     quitAfterFirstPageFrameIfAsked(engine->rootObjects().constFirst(), router);
+    // A later start without a link brings this window forward.
+    if (auto* window = qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst())) {
+        QObject::connect(links, &SingleInstanceDeepLinks::activationRequested, window, [window] {
+            window->show();
+            window->raise();
+            window->requestActivate();
+        });
+    }
     router->go(QStringLiteral("/"));
 }
 
@@ -162,18 +188,23 @@ QCoro::Task<> start(QQmlApplicationEngine* engine)
 
 extern "C" Q_DECL_EXPORT int zarn_entry(int argc, char** argv)
 {
-    Q_UNUSED(argc)
-    Q_UNUSED(argv)
     g_sinceEntry.start();
     if (!QGuiApplication::instance()) {
         std::fprintf(stderr, "zarn_entry needs the host's QGuiApplication\n");
         return 2;
     }
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    // One instance per data folder: a later start hands its link to the running one and ends.
+    SingleInstanceDeepLinks links(AppPaths::dataFolder(), arguments);
+    if (links.claim() == SingleInstanceDeepLinks::Role::Forwarded)
+        return 0;
     // Qt 6.4's Material style is the base; the project's controls draw the Material 3 look.
     QQuickStyle::setStyle(QStringLiteral("Material"));
     QQmlApplicationEngine engine;
     // Start once the event loop runs, so that a failing start can end it.
-    QTimer::singleShot(0, &engine, [&engine] { start(&engine); });
+    QTimer::singleShot(0, &engine, [&engine, &links] { start(&engine, &links); });
     const int code = QGuiApplication::exec();
     // Remote sessions get their end and no server process outlives the application.
     MultiMcpService::shutdownInstanceBeforeExit();
