@@ -19,6 +19,14 @@
 #include "composition/initialize_services.h"
 #include "core/startup/startup_failure_window.h"
 #include "app_entry.h"
+#include "core/app_paths.h"
+#include "core/services/environment_service.h"
+#include "core/services/secure_storage_service.h"
+#include "core/startup/mcp_auto_start.h"
+#include "features/onboarding/presentation/onboarding_notifier.h"
+#include "features/onboarding/presentation/sign_in_service.h"
+#include "platform/deep_link_source.h"
+#include "platform/url_launcher.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
@@ -105,7 +113,7 @@ void quitAfterFirstPageFrameIfAsked(QObject* root, AppRouter* router)
     });
 }
 
-QCoro::Task<> start(QQmlApplicationEngine* engine)
+QCoro::Task<> start(QQmlApplicationEngine* engine, SingleInstanceDeepLinks* links)
 {
     try {
         co_await initializeServices();
@@ -148,6 +156,16 @@ QCoro::Task<> start(QQmlApplicationEngine* engine)
             [repository](QByteArray wav) { return repository->transcribeAudio(std::move(wav)); }, QString(), providers));
     }
     providers->setVoiceInput(voiceInputProvider());
+    // The onboarding wizard: its holder lives for the whole process; the browser sign-in takes the
+    // links handed to this instance.
+    {
+        OnboardingNotifier::Dependencies dependencies;
+        dependencies.reinitializeServers = [] { return autoStartMcpServers(SecureStorageService::instance()); };
+        auto* onboarding = new OnboardingNotifier(std::move(dependencies), providers);
+        auto* signIn = new SignInService(links, std::make_shared<DesktopUrlLauncher>(),
+                                         EnvironmentService::instance().portalUrl(), &LoggerService::instance(), providers);
+        providers->setOnboarding(onboarding, signIn);
+    }
     // The router lives as long as the root view; its first navigation goes to "/" through the gate.
     AppRouter* router = createAppRouter(engine);
     providers->setRouter(router);
@@ -173,30 +191,53 @@ QCoro::Task<> start(QQmlApplicationEngine* engine)
         g_host->rootCreated(g_host->context, window);
     }
     quitAfterFirstPageFrameIfAsked(engine->rootObjects().constFirst(), router);
+    // A later start without a link brings this window forward.
+    if (auto* window = qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst())) {
+        QObject::connect(links, &SingleInstanceDeepLinks::activationRequested, window, [window] {
+            window->show();
+            window->raise();
+            window->requestActivate();
+        });
+    }
     router->go(QStringLiteral("/"));
 }
 
 }  // namespace
 
 struct ZarnApplication {
-    QQmlApplicationEngine engine;
+    explicit ZarnApplication(const QStringList& arguments) : links(AppPaths::dataFolder(), arguments) {}
+    // Outlives the engine: the sign-in listens to it.
+    SingleInstanceDeepLinks links;
+    // None when this start handed its link to the running instance.
+    std::unique_ptr<QQmlApplicationEngine> engine;
 };
 
 namespace {
 
-ZarnApplication* startApplication()
+ZarnApplication* startApplication(int argc, char** argv)
 {
     g_sinceEntry.start();
     if (!QGuiApplication::instance()) {
         std::fprintf(stderr, "ZARN needs the host's QGuiApplication\n");
         return nullptr;
     }
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    auto* application = new ZarnApplication(arguments);
+    // One instance per data folder: a later start hands its link to the running one (or asks it to
+    // show itself) and ends with status 0, never showing a window.
+    if (application->links.claim() == SingleInstanceDeepLinks::Role::Forwarded) {
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        return application;
+    }
     // Qt 6.4's Material style is the base; the project's controls draw the Material 3 look.
     QQuickStyle::setStyle(QStringLiteral("Material"));
-    auto* application = new ZarnApplication;
+    application->engine = std::make_unique<QQmlApplicationEngine>();
     // Start once the event loop runs, so that a failing start can end it.
-    QQmlApplicationEngine* engine = &application->engine;
-    QTimer::singleShot(0, engine, [engine] { start(engine); });
+    QQmlApplicationEngine* engine = application->engine.get();
+    SingleInstanceDeepLinks* links = &application->links;
+    QTimer::singleShot(0, engine, [engine, links] { start(engine, links); });
     return application;
 }
 
@@ -211,9 +252,7 @@ void stopApplication(ZarnApplication* application)
 
 extern "C" Q_DECL_EXPORT int zarn_entry(int argc, char** argv)
 {
-    Q_UNUSED(argc)
-    Q_UNUSED(argv)
-    ZarnApplication* application = startApplication();
+    ZarnApplication* application = startApplication(argc, argv);
     if (!application)
         return 2;
     const int code = QGuiApplication::exec();
@@ -223,12 +262,10 @@ extern "C" Q_DECL_EXPORT int zarn_entry(int argc, char** argv)
 
 extern "C" Q_DECL_EXPORT ZarnApplication* zarn_start(int argc, char** argv, const ZarnHost* host)
 {
-    Q_UNUSED(argc)
-    Q_UNUSED(argv)
     if (!host || !host->rootCreated)
         return nullptr;
     g_host = *host;
-    return startApplication();
+    return startApplication(argc, argv);
 }
 
 extern "C" Q_DECL_EXPORT void zarn_stop(ZarnApplication* application)

@@ -96,6 +96,11 @@ QString EnvironmentService::backendApiUrl() const
     return value("BACKEND_API_URL", QStringLiteral("http://127.0.0.1:8080"));
 }
 
+QString EnvironmentService::portalUrl() const
+{
+    return value("PORTAL_URL", QStringLiteral("https://portal.zarn.app"));
+}
+
 QString EnvironmentService::appEnv() const { return value("APP_ENV", QStringLiteral("development")); }
 
 bool EnvironmentService::isProduction() const { return appEnv() == QLatin1String("production"); }

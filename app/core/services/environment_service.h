@@ -22,6 +22,8 @@ public:
     int mcpServerTimeout() const;
     bool debugMode() const;
     QString backendApiUrl() const;
+    // The maker's web portal (browser sign-in, key pages).
+    QString portalUrl() const;
     QString appEnv() const;
     bool isProduction() const;
     QString logLevel() const;
