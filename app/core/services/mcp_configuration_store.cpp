@@ -29,7 +29,10 @@ bool isZarnMcpHost(const SettingsService& settings, const std::optional<QString>
 {
     if (!url)
         return false;
-    const QString host = settings.zarnMcpHost().trimmed();
+    // The setting is a host name, or (for test and staging servers) a host with its port or scheme.
+    QString host = settings.zarnMcpHost().trimmed();
+    if (!host.isEmpty())
+        host = QUrl(host.contains(QStringLiteral("://")) ? host : QStringLiteral("https://") + host).host();
     const QString urlHost = QUrl(*url).host();
     return !host.isEmpty() && !urlHost.isEmpty() && urlHost.compare(host, Qt::CaseInsensitive) == 0;
 }
