@@ -300,6 +300,7 @@ void TestBundledMcpService::nodeDiscoveryOnWindows()
     QCOMPARE(awaitTask(service.getNodeCommand()), expected);
     // Kept: no second search.
     QCOMPARE(awaitTask(service.getNodeCommand()), expected);
+    QCOMPARE(awaitTask(service.getNodeCommand()), expected);
     const std::vector<ProcessRequest> calls = machine.script->calls();
     QCOMPARE(int(calls.size()), embedded ? 0 : 1);
     if (!embedded) {

@@ -270,7 +270,7 @@ QCoro::Task<std::optional<ProcessResult>> BundledMcpService::runBounded(ProcessR
 QCoro::Task<QString> BundledMcpService::getNodeCommand()
 {
     if (m_nodeCommand)
-        co_return *m_nodeCommand;
+        co_return QString(*m_nodeCommand);  // a copy: QCoro moves from a returned lvalue
 
     const QString embedded = joined(programFolder(), m_platform.windows ? QStringLiteral("nodejs/node.exe")
                                                                         : QStringLiteral("nodejs/node"));

@@ -188,6 +188,8 @@ QCoro::Task<std::vector<McpServerDefinition>> McpRegistryService::getAllServers(
 QCoro::Task<McpRegistryService::Generated> McpRegistryService::generate(QString id)
 {
     Generated generated;
+    // The shipped list is loaded first, so a shipped name is never taken for a package.
+    co_await m_bundled.getEnabledBundledServerNames();
     if (m_bundled.getBundledServerNames().contains(id)) {
         generated.config = co_await m_bundled.getDefaultConfig(id);
         if (id == QLatin1String(BundledMcpService::kRemoteServerName))
