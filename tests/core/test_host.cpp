@@ -113,6 +113,17 @@ private Q_SLOTS:
         QVERIFY2(err.contains(QStringLiteral("✓ Connected to zarn-thinking")), qPrintable(err));
         QVERIFY(!err.contains(QStringLiteral("✓ Connected to zarn\n")));
         QVERIFY(!err.contains(QStringLiteral("host-test-token")));
+
+        // The next start loads the stored configuration, whose inputs the keyring answers.
+        QProcess again;
+        env.insert(QStringLiteral("ZARN_QUIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
+        again.setProcessEnvironment(env);
+        again.start(host());
+        QVERIFY(again.waitForFinished(30000));
+        const QString againErr = QString::fromUtf8(again.readAllStandardError());
+        QVERIFY2(again.exitStatus() == QProcess::NormalExit && again.exitCode() == 0, qPrintable(againErr.right(3000)));
+        QVERIFY(again.readAllStandardOutput().contains("first-frame-ms "));
+
         QFile pid(pidFile);
         QVERIFY(pid.open(QIODevice::ReadOnly));
         const qint64 processId = pid.readAll().toLongLong();

@@ -434,7 +434,9 @@ QCoro::Task<Json> BundledMcpService::getDefaultConfig(QString name)
 QCoro::Task<std::vector<Json>> BundledMcpService::getAllDefaultConfigs()
 {
     std::vector<Json> configs;
-    if (!co_await isNodeAvailable()) {
+    // Awaited into locals throughout: g++ 12 mishandles a co_await in a condition once it suspends.
+    const bool node = co_await isNodeAvailable();
+    if (!node) {
         try {
             configs.push_back(co_await remoteConfig());
         } catch (...) {
@@ -491,7 +493,8 @@ QCoro::Task<> BundledMcpService::prepareServer(QString name)
 
 QCoro::Task<> BundledMcpService::initializeBundledServer()
 {
-    if (!co_await isNodeAvailable())
+    const bool node = co_await isNodeAvailable();
+    if (!node)
         m_logger.info(QStringLiteral("Node.js not found - Node-based servers will be disabled or use remote fallback"));
 
     std::exception_ptr failure;

@@ -286,9 +286,13 @@ QCoro::Task<std::vector<McpRegistryService::Generated>> McpRegistryService::gath
 {
     std::vector<Generated> configs;
     for (const McpServerDefinition& server : co_await getAllServers()) {
-        if (server.isBundled && !co_await m_bundled.isBundledServerEnabled(server.id)) {
-            m_logger.info(QStringLiteral("Skipping disabled bundled server ") + server.id);
-            continue;
+        if (server.isBundled) {
+            // Into a local: g++ 12 mishandles a co_await in a condition once it suspends.
+            const bool enabled = co_await m_bundled.isBundledServerEnabled(server.id);
+            if (!enabled) {
+                m_logger.info(QStringLiteral("Skipping disabled bundled server ") + server.id);
+                continue;
+            }
         }
         try {
             configs.push_back(co_await generate(server.id));
