@@ -34,9 +34,9 @@ if [ -n "${ZARN_BENCH_WITH_KEYS:-}" ]; then
   [ -x "$bin/bench_store_keys" ] || { echo "build first: $bin/bench_store_keys is missing" >&2; exit 1; }
   "$bin/bench_store_keys" store
   # The silent remote server: listens, never reads or answers.
-  exec 3< <(python3 -c 'import socket, sys, time
-s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(64)
-print(s.getsockname()[1], flush=True); time.sleep(3600)')
+  exec 3< <(exec node -e 'const net = require("net");
+const server = net.createServer(() => {});
+server.listen(0, "127.0.0.1", () => console.log(server.address().port));')
   silent_pid=$!
   read -r silent_port <&3
   printf '{"zarn_mcp_host": "http://127.0.0.1:%s"}' "$silent_port" >"$data/preferences.json"
