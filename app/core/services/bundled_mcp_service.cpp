@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QHash>
 #include <QSet>
 #include <QTimer>
@@ -130,8 +129,6 @@ BundledMcpService::BundledMcpService(LoggerService& logger, StorageService& stor
                 return std::nullopt;
             return qEnvironmentVariable(name.toLocal8Bit().constData());
         };
-    if (!m_platform.findExecutable)
-        m_platform.findExecutable = [](const QString& program) { return QStandardPaths::findExecutable(program); };
     if (!m_platform.processRunners)
         m_platform.processRunners = [] { return std::make_unique<LinuxProcessRunner>(); };
 }
@@ -309,10 +306,8 @@ QCoro::Task<QString> BundledMcpService::getNodeCommand()
                 }
             }
         }
-    } else {
-        // The search path decides which node runs; the command stays "node" either way.
-        m_platform.findExecutable(QStringLiteral("node"));
     }
+    // Elsewhere the search path decides which "node" runs.
     m_nodeCommand = command;
     co_return command;
 }

@@ -53,8 +53,6 @@ public:
         QString assetFolder = QStringLiteral(":/assets");
         std::function<bool(const QString& path)> fileExists;
         std::function<std::optional<QString>(const QString& name)> environmentVariable;
-        // The search path lookup of a program on Linux; empty when it is not found.
-        std::function<QString(const QString& program)> findExecutable;
         // Bound of one run of a Node.js or search command.
         int processTimeoutMs = 15000;
         // The connection service and the settings (the ZARN MCP host); none: the process-wide ones.
