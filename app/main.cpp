@@ -22,7 +22,8 @@
 #include "core/app_paths.h"
 #include "core/services/environment_service.h"
 #include "core/services/secure_storage_service.h"
-#include "core/startup/mcp_auto_start.h"
+#include "core/services/bundled_mcp_service.h"
+#include "core/services/service_locator.h"
 #include "features/onboarding/presentation/onboarding_notifier.h"
 #include "features/onboarding/presentation/sign_in_service.h"
 #include "platform/deep_link_source.h"
@@ -160,7 +161,7 @@ QCoro::Task<> start(QQmlApplicationEngine* engine, SingleInstanceDeepLinks* link
     // links handed to this instance.
     {
         OnboardingNotifier::Dependencies dependencies;
-        dependencies.reinitializeServers = [] { return autoStartMcpServers(SecureStorageService::instance()); };
+        dependencies.reinitializeServers = [] { return serviceLocator().get<BundledMcpService>().reinitializeWithNewKeys(); };
         auto* onboarding = new OnboardingNotifier(std::move(dependencies), providers);
         auto* signIn = new SignInService(links, std::make_shared<DesktopUrlLauncher>(),
                                          EnvironmentService::instance().portalUrl(), &LoggerService::instance(), providers);
