@@ -30,9 +30,20 @@ void MarkdownBlockModel::setMarkdown(const QString& markdown)
     if (markdown == m_markdown) {
         return;
     }
+    // The finished blocks stay only while the text still begins with what they were parsed from.
+    if (!QStringView(markdown).startsWith(QStringView(m_markdown).first(m_checkedLength))) {
+        forgetFinishedBlocks();
+    }
     m_markdown = markdown;
     ++m_generation;
+    if (renderIncrementally(markdown)) {
+        m_backgroundWanted = false;
+        setRendering(false);
+        Q_EMIT markdownChanged();
+        return;
+    }
     if (markdown.size() <= m_backgroundThreshold) {
+        m_backgroundWanted = false;
         setBlocks(MarkdownRenderer::render(markdown));
         setRendering(false);
         Q_EMIT markdownChanged();
@@ -40,11 +51,54 @@ void MarkdownBlockModel::setMarkdown(const QString& markdown)
     }
     // One parse at a time: while one runs, a reply that keeps streaming only updates the text, and
     // the newest text is parsed when the running parse ends.
+    m_backgroundWanted = true;
     if (!m_watcher) {
         startBackgroundParse();
     }
     setRendering(true);
     Q_EMIT markdownChanged();
+}
+
+void MarkdownBlockModel::forgetFinishedBlocks()
+{
+    m_finishedLength = 0;
+    m_finishedBlocks.clear();
+    m_finishedTopLevel = 0;
+    m_checkedLength = 0;
+    m_splittable = true;
+}
+
+bool MarkdownBlockModel::renderIncrementally(const QString& markdown)
+{
+    // Only what is new since the last check can hold something that forbids pieces (the check is
+    // per line, so it starts again at the line that was still open).
+    if (m_splittable) {
+        const qsizetype from = m_checkedLength > 0 ? markdown.lastIndexOf(u'\n', m_checkedLength - 1) + 1 : 0;
+        m_splittable = MarkdownRenderer::splittable(QStringView(markdown).sliced(from));
+        m_checkedLength = markdown.size();
+    }
+    // Whatever is parsed here stays within the size parsed on this thread anyway.
+    if (!m_splittable || markdown.size() - m_finishedLength > m_backgroundThreshold) {
+        return false;
+    }
+    const QList<qsizetype> starts = MarkdownRenderer::blockStarts(markdown, m_finishedLength);
+    if (!starts.isEmpty()) {
+        // Everything before the last block start is finished: parse it once, on its own.
+        const MarkdownRenderer::Part finished =
+            MarkdownRenderer::renderPart(markdown.sliced(m_finishedLength, starts.last() - m_finishedLength), m_finishedTopLevel);
+        if (finished.openAtEnd) {
+            // A fence or raw HTML the line scan did not see runs on: this text is parsed whole.
+            m_splittable = false;
+            return false;
+        }
+        m_finishedBlocks.append(finished.blocks);
+        m_finishedTopLevel += finished.topLevelBlocks;
+        m_finishedLength = starts.last();
+    }
+    QList<MarkdownBlock> blocks = m_finishedBlocks;
+    blocks.append(MarkdownRenderer::renderPart(markdown.sliced(m_finishedLength), m_finishedTopLevel).blocks);
+    setBlocks(blocks);
+    return true;
 }
 
 void MarkdownBlockModel::startBackgroundParse()
@@ -64,9 +118,10 @@ void MarkdownBlockModel::startBackgroundParse()
         m_watcher = nullptr;
         watcher->deleteLater();
         if (generation == m_generation) {
+            m_backgroundWanted = false;
             setBlocks(watcher->future().result());
             setRendering(false);
-        } else if (m_markdown.size() > m_backgroundThreshold) {
+        } else if (m_backgroundWanted) {
             startBackgroundParse();  // the text changed meanwhile: parse the newest
         }
         // Otherwise a short text was set meanwhile and is already shown.
@@ -221,6 +276,8 @@ QVariant MarkdownBlockModel::data(const QModelIndex& index, int role) const
         return block.footnoteLabel;
     case InFootnoteRole:
         return block.inFootnote;
+    case PlainRole:
+        return block.plain;
     case CodeRole:
         return block.code;
     case LanguageRole:
@@ -266,6 +323,7 @@ QHash<int, QByteArray> MarkdownBlockModel::roleNames() const
         {FenceOpenRole, "fenceOpen"},
         {RowsRole, "rows"},
         {AlignmentsRole, "alignments"},
+        {PlainRole, "plain"},
     };
 }
 

@@ -43,6 +43,8 @@ Item {
     readonly property bool readOutFailed: readOutState === ReadOutHolder.Error
     property bool hovered: hover.hovered
     property int entranceRuns: 0
+    // A long user message is shown whole once the user asked for it.
+    property bool showWholeMessage: false
 
     // Entrance values.
     property real slide: 0.5
@@ -123,7 +125,9 @@ Item {
         Icon { name: "terminal"; size: 16; color: AppTheme.colors.onSurfaceVariant; Layout.leftMargin: 16 }
         Text {
             textFormat: Text.PlainText
-            text: bubble.content
+            // Only a tool strip lays out its text: a reply's hidden strip would elide the whole
+            // reply again on every streamed piece.
+            text: bubble.presentation === "toolStrip" ? bubble.content : ""
             font.family: "monospace"
             font.pixelSize: 12
             color: AppTheme.colors.onSurfaceVariant
@@ -222,13 +226,19 @@ Item {
                     }
                 }
 
-                // User text: plain and selectable.
+                // User text: plain and selectable. A very long message (a pasted log) shows its start
+                // until the user asks for the rest; the copy action always copies all of it.
                 TextEdit {
+                    id: userText
                     objectName: "userText"
+                    readonly property bool cut: bubble.isUser && !bubble.showWholeMessage && ChatViewHelpers.isLongMessage(bubble.content)
+                    // A text too long for one line at even the narrowest letters takes all the room
+                    // without being measured: measuring lays the whole text out once more, unwrapped.
+                    readonly property bool surelyWide: text.length * font.pixelSize * 0.25 > body.available
                     visible: bubble.isUser && bubble.content.length > 0
                     Layout.fillWidth: true
-                    Layout.preferredWidth: Math.min(implicitWidth, body.available)
-                    text: bubble.isUser ? bubble.content : ""
+                    Layout.preferredWidth: surelyWide ? body.available : Math.min(implicitWidth, body.available)
+                    text: !bubble.isUser ? "" : cut ? ChatViewHelpers.longMessageStart(bubble.content) : bubble.content
                     readOnly: true
                     selectByMouse: true
                     wrapMode: TextEdit.Wrap
@@ -236,6 +246,20 @@ Item {
                     color: AppTheme.colors.onPrimary
                     selectionColor: AppTheme.alpha(AppTheme.colors.onPrimary, 0.35)
                     font.pixelSize: AppTheme.text.bodyLarge.pixelSize
+                }
+
+                Text {
+                    objectName: "showWholeMessage"
+                    visible: userText.cut
+                    textFormat: Text.PlainText
+                    text: "Show the whole message (" + bubble.content.length + " characters)"
+                    color: AppTheme.colors.onPrimary
+                    font.underline: true
+                    font.pixelSize: AppTheme.text.bodyMedium.pixelSize
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
+                    TapHandler { onTapped: bubble.showWholeMessage = true }
+                    HoverHandler { cursorShape: Qt.PointingHandCursor }
                 }
 
                 // Assistant text: Markdown.
@@ -270,12 +294,19 @@ Item {
                     }
                 }
 
-                // Typing indicator.
+                // Typing indicator. The spinner turns only until the first text arrives: after that the
+                // growing text shows the progress, and a turning spinner would redraw every frame.
                 RowLayout {
                     objectName: "typingIndicator"
                     visible: bubble.isStreaming
                     spacing: 8
-                    Spinner { size: 14; strokeWidth: 2; color: AppTheme.colors.primary }
+                    Spinner {
+                        objectName: "typingSpinner"
+                        visible: bubble.content.length === 0
+                        size: 14
+                        strokeWidth: 2
+                        color: AppTheme.colors.primary
+                    }
                     Text {
                         textFormat: Text.PlainText
                         text: "Typing..."
