@@ -20,6 +20,7 @@
 #include "core/startup/startup_failure_window.h"
 
 #include <QCoroTask>
+#include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -149,13 +150,16 @@ QCoro::Task<> start(QQmlApplicationEngine* engine)
     engine->setInitialProperties({
         {QStringLiteral("supportedLocales"), QStringList{QStringLiteral("en"), QStringLiteral("ar"), QStringLiteral("fr")}},
     });
+    // The first navigation's gate reads the keys from the keyring: its requests go out first, and
+    // the keyring answers while the root view loads instead of after it.
+    router->go(QStringLiteral("/"));
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     engine->load(QUrl(QStringLiteral("qrc:/Zarn/qml/ZarnApp.qml")));
     if (engine->rootObjects().isEmpty()) {
         reportStartupFailure(*engine, QStringLiteral("the root view could not be loaded"));
         co_return;
     }
     quitAfterFirstPageFrameIfAsked(engine->rootObjects().constFirst(), router);
-    router->go(QStringLiteral("/"));
 }
 
 }  // namespace
