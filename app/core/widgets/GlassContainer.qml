@@ -71,13 +71,12 @@ Item {
         id: clipped
         anchors.fill: parent
 
-        // Drawn at a fraction of the size (so into a small texture) and scaled up to cover the glass.
+        // Drawn into a texture a fraction of the size and scaled up to cover the glass (qmllint takes
+        // Qt.size for a QSizeF; the property converts it).
         ShaderEffectSource {
             id: behind
-            readonly property real factor: Math.max(1, glass.blur)
-            width: Math.max(1, Math.ceil(clipped.width / factor))
-            height: Math.max(1, Math.ceil(clipped.height / factor))
-            transform: Scale { xScale: behind.factor; yScale: behind.factor }
+            anchors.fill: parent
+            textureSize: Qt.size(Math.max(1, Math.ceil(width / glass.blur)), Math.max(1, Math.ceil(height / glass.blur)))
             visible: glass.backdrop !== null && glass.blur > 0
             sourceItem: glass.backdrop
             sourceRect: glass.backdropRect

@@ -45,10 +45,9 @@ Item {
     // smoothly. No shader, so it needs no OpenGL under the software scene graph.
     ShaderEffectSource {
         id: behind
-        readonly property real factor: 15
-        width: Math.max(1, Math.ceil(bar.width / factor))
-        height: Math.max(1, Math.ceil(bar.height / factor))
-        transform: Scale { xScale: behind.factor; yScale: behind.factor }
+        anchors.fill: parent
+        // (qmllint takes Qt.size for a QSizeF; the property converts it.)
+        textureSize: Qt.size(Math.max(1, Math.ceil(width / 15)), Math.max(1, Math.ceil(height / 15)))
         visible: bar.backdrop !== null
         sourceItem: bar.backdrop
         sourceRect: bar.backdropRect
