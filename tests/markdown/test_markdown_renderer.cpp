@@ -378,6 +378,12 @@ void TestMarkdownRenderer::growingParagraphOnlyChangesData()
     QCOMPARE(changed.size(), 2);
     for (const auto& args : changed) {
         QCOMPARE(args.at(0).toModelIndex().row(), 1);  // never the unchanged first block
+        // Only the roles that changed: the text, not the list, table or code roles of the row.
+        const QList<int> roles = args.at(2).value<QList<int>>();
+        QVERIFY(roles.contains(MarkdownBlockModel::HtmlRole));
+        QVERIFY(roles.contains(MarkdownBlockModel::PlainRole));
+        QVERIFY(!roles.contains(MarkdownBlockModel::RowsRole));
+        QVERIFY(!roles.contains(MarkdownBlockModel::KindRole));
     }
     model.setMarkdown(QStringLiteral("Intro.\n\nThe answer is **42**\n\n- a"));
     QCOMPARE(inserted.size(), 1);

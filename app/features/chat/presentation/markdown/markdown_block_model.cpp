@@ -164,9 +164,10 @@ void MarkdownBlockModel::setBlocks(const QList<MarkdownBlock>& blocks)
         const MarkdownBlock& wanted = blocks[row];
         if (row < m_blocks.size() && m_blocks[row].id == wanted.id) {
             if (!(m_blocks[row] == wanted)) {
+                const QList<int> roles = changedRoles(m_blocks[row], wanted);
                 m_blocks[row] = wanted;
                 const QModelIndex changed = index(row);
-                Q_EMIT dataChanged(changed, changed);
+                Q_EMIT dataChanged(changed, changed, roles);
             }
             continue;
         }
@@ -182,9 +183,10 @@ void MarkdownBlockModel::setBlocks(const QList<MarkdownBlock>& blocks)
             m_blocks.move(found, row);
             endMoveRows();
             if (!(m_blocks[row] == wanted)) {
+                const QList<int> roles = changedRoles(m_blocks[row], wanted);
                 m_blocks[row] = wanted;
                 const QModelIndex changed = index(row);
-                Q_EMIT dataChanged(changed, changed);
+                Q_EMIT dataChanged(changed, changed, roles);
             }
         } else {
             beginInsertRows({}, row, row);
@@ -195,6 +197,45 @@ void MarkdownBlockModel::setBlocks(const QList<MarkdownBlock>& blocks)
     if (m_blocks.size() != before) {
         Q_EMIT countChanged();
     }
+}
+
+QList<int> MarkdownBlockModel::changedRoles(const MarkdownBlock& before, const MarkdownBlock& after)
+{
+    // Only these reach the views: a growing paragraph updates its text, not every role of its row.
+    QList<int> roles;
+    if (before.kind != after.kind)
+        roles << KindRole;
+    if (before.html != after.html)
+        roles << Qt::DisplayRole << HtmlRole;
+    if (before.segments != after.segments)
+        roles << SegmentsRole << HasInlineCodeRole;
+    if (before.plain != after.plain)
+        roles << PlainRole;
+    if (before.headingLevel != after.headingLevel)
+        roles << HeadingLevelRole;
+    if (before.listDepth != after.listDepth)
+        roles << ListDepthRole;
+    if (before.listMarker != after.listMarker)
+        roles << ListMarkerRole;
+    if (before.task != after.task)
+        roles << TaskRole;
+    if (before.quoteDepth != after.quoteDepth)
+        roles << QuoteDepthRole;
+    if (before.footnoteLabel != after.footnoteLabel)
+        roles << FootnoteLabelRole;
+    if (before.inFootnote != after.inFootnote)
+        roles << InFootnoteRole;
+    if (before.code != after.code)
+        roles << CodeRole;
+    if (before.language != after.language)
+        roles << LanguageRole;
+    if (before.fenceOpen != after.fenceOpen)
+        roles << FenceOpenRole;
+    if (before.rows != after.rows)
+        roles << RowsRole;
+    if (before.alignments != after.alignments)
+        roles << AlignmentsRole;
+    return roles;
 }
 
 int MarkdownBlockModel::rowCount(const QModelIndex& parent) const

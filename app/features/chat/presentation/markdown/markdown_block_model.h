@@ -66,6 +66,8 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     static QString kindName(MarkdownBlock::Kind kind);
+    // The roles whose values differ between two versions of a block.
+    static QList<int> changedRoles(const MarkdownBlock& before, const MarkdownBlock& after);
 
 Q_SIGNALS:
     void markdownChanged();

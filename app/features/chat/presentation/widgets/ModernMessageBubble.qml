@@ -33,6 +33,9 @@ Item {
     signal entranceStarted()
 
     readonly property bool isUser: role === "user"
+    // Read once per change of the text: every binding that reads the text itself costs a copy into the
+    // script engine on each streamed piece.
+    readonly property bool hasContent: content.length > 0
     readonly property bool showToolCalls: debugMode && toolCalls && toolCalls.length > 0
     readonly property string presentation: ChatViewHelpers.presentation(content, role === "tool", showToolCalls, hasError, isStreaming)
     readonly property bool isCurrentReadOut: !!readOut && readOut.currentMessageId === messageId && messageId.length > 0
@@ -235,7 +238,7 @@ Item {
                     // A text too long for one line at even the narrowest letters takes all the room
                     // without being measured: measuring lays the whole text out once more, unwrapped.
                     readonly property bool surelyWide: text.length * font.pixelSize * 0.25 > body.available
-                    visible: bubble.isUser && bubble.content.length > 0
+                    visible: bubble.isUser && bubble.hasContent
                     Layout.fillWidth: true
                     Layout.preferredWidth: surelyWide ? body.available : Math.min(implicitWidth, body.available)
                     text: !bubble.isUser ? "" : cut ? ChatViewHelpers.longMessageStart(bubble.content) : bubble.content
@@ -252,7 +255,7 @@ Item {
                     objectName: "showWholeMessage"
                     visible: userText.cut
                     textFormat: Text.PlainText
-                    text: "Show the whole message (" + bubble.content.length + " characters)"
+                    text: userText.cut ? "Show the whole message (" + bubble.content.length + " characters)" : ""
                     color: AppTheme.colors.onPrimary
                     font.underline: true
                     font.pixelSize: AppTheme.text.bodyMedium.pixelSize
@@ -265,7 +268,7 @@ Item {
                 // Assistant text: Markdown.
                 Loader {
                     id: markdownLoader
-                    active: !bubble.isUser && bubble.content.length > 0
+                    active: !bubble.isUser && bubble.hasContent
                     visible: active
                     Layout.fillWidth: true
                     Layout.preferredWidth: item ? item.implicitWidth : 0
@@ -302,7 +305,7 @@ Item {
                     spacing: 8
                     Spinner {
                         objectName: "typingSpinner"
-                        visible: bubble.content.length === 0
+                        visible: !bubble.hasContent
                         size: 14
                         strokeWidth: 2
                         color: AppTheme.colors.primary
@@ -343,7 +346,8 @@ Item {
                 BubbleActionButton {
                     id: readAloudButton
                     objectName: "readAloudAction"
-                    visible: ChatViewHelpers.offersReadOut(bubble.isUser, bubble.content)
+                    // ChatViewHelpers.offersReadOut, without a copy of the text.
+                    visible: !bubble.isUser && bubble.hasContent
                     highlighted: bubble.isCurrentReadOut
                     loading: bubble.readOutLoading
                     iconName: bubble.readOutPlaying ? "stop_circle_outlined"
