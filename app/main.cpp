@@ -30,6 +30,7 @@
 #include "platform/url_launcher.h"
 
 #include <QCoroTask>
+#include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -178,6 +179,10 @@ QCoro::Task<> start(QQmlApplicationEngine* engine, SingleInstanceDeepLinks* link
     if (g_host)
         initialProperties.insert(QStringLiteral("visible"), false);
     engine->setInitialProperties(initialProperties);
+    // The first navigation's gate reads the keys from the keyring: its requests go out first, and
+    // the keyring answers while the root view loads instead of after it.
+    router->go(QStringLiteral("/"));
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     engine->load(QUrl(QStringLiteral("qrc:/Zarn/qml/ZarnApp.qml")));
     if (engine->rootObjects().isEmpty()) {
         reportStartupFailure(*engine, QStringLiteral("the root view could not be loaded"));
@@ -200,7 +205,6 @@ QCoro::Task<> start(QQmlApplicationEngine* engine, SingleInstanceDeepLinks* link
             window->requestActivate();
         });
     }
-    router->go(QStringLiteral("/"));
 }
 
 }  // namespace
