@@ -66,15 +66,15 @@ ApplicationWindow {
 
             RowLayout {
                 spacing: 16
-                PrimaryButton { label: AppLocalizations.current.ok; icon: "check"; action: window.noop }
-                PrimaryButton { label: "Saving"; loading: true; action: window.noop }
+                PrimaryButton { label: AppLocalizations.current.ok; icon: "check" }
+                PrimaryButton { label: "Saving"; loading: true }
                 PrimaryButton { label: "Disabled" }
-                PrimaryButton { label: "Wide"; buttonWidth: 200; action: window.noop }
+                PrimaryButton { label: "Wide"; buttonWidth: 200 }
             }
             RowLayout {
                 spacing: 16
-                SecondaryButton { label: AppLocalizations.current.retry; icon: "refresh"; action: window.noop }
-                SecondaryButton { label: "Loading"; loading: true; action: window.noop }
+                SecondaryButton { label: AppLocalizations.current.retry; icon: "refresh" }
+                SecondaryButton { label: "Loading"; loading: true }
                 SecondaryButton { label: "Disabled" }
             }
 
@@ -125,6 +125,6 @@ ApplicationWindow {
 
     // The confirmation dialog, open, for its own shot.
     function openDialog() {
-        return ConfirmationDialog.show(page, "Delete server", "The server and its settings will be removed.", "Delete", true);
+        return ConfirmationDialog.show(page, "Delete server", "The server and its settings will be removed.", "Delete", true, "");
     }
 }

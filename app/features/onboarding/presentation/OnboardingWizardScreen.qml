@@ -31,7 +31,8 @@ RoutePage {
             Image {
                 Layout.alignment: Qt.AlignHCenter
                 source: "qrc:/assets/icons/ms-icon-310x310.png"
-                sourceSize: Qt.size(128, 128)
+                sourceSize.width: 128
+                sourceSize.height: 128
                 Layout.preferredWidth: 72
                 Layout.preferredHeight: 72
                 fillMode: Image.PreserveAspectFit
@@ -84,7 +85,7 @@ RoutePage {
                 Layout.fillWidth: true
                 label: "Get Started"
                 loading: form.saving
-                action: screen.submit
+                onActivated: screen.submit()
             }
         }
     }
