@@ -59,8 +59,9 @@ Popup {
         }
     }
 
-    ColumnLayout {
-        anchors.fill: parent
+    // Declared as a property of its own, not in place under contentItem: an id under a deferred
+    // property would make its assignment immediate anyway.
+    readonly property ColumnLayout body: ColumnLayout {
         spacing: 12
 
         RowLayout {
@@ -222,4 +223,5 @@ Popup {
             }
         }
     }
+    contentItem: body
 }
