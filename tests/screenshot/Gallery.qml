@@ -13,8 +13,6 @@ ApplicationWindow {
     LayoutMirroring.enabled: AppLocalizations.rightToLeft
     LayoutMirroring.childrenInherit: true
 
-    function noop() {}
-
     Item {
         id: page
         anchors.fill: parent
@@ -68,14 +66,14 @@ ApplicationWindow {
                 spacing: 16
                 PrimaryButton { label: AppLocalizations.current.ok; icon: "check" }
                 PrimaryButton { label: "Saving"; loading: true }
-                PrimaryButton { label: "Disabled" }
+                PrimaryButton { label: "Disabled"; actionEnabled: false }
                 PrimaryButton { label: "Wide"; buttonWidth: 200 }
             }
             RowLayout {
                 spacing: 16
                 SecondaryButton { label: AppLocalizations.current.retry; icon: "refresh" }
                 SecondaryButton { label: "Loading"; loading: true }
-                SecondaryButton { label: "Disabled" }
+                SecondaryButton { label: "Disabled"; actionEnabled: false }
             }
 
             RowLayout {
