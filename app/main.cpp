@@ -18,6 +18,16 @@
 #include "features/chat/presentation/send_key_mode_notifier.h"
 #include "composition/initialize_services.h"
 #include "core/startup/startup_failure_window.h"
+#include "app_entry.h"
+#include "core/app_paths.h"
+#include "core/services/environment_service.h"
+#include "core/services/secure_storage_service.h"
+#include "core/services/bundled_mcp_service.h"
+#include "core/services/service_locator.h"
+#include "features/onboarding/presentation/onboarding_notifier.h"
+#include "features/onboarding/presentation/sign_in_service.h"
+#include "platform/deep_link_source.h"
+#include "platform/url_launcher.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
@@ -30,12 +40,15 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 using namespace zarn;
 
 namespace {
 
 QElapsedTimer g_sinceEntry;
+// The host that started the application (zarn_start), if one did.
+std::optional<ZarnHost> g_host;
 
 bool hasRealDisplay()
 {
@@ -51,6 +64,8 @@ void reportStartupFailure(QQmlApplicationEngine& engine, const QString& message)
     std::fflush(stderr);
     if (LoggerService::instance().isInitialized())
         LoggerService::instance().error(QStringLiteral("✗ Start-up failed"), message);
+    if (g_host && g_host->startFailed)
+        g_host->startFailed(g_host->context);
     if (!hasRealDisplay()) {
         QCoreApplication::exit(1);
         return;
@@ -99,7 +114,7 @@ void quitAfterFirstPageFrameIfAsked(QObject* root, AppRouter* router)
     });
 }
 
-QCoro::Task<> start(QQmlApplicationEngine* engine)
+QCoro::Task<> start(QQmlApplicationEngine* engine, SingleInstanceDeepLinks* links)
 {
     try {
         co_await initializeServices();
@@ -142,40 +157,122 @@ QCoro::Task<> start(QQmlApplicationEngine* engine)
             [repository](QByteArray wav) { return repository->transcribeAudio(std::move(wav)); }, QString(), providers));
     }
     providers->setVoiceInput(voiceInputProvider());
+    // The onboarding wizard: its holder lives for the whole process; the browser sign-in takes the
+    // links handed to this instance.
+    {
+        OnboardingNotifier::Dependencies dependencies;
+        dependencies.reinitializeServers = [] { return serviceLocator().get<BundledMcpService>().reinitializeWithNewKeys(); };
+        auto* onboarding = new OnboardingNotifier(std::move(dependencies), providers);
+        auto* signIn = new SignInService(links, std::make_shared<DesktopUrlLauncher>(),
+                                         EnvironmentService::instance().portalUrl(), &LoggerService::instance(), providers);
+        providers->setOnboarding(onboarding, signIn);
+    }
     // The router lives as long as the root view; its first navigation goes to "/" through the gate.
     AppRouter* router = createAppRouter(engine);
     providers->setRouter(router);
     providers->expose(engine);
-    engine->setInitialProperties({
+    QVariantMap initialProperties{
         {QStringLiteral("supportedLocales"), QStringList{QStringLiteral("en"), QStringLiteral("ar"), QStringLiteral("fr")}},
-    });
+    };
+    // A host shows the root view inside its own window, once it has placed it there.
+    if (g_host)
+        initialProperties.insert(QStringLiteral("visible"), false);
+    engine->setInitialProperties(initialProperties);
     engine->load(QUrl(QStringLiteral("qrc:/Zarn/qml/ZarnApp.qml")));
     if (engine->rootObjects().isEmpty()) {
         reportStartupFailure(*engine, QStringLiteral("the root view could not be loaded"));
         co_return;
     }
+    if (g_host) {
+        auto* window = qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst());
+        if (!window) {
+            reportStartupFailure(*engine, QStringLiteral("the root view is not a window"));
+            co_return;
+        }
+        g_host->rootCreated(g_host->context, window);
+    }
     quitAfterFirstPageFrameIfAsked(engine->rootObjects().constFirst(), router);
+    // A later start without a link brings this window forward.
+    if (auto* window = qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst())) {
+        QObject::connect(links, &SingleInstanceDeepLinks::activationRequested, window, [window] {
+            window->show();
+            window->raise();
+            window->requestActivate();
+        });
+    }
     router->go(QStringLiteral("/"));
+}
+
+}  // namespace
+
+struct ZarnApplication {
+    explicit ZarnApplication(const QStringList& arguments) : links(AppPaths::dataFolder(), arguments) {}
+    // Outlives the engine: the sign-in listens to it.
+    SingleInstanceDeepLinks links;
+    // None when this start handed its link to the running instance.
+    std::unique_ptr<QQmlApplicationEngine> engine;
+};
+
+namespace {
+
+ZarnApplication* startApplication(int argc, char** argv)
+{
+    g_sinceEntry.start();
+    if (!QGuiApplication::instance()) {
+        std::fprintf(stderr, "ZARN needs the host's QGuiApplication\n");
+        return nullptr;
+    }
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    auto* application = new ZarnApplication(arguments);
+    // One instance per data folder: a later start hands its link to the running one (or asks it to
+    // show itself) and ends with status 0, never showing a window.
+    if (application->links.claim() == SingleInstanceDeepLinks::Role::Forwarded) {
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        return application;
+    }
+    // Qt 6.4's Material style is the base; the project's controls draw the Material 3 look.
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    application->engine = std::make_unique<QQmlApplicationEngine>();
+    // Start once the event loop runs, so that a failing start can end it.
+    QQmlApplicationEngine* engine = application->engine.get();
+    SingleInstanceDeepLinks* links = &application->links;
+    QTimer::singleShot(0, engine, [engine, links] { start(engine, links); });
+    return application;
+}
+
+void stopApplication(ZarnApplication* application)
+{
+    // Remote sessions get their end and no server process outlives the application.
+    MultiMcpService::shutdownInstanceBeforeExit();
+    delete application;
 }
 
 }  // namespace
 
 extern "C" Q_DECL_EXPORT int zarn_entry(int argc, char** argv)
 {
-    Q_UNUSED(argc)
-    Q_UNUSED(argv)
-    g_sinceEntry.start();
-    if (!QGuiApplication::instance()) {
-        std::fprintf(stderr, "zarn_entry needs the host's QGuiApplication\n");
+    ZarnApplication* application = startApplication(argc, argv);
+    if (!application)
         return 2;
-    }
-    // Qt 6.4's Material style is the base; the project's controls draw the Material 3 look.
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    QQmlApplicationEngine engine;
-    // Start once the event loop runs, so that a failing start can end it.
-    QTimer::singleShot(0, &engine, [&engine] { start(&engine); });
     const int code = QGuiApplication::exec();
-    // Remote sessions get their end and no server process outlives the application.
-    MultiMcpService::shutdownInstanceBeforeExit();
+    stopApplication(application);
     return code;
+}
+
+extern "C" Q_DECL_EXPORT ZarnApplication* zarn_start(int argc, char** argv, const ZarnHost* host)
+{
+    if (!host || !host->rootCreated)
+        return nullptr;
+    g_host = *host;
+    return startApplication(argc, argv);
+}
+
+extern "C" Q_DECL_EXPORT void zarn_stop(ZarnApplication* application)
+{
+    if (!application)
+        return;
+    stopApplication(application);
+    g_host.reset();
 }

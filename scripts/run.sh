@@ -10,6 +10,8 @@ root=$(cd "$here/.." && pwd)
 # Only the host and the application library it loads: the tests and benchmarks are scripts/test.sh's.
 "$here/build.sh" zarn_app app
 app="${ZARN_BUILD_DIR:-$root/build}/bin/zarn_app"
+# "zarn-app:" links (the browser sign-in's callback) open this build.
+"$here/register_link_handler.sh" "$app"
 
 launch=("$app" "$@")
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

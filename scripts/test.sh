@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the whole test suite (all labels). With ZARN_SANITIZERS=1 it then builds the
+# Sets up, builds and runs the whole test suite (all labels), then cross-builds the Windows host's core
+# and Win32 layer with mingw-w64 and runs their tests under wine (scripts/test_windows_host.sh;
+# ZARN_SKIP_WINDOWS_HOST=1 leaves that out). With ZARN_SANITIZERS=1 it then builds the
 # tests of the "unit" and "integration" labels a second time with AddressSanitizer and
 # UndefinedBehaviorSanitizer (into build-asan/, or $ZARN_ASAN_BUILD_DIR) and runs them there: any
 # report fails the run. Extra arguments go to both ctest runs.
@@ -8,7 +10,14 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 "$here/setup.sh"
 "$here/build.sh"
-(cd "${ZARN_BUILD_DIR:-$root/build}" && ctest --output-on-failure --parallel "$(nproc)" "$@")
+status=0
+(cd "${ZARN_BUILD_DIR:-$root/build}" && ctest --output-on-failure --parallel "$(nproc)" "$@") || status=$?
+if [ "${ZARN_SKIP_WINDOWS_HOST:-0}" != 1 ]; then
+  "$here/test_windows_host.sh" || { echo "test.sh: the Windows host tests failed" >&2; status=1; }
+fi
+if [ "$status" != 0 ]; then
+  exit "$status"
+fi
 
 if [ "${ZARN_SANITIZERS:-0}" != 1 ]; then
   exit 0

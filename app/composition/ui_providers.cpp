@@ -10,6 +10,8 @@
 #include "features/chat/presentation/gemini_tts_read_out.h"
 #include "features/chat/presentation/send_key_mode_notifier.h"
 #include "features/chat/presentation/voice_input_notifier.h"
+#include "features/onboarding/presentation/onboarding_notifier.h"
+#include "features/onboarding/presentation/sign_in_service.h"
 #include "l10n/localization_scope.h"
 #include "platform/system_appearance.h"
 
@@ -60,6 +62,12 @@ void UiProviders::setSendKeyMode(SendKeyModeNotifier* sendKeyMode)
     QmlInstance<SendKeyModeNotifier>::install(sendKeyMode);
 }
 void UiProviders::setVoiceInput(VoiceInputNotifier* voiceInput) { QmlInstance<VoiceInputNotifier>::install(voiceInput); }
+
+void UiProviders::setOnboarding(OnboardingNotifier* onboarding, SignInService* signIn)
+{
+    QmlInstance<OnboardingNotifier>::install(onboarding);
+    QmlInstance<SignInService>::install(signIn);
+}
 
 void UiProviders::expose(QQmlEngine* engine)
 {

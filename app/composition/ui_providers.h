@@ -15,6 +15,8 @@ class DebugModeNotifier;
 class LanguageNotifier;
 class LocalizationScope;
 class GeminiTtsReadOut;
+class OnboardingNotifier;
+class SignInService;
 class SendKeyModeNotifier;
 class SystemAppearance;
 class ThemeModeNotifier;
@@ -52,6 +54,8 @@ public:
     void setChat(ChatNotifier* chat);
     void setSendKeyMode(SendKeyModeNotifier* sendKeyMode);
     void setVoiceInput(VoiceInputNotifier* voiceInput);
+    // The onboarding wizard's holder and its browser sign-in (which also opens its outside pages).
+    void setOnboarding(OnboardingNotifier* onboarding, SignInService* signIn);
 
     // Installs these providers' objects as the ones every QML engine of the process sees, and
     // prepares `engine`.

@@ -27,6 +27,40 @@ class AppLocalizations : public QObject {
     Q_PROPERTY(QString aiSummary READ aiSummary CONSTANT)
     Q_PROPERTY(QString aiThinking READ aiThinking CONSTANT)
     Q_PROPERTY(QString stop READ stop CONSTANT)
+    // The onboarding wizard.
+    Q_PROPERTY(QString onboardingTitle READ onboardingTitle CONSTANT)
+    Q_PROPERTY(QString onboardingSubtitle READ onboardingSubtitle CONSTANT)
+    Q_PROPERTY(QString chooseLanguage READ chooseLanguage CONSTANT)
+    Q_PROPERTY(QString chooseTheme READ chooseTheme CONSTANT)
+    Q_PROPERTY(QString zarnKeyStepLabel READ zarnKeyStepLabel CONSTANT)
+    Q_PROPERTY(QString aiProviderStepLabel READ aiProviderStepLabel CONSTANT)
+    Q_PROPERTY(QString continueLabel READ continueLabel CONSTANT)
+    Q_PROPERTY(QString back READ back CONSTANT)
+    Q_PROPERTY(QString themeLight READ themeLight CONSTANT)
+    Q_PROPERTY(QString themeDark READ themeDark CONSTANT)
+    Q_PROPERTY(QString themeSystem READ themeSystem CONSTANT)
+    Q_PROPERTY(QString secureConnection READ secureConnection CONSTANT)
+    Q_PROPERTY(QString connectToZarn READ connectToZarn CONSTANT)
+    Q_PROPERTY(QString connectToZarnDescription READ connectToZarnDescription CONSTANT)
+    Q_PROPERTY(QString zarnApiKeyLabel READ zarnApiKeyLabel CONSTANT)
+    Q_PROPERTY(QString zarnApiKeyHint READ zarnApiKeyHint CONSTANT)
+    Q_PROPERTY(QString howToGetKey READ howToGetKey CONSTANT)
+    Q_PROPERTY(QString howToGetKeyStep1 READ howToGetKeyStep1 CONSTANT)
+    Q_PROPERTY(QString howToGetKeyStep2 READ howToGetKeyStep2 CONSTANT)
+    Q_PROPERTY(QString howToGetKeyStep3 READ howToGetKeyStep3 CONSTANT)
+    Q_PROPERTY(QString howToGetKeyStep4 READ howToGetKeyStep4 CONSTANT)
+    Q_PROPERTY(QString openZarnPortal READ openZarnPortal CONSTANT)
+    Q_PROPERTY(QString keyTooShort READ keyTooShort CONSTANT)
+    Q_PROPERTY(QString keyFormatGood READ keyFormatGood CONSTANT)
+    Q_PROPERTY(QString aiPowered READ aiPowered CONSTANT)
+    Q_PROPERTY(QString chooseAiProvider READ chooseAiProvider CONSTANT)
+    Q_PROPERTY(QString chooseAiProviderDescription READ chooseAiProviderDescription CONSTANT)
+    Q_PROPERTY(QString providerKeyHint READ providerKeyHint CONSTANT)
+    Q_PROPERTY(QString openPortal READ openPortal CONSTANT)
+    Q_PROPERTY(QString comingSoon READ comingSoon CONSTANT)
+    Q_PROPERTY(QString providerSupportLine1 READ providerSupportLine1 CONSTANT)
+    Q_PROPERTY(QString providerSupportLine2 READ providerSupportLine2 CONSTANT)
+    Q_PROPERTY(QString getStarted READ getStarted CONSTANT)
     // The chat screen and its empty state.
     Q_PROPERTY(QString chatTitle READ chatTitle CONSTANT)
     Q_PROPERTY(QString keyboardShortcuts READ keyboardShortcuts CONSTANT)
@@ -176,6 +210,43 @@ public:
     QString suggestionAccessLevelsPrompt() const { return text(QStringLiteral("suggestionAccessLevelsPrompt")); }
     QString suggestionGenerateSsoUrl() const { return text(QStringLiteral("suggestionGenerateSsoUrl")); }
     QString suggestionGenerateSsoUrlPrompt() const { return text(QStringLiteral("suggestionGenerateSsoUrlPrompt")); }
+
+    // The onboarding wizard.
+    QString onboardingTitle() const { return text(QStringLiteral("onboardingTitle")); }
+    QString onboardingSubtitle() const { return text(QStringLiteral("onboardingSubtitle")); }
+    QString chooseLanguage() const { return text(QStringLiteral("chooseLanguage")); }
+    QString chooseTheme() const { return text(QStringLiteral("chooseTheme")); }
+    QString zarnKeyStepLabel() const { return text(QStringLiteral("zarnKeyStepLabel")); }
+    QString aiProviderStepLabel() const { return text(QStringLiteral("aiProviderStepLabel")); }
+    QString continueLabel() const { return text(QStringLiteral("continueLabel")); }
+    QString back() const { return text(QStringLiteral("back")); }
+    QString themeLight() const { return text(QStringLiteral("themeLight")); }
+    QString themeDark() const { return text(QStringLiteral("themeDark")); }
+    QString themeSystem() const { return text(QStringLiteral("themeSystem")); }
+    QString secureConnection() const { return text(QStringLiteral("secureConnection")); }
+    QString connectToZarn() const { return text(QStringLiteral("connectToZarn")); }
+    QString connectToZarnDescription() const { return text(QStringLiteral("connectToZarnDescription")); }
+    QString zarnApiKeyLabel() const { return text(QStringLiteral("zarnApiKeyLabel")); }
+    QString zarnApiKeyHint() const { return text(QStringLiteral("zarnApiKeyHint")); }
+    QString howToGetKey() const { return text(QStringLiteral("howToGetKey")); }
+    QString howToGetKeyStep1() const { return text(QStringLiteral("howToGetKeyStep1")); }
+    QString howToGetKeyStep2() const { return text(QStringLiteral("howToGetKeyStep2")); }
+    QString howToGetKeyStep3() const { return text(QStringLiteral("howToGetKeyStep3")); }
+    QString howToGetKeyStep4() const { return text(QStringLiteral("howToGetKeyStep4")); }
+    QString openZarnPortal() const { return text(QStringLiteral("openZarnPortal")); }
+    QString keyTooShort() const { return text(QStringLiteral("keyTooShort")); }
+    QString keyFormatGood() const { return text(QStringLiteral("keyFormatGood")); }
+    QString aiPowered() const { return text(QStringLiteral("aiPowered")); }
+    QString chooseAiProvider() const { return text(QStringLiteral("chooseAiProvider")); }
+    QString chooseAiProviderDescription() const { return text(QStringLiteral("chooseAiProviderDescription")); }
+    QString providerKeyHint() const { return text(QStringLiteral("providerKeyHint")); }
+    QString openPortal() const { return text(QStringLiteral("openPortal")); }
+    QString comingSoon() const { return text(QStringLiteral("comingSoon")); }
+    QString providerSupportLine1() const { return text(QStringLiteral("providerSupportLine1")); }
+    QString providerSupportLine2() const { return text(QStringLiteral("providerSupportLine2")); }
+    QString getStarted() const { return text(QStringLiteral("getStarted")); }
+    Q_INVOKABLE QString providerKeyLabel(const QString& name) const { return text(QStringLiteral("providerKeyLabel")).arg(name); }
+    Q_INVOKABLE QString providerKeyPage(const QString& name) const { return text(QStringLiteral("providerKeyPage")).arg(name); }
 
     // The text of a key; empty for a key the catalogue does not have.
     Q_INVOKABLE QString text(const QString& key) const { return table().value(key); }

@@ -49,4 +49,19 @@ ProcessRequest CommandInterpreter::ping(const QString& host) const
     return request;
 }
 
+std::optional<ProcessRequest> CommandInterpreter::forceKill(qint64 pid) const
+{
+    ProcessRequest request;
+    if (m_kind == Kind::Windows) {
+        request.program = QStringLiteral("taskkill");
+        request.arguments = QStringList{QStringLiteral("/PID"), QString::number(pid), QStringLiteral("/F")};
+        return request;
+    }
+    if (pid < 1)
+        return std::nullopt;
+    request.program = QStringLiteral("kill");
+    request.arguments = QStringList{QStringLiteral("-KILL"), QString::number(pid)};
+    return request;
+}
+
 }  // namespace zarn

@@ -5,7 +5,7 @@
 namespace zarn {
 
 // How this platform runs a command line and its system tools: the command interpreter (cmd.exe /c
-// on Windows, /bin/sh -c elsewhere), the process list and ping.
+// on Windows, /bin/sh -c elsewhere), the process list, ping and ending a process.
 class CommandInterpreter {
 public:
     enum class Kind { Windows, Posix };
@@ -24,6 +24,9 @@ public:
     ProcessRequest processList() const;
     // Ping with the Windows default of four echo requests (POSIX ping would never end without -c).
     ProcessRequest ping(const QString& host) const;
+    // Ends one process by force: "taskkill /PID <pid> /F" on Windows, "kill -KILL <pid>" elsewhere.
+    // Elsewhere a pid below 1 names a group or every process: none is given for it.
+    std::optional<ProcessRequest> forceKill(qint64 pid) const;
 
 private:
     Kind m_kind;

@@ -54,9 +54,14 @@ private Q_SLOTS:
         ar.sort();
         QCOMPARE(fr, en);
         QCOMPARE(ar, en);
-        // Every key has its property on the catalogue.
-        for (const QString& key : std::as_const(en))
-            QVERIFY2(AppLocalizations::staticMetaObject.indexOfProperty(key.toLatin1().constData()) >= 0, qPrintable(key));
+        // Every key has its property on the catalogue, or its method when the text takes a value.
+        const QMetaObject& meta = AppLocalizations::staticMetaObject;
+        for (const QString& key : std::as_const(en)) {
+            const QByteArray name = key.toLatin1();
+            const bool reachable = meta.indexOfProperty(name.constData()) >= 0
+                || meta.indexOfMethod(QMetaObject::normalizedSignature((name + "(QString)").constData())) >= 0;
+            QVERIFY2(reachable, qPrintable(key));
+        }
     }
 
     void lookup_data()

@@ -2,7 +2,6 @@
 // redirect limits, overlapping navigations, push, pop and named routes.
 #include "core/router/app_router.h"
 #include "core/services/secure_storage_service.h"
-#include "features/onboarding/presentation/onboarding_key_form.h"
 #include "await_task.h"
 #include "fake_secret_store.h"
 #include "log_capture.h"
@@ -255,32 +254,6 @@ private Q_SLOTS:
         QCOMPARE(shell.value("kind").toString(), QString("shell"));
         QCOMPARE(shell.value("currentPath").toString(), QString("/team/7"));
         QCOMPARE(shell.value("pages").toList().size(), 2);
-    }
-
-    // The first-start form: checks both keys, stores them, and after that the gate lets "/" through.
-    void onboardingFormStoresBothKeys()
-    {
-        GateFixture f;
-        OnboardingKeyForm form(f.store);
-        QSignalSpy saved(&form, &OnboardingKeyForm::saved);
-        QVERIFY(!awaitTask(form.saveKeys("short", "g-key-0123456789abcdefghij")));
-        QCOMPARE(form.error(), QString("ZARN API key: Please enter a valid API key"));
-        QVERIFY(!awaitTask(form.saveKeys("z-key-0123456789abcdefghij", "")));
-        QCOMPARE(form.error(), QString("Gemini API key: API key is required"));
-        QVERIFY(f.contents->values.isEmpty());
-
-        f.contents->failure = SecretStoreError(SecretStoreError::Kind::AccessDenied, "locked");
-        QVERIFY(!awaitTask(form.saveKeys("z-key-0123456789abcdefghij", "g-key-0123456789abcdefghij")));
-        QVERIFY(form.error().contains("locked"));
-        QCOMPARE(saved.count(), 0);
-
-        f.contents->failure.reset();
-        QVERIFY(awaitTask(form.saveKeys(" z-key-0123456789abcdefghij ", "g-key-0123456789abcdefghij")));
-        QCOMPARE(saved.count(), 1);
-        QVERIFY(form.error().isEmpty());
-        QCOMPARE(f.contents->values.value("zarn_api_key"), QString("z-key-0123456789abcdefghij"));
-        f.go("/");
-        QCOMPARE(f.router.pages().constLast().page, QString("HomeScreenView"));
     }
 };
 

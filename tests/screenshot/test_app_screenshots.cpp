@@ -2,7 +2,10 @@
 // onboarding page, with both keys the home page inside the shell; at 1280x720 and 500 wide, into
 // build/screenshots/app-*.png.
 #include "composition/ui_providers.h"
+#include "core/logging/logger_service.h"
 #include "core/router/app_router.h"
+#include "features/onboarding/presentation/onboarding_notifier.h"
+#include "features/onboarding/presentation/sign_in_service.h"
 #include "core/services/secure_storage_service.h"
 #include "core/services/service_locator.h"
 #include "core/services/settings_service.h"
@@ -56,6 +59,11 @@ private Q_SLOTS:
         serviceLocator().registerInstance(SecureStorageService::instance());
         auto* language = new LanguageNotifier(m_settings, this);
         m_providers = new UiProviders(language, std::make_unique<FixedSystemAppearance>(false), this);
+        OnboardingNotifier::Dependencies onboarding;
+        onboarding.reinitializeServers = []() -> QCoro::Task<> { co_return; };
+        m_providers->setOnboarding(new OnboardingNotifier(std::move(onboarding), this),
+                                   new SignInService(nullptr, nullptr, QStringLiteral("https://portal.test"),
+                                                     &LoggerService::instance(), this));
         m_engine = new QQmlApplicationEngine(this);
         m_router = createAppRouter(m_engine);
         m_providers->setRouter(m_router);
@@ -72,21 +80,18 @@ private Q_SLOTS:
         m_router->go(QStringLiteral("/"));
         QTRY_COMPARE(m_router->location(), QStringLiteral("/onboarding"));
         shoot(QStringLiteral("app-onboarding-1280"), 1280);
-        QVERIFY(find("getStarted"));
+        QTRY_VERIFY(find("stepArea"));
         QVERIFY(!find("sidebar"));
         shoot(QStringLiteral("app-onboarding-500"), 500);
     }
 
-    // The onboarding page stores both keys and goes home; the gate then lets "/" through.
+    // With both keys stored the gate lets "/" through (the wizard's own test stores them by hand).
     void bothKeysShowHomeInTheShell()
     {
-        find("zarnKey")->setProperty("text", QStringLiteral("z-key-0123456789abcdefghij"));
-        find("geminiKey")->setProperty("text", QStringLiteral("g-key-0123456789abcdefghij"));
-        QQuickItem* button = find("getStarted");
-        QTest::mouseClick(m_window, Qt::LeftButton, {}, button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+        m_keys->values.insert(QStringLiteral("zarn_api_key"), QStringLiteral("z-key-0123456789abcdefghij"));
+        m_keys->values.insert(QStringLiteral("gemini_api_key"), QStringLiteral("g-key-0123456789abcdefghij"));
+        m_router->go(QStringLiteral("/"));
         QTRY_COMPARE(m_router->location(), QStringLiteral("/"));
-        QCOMPARE(m_keys->values.value(QStringLiteral("zarn_api_key")), QStringLiteral("z-key-0123456789abcdefghij"));
-        QCOMPARE(m_keys->values.value(QStringLiteral("gemini_api_key")), QStringLiteral("g-key-0123456789abcdefghij"));
         shoot(QStringLiteral("app-home-1280"), 1280);
         QVERIFY(find("sidebar"));
         QVERIFY(find("sidebar")->isVisible());

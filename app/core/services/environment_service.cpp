@@ -96,10 +96,17 @@ QString EnvironmentService::backendApiUrl() const
     return value("BACKEND_API_URL", QStringLiteral("http://127.0.0.1:8080"));
 }
 
+QString EnvironmentService::portalUrl() const
+{
+    return value("PORTAL_URL", QStringLiteral("https://portal.zarn.app"));
+}
+
 QString EnvironmentService::appEnv() const { return value("APP_ENV", QStringLiteral("development")); }
 
 bool EnvironmentService::isProduction() const { return appEnv() == QLatin1String("production"); }
 
 QString EnvironmentService::logLevel() const { return value("LOG_LEVEL", QStringLiteral("debug")); }
+
+QString EnvironmentService::internetCheckHost() const { return value("INTERNET_CHECK_HOST", QStringLiteral("example.com")); }
 
 }  // namespace zarn

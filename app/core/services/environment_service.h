@@ -22,9 +22,14 @@ public:
     int mcpServerTimeout() const;
     bool debugMode() const;
     QString backendApiUrl() const;
+    // The maker's web portal (browser sign-in, key pages).
+    QString portalUrl() const;
     QString appEnv() const;
     bool isProduction() const;
     QString logLevel() const;
+    // The public host name whose resolution tells the local assistant server that the internet is
+    // reachable.
+    QString internetCheckHost() const;
 
     static QHash<QString, QString> parse(const QString& text);
 

@@ -1,8 +1,17 @@
 #include "native_updater.h"
 
+#include "windows_native_updater.h"
+
 namespace zarn {
 
-std::shared_ptr<NativeUpdater> createNativeUpdater() { return std::make_shared<LinuxNativeUpdater>(); }
+std::shared_ptr<NativeUpdater> createNativeUpdater()
+{
+#ifdef _WIN32
+    return std::make_shared<WindowsNativeUpdater>();
+#else
+    return std::make_shared<LinuxNativeUpdater>();
+#endif
+}
 
 QCoro::Task<> LinuxNativeUpdater::setFeedUrl(QString url)
 {

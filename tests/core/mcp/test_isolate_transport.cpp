@@ -280,7 +280,8 @@ private Q_SLOTS:
     void registry()
     {
         QCOMPARE(McpServerRegistry::commands(),
-                 (QStringList{QStringLiteral("zarn-local-system"), QStringLiteral("zarn-thinking"), QStringLiteral("zarn-time")}));
+                 (QStringList{QStringLiteral("zarn-local"), QStringLiteral("zarn-local-system"), QStringLiteral("zarn-thinking"),
+                              QStringLiteral("zarn-time")}));
         QVERIFY(McpServerRegistry::hasEntryPoint(QStringLiteral("zarn-thinking")));
         QVERIFY(McpServerRegistry::getEntryPoint(QStringLiteral("zarn-thinking")).has_value());
         QVERIFY(!McpServerRegistry::hasEntryPoint(QStringLiteral("Zarn-Thinking")));

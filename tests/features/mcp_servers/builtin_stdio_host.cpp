@@ -1,10 +1,11 @@
-// Test-only host: serves the built-in server named by the first argument ("zarn-local-system" or
-// "zarn-time") on this program's standard input and output, so a client of another implementation
+// Test-only host: serves the built-in server named by the first argument ("zarn-local",
+// "zarn-local-system" or "zarn-time") on this program's standard input and output, so a client of another implementation
 // can talk to it.
 #include "core/logging/logger_service.h"
 #include "core/mcp/mcp_server.h"
 #include "features/mcp_servers/local_system/local_system_server.h"
 #include "features/mcp_servers/time/time_server.h"
+#include "features/mcp_servers/zarn_local/zarn_local_server.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -20,10 +21,12 @@ int main(int argc, char** argv)
     if (command == QLatin1String("zarn-local-system"))
         server = std::make_unique<zarn::LocalSystemServer>(QMap<QString, QString>{{QStringLiteral("APP_DOCUMENTS"), QStringLiteral("/docs")}},
                                                            zarn::LocalSystemPlatform::forThisMachine());
+    else if (command == QLatin1String("zarn-local"))
+        server = std::make_unique<zarn::ZarnLocalServer>(QMap<QString, QString>{}, zarn::ZarnLocalPlatform::forThisMachine());
     else if (command == QLatin1String("zarn-time"))
         server = std::make_unique<zarn::TimeServer>();
     if (!server) {
-        std::fprintf(stderr, "usage: builtin_stdio_host zarn-local-system|zarn-time\n");
+        std::fprintf(stderr, "usage: builtin_stdio_host zarn-local|zarn-local-system|zarn-time\n");
         return 2;
     }
     auto* transport = new zarn::mcp::StdioServerTransport(&app);

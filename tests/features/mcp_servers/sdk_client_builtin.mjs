@@ -1,4 +1,4 @@
-// Drives the local system and time servers through their stdio host (argv[2]) with the official
+// Drives the local assistant, local system and time servers through their stdio host (argv[2]) with the official
 // npm SDK client: each lists its tools and answers one call.
 import assert from "node:assert/strict";
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
@@ -41,4 +41,35 @@ const stamp = await time.callTool({ name: "get_timestamp", arguments: { time: "1
 assert.equal(stamp.isError, false);
 assert.equal(stamp.content[0].text, "The timestamp of 1970-01-01 00:00:01 (parsed as UTC) is 1000 ms.");
 await time.close();
-console.log("interop: 2 servers passed");
+const assistant = await connect("zarn-local");
+assert.deepEqual(assistant.getServerVersion(), { name: "zarn-local", version: "1.0.0" });
+const assistantTools = await assistant.listTools();
+assert.deepEqual(assistantTools.tools.map((t) => t.name), [
+  "get_system_info", "list_directory", "read_file_snippet", "search_files", "list_printers",
+  "get_print_queue", "check_internet", "list_processes", "check_firewall", "check_antivirus",
+  "check_pending_updates", "kill_process", "flush_dns", "list_network_interfaces", "clear_print_queue",
+  "get_os_logs", "get_clipboard", "fetch_url", "execute_command", "write_file",
+]);
+assert.deepEqual(assistantTools.tools[2].inputSchema, {
+  type: "object",
+  properties: {
+    path: { type: "string", description: "Absolute path to file" },
+    max_lines: { type: "integer", description: "Maximum lines to read", default: 50 },
+  },
+  required: ["path"],
+});
+const assistantPrompts = await assistant.listPrompts();
+assert.deepEqual(assistantPrompts.prompts.map((p) => p.name),
+  ["printer_diagnose", "system_tuneup", "security_audit", "network_fix"]);
+const info = await assistant.callTool({ name: "get_system_info", arguments: {} });
+assert.equal(info.isError, undefined);
+assert.ok(info.content[0].text.endsWith("\n\nAvailable Roots:\n{}"));
+// No PowerShell on this machine: an error result with the flag, not a protocol error.
+const printers = await assistant.callTool({ name: "list_printers", arguments: {} });
+assert.equal(printers.isError, true);
+assert.match(printers.content[0].text, /^Error: ./);
+const tuneup = await assistant.getPrompt({ name: "system_tuneup" });
+assert.equal(tuneup.description, "System health context");
+assert.equal(tuneup.messages[0].role, "user");
+await assistant.close();
+console.log("interop: 3 servers passed");

@@ -1,4 +1,4 @@
-// The local system and time servers reached the way the application reaches them: a configuration
+// The built-in servers reached the way the application reaches them: a configuration
 // entry of type "bundled_isolate", the connection service, a worker per connection.
 #include "composition/built_in_servers.h"
 #include "core/logging/logger_service.h"
@@ -85,6 +85,36 @@ private Q_SLOTS:
         week["date"] = "2025-03-23";
         const McpCallToolResult weeks = awaitTask(service.callToolOnServer(QStringLiteral("time"), QStringLiteral("get_week_year"), week));
         QCOMPARE(weeks.content.at(0).text(), QStringLiteral("The week of the year is 12, and the isoWeek of the year is 12."));
+
+        awaitTask(service.disconnectAll());
+        QTRY_COMPARE_WITH_TIMEOUT(IsolateTransport::liveWorkers(), 0, 5000);
+    }
+
+    void localAssistantThroughTheConnectionService()
+    {
+        MultiMcpService service(StorageService::instance(), SecureStorageService::instance(), SettingsService::instance(),
+                                EnvironmentService::instance());
+        awaitTask(service.loadConfiguration(QStringLiteral(R"({"servers": {
+            "assistant": {"type": "bundled_isolate", "command": "zarn-local"}}})")));
+        awaitTask(service.connectToServer(QStringLiteral("assistant")), 30000);
+
+        const ConnectedServerMap connected = service.connectedServers();
+        QCOMPARE(connected.size(), size_t(1));
+        QCOMPARE(connected[0].serverInfo.name, QStringLiteral("zarn-local"));
+        QCOMPARE(connected[0].serverInfo.version, QStringLiteral("1.0.0"));
+        QCOMPARE(namesOf(connected[0].tools),
+                 (QStringList{"get_system_info", "list_directory", "read_file_snippet", "search_files", "list_printers",
+                              "get_print_queue", "check_internet", "list_processes", "check_firewall", "check_antivirus",
+                              "check_pending_updates", "kill_process", "flush_dns", "list_network_interfaces",
+                              "clear_print_queue", "get_os_logs", "get_clipboard", "fetch_url", "execute_command", "write_file"}));
+        QCOMPARE(namesOf(connected[0].prompts), (QStringList{"printer_diagnose", "system_tuneup", "security_audit", "network_fix"}));
+        QVERIFY(connected[0].resources.empty());
+
+        // Started with an empty environment: no roots.
+        const McpCallToolResult info =
+            awaitTask(service.callToolOnServer(QStringLiteral("assistant"), QStringLiteral("get_system_info"), Json::object()));
+        QVERIFY(info.content.at(0).text().endsWith(QLatin1String("\n\nAvailable Roots:\n{}")));
+        QVERIFY(!info.hasErrorFlag);
 
         awaitTask(service.disconnectAll());
         QTRY_COMPARE_WITH_TIMEOUT(IsolateTransport::liveWorkers(), 0, 5000);

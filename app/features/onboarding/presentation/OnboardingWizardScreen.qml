@@ -4,88 +4,53 @@ import QtQuick.Layouts
 import Zarn.Ui
 import Zarn.Onboarding
 
-// The first-start page ("/onboarding"), until the full wizard comes: both API keys, stored in the
-// secure store, then home.
+// "/onboarding": the header with the progress, and the step the onboarding state names, switched
+// with a 300 ms fade and slide (also going back).
 RoutePage {
     id: screen
 
-    OnboardingKeyForm {
-        id: form
-        onSaved: RouterProvider.go("/")
+    readonly property int currentStep: OnboardingProvider.currentStep
+    readonly property bool compactHeader: width < 600
+
+    function stepComponent(index: int): Component {
+        return index === 0 ? languageStep : index === 1 ? themeStep : index === 2 ? zarnStep : aiStep
     }
 
-    function submit() { form.save(zarnKey.text, geminiKey.text) }
+    onCurrentStepChanged: steps.replace(steps.currentItem, stepComponent(currentStep))
 
-    Flickable {
+    Component { id: languageStep; StepLanguage {} }
+    Component { id: themeStep; StepTheme {} }
+    Component { id: zarnStep; Step1ZarnKey {} }
+    Component { id: aiStep; Step2GeminiKey {} }
+
+    ColumnLayout {
         anchors.fill: parent
-        contentHeight: Math.max(height, column.implicitHeight + 48)
-        clip: true
+        spacing: 0
 
-        ColumnLayout {
-            id: column
-            width: Math.min(parent.width - 48, 480)
-            anchors.horizontalCenter: parent.horizontalCenter
-            y: Math.max(24, (parent.height - implicitHeight) / 2)
-            spacing: 16
+        OnboardingHeader {
+            Layout.fillWidth: true
+            currentStep: screen.currentStep
+            compact: screen.compactHeader
+        }
+        StackView {
+            id: steps
+            objectName: "stepArea"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            initialItem: screen.stepComponent(screen.currentStep)
 
-            Image {
-                Layout.alignment: Qt.AlignHCenter
-                source: "qrc:/assets/icons/ms-icon-310x310.png"
-                sourceSize.width: 128
-                sourceSize.height: 128
-                Layout.preferredWidth: 72
-                Layout.preferredHeight: 72
-                fillMode: Image.PreserveAspectFit
+            replaceEnter: Transition {
+                ParallelAnimation {
+                    NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 300; easing.type: Easing.OutCubic }
+                    NumberAnimation { property: "x"; from: steps.width / 10; to: 0; duration: 300; easing.type: Easing.OutCubic }
+                }
             }
-            Text {
-                textFormat: Text.PlainText
-                Layout.alignment: Qt.AlignHCenter
-                text: "Welcome to ZARN"
-                color: AppTheme.text.headlineSmall.color
-                font.pixelSize: AppTheme.text.headlineSmall.pixelSize
-                font.weight: AppTheme.text.headlineSmall.weight
-            }
-            Text {
-                textFormat: Text.PlainText
-                Layout.fillWidth: true
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-                text: "Enter your ZARN API key and your Gemini API key to get started."
-                color: AppTheme.colors.onSurfaceVariant
-                font.pixelSize: AppTheme.text.bodyMedium.pixelSize
-            }
-            TextField {
-                id: zarnKey
-                objectName: "zarnKey"
-                Layout.fillWidth: true
-                placeholderText: "ZARN API key"
-                echoMode: TextInput.Password
-                onAccepted: geminiKey.forceActiveFocus()
-            }
-            TextField {
-                id: geminiKey
-                objectName: "geminiKey"
-                Layout.fillWidth: true
-                placeholderText: "Gemini API key"
-                echoMode: TextInput.Password
-                onAccepted: screen.submit()
-            }
-            Text {
-                textFormat: Text.PlainText
-                objectName: "error"
-                Layout.fillWidth: true
-                visible: form.error.length > 0
-                wrapMode: Text.Wrap
-                text: form.error
-                color: AppTheme.colors.error
-                font.pixelSize: AppTheme.text.bodyMedium.pixelSize
-            }
-            PrimaryButton {
-                objectName: "getStarted"
-                Layout.fillWidth: true
-                label: "Get Started"
-                loading: form.saving
-                onActivated: screen.submit()
+            replaceExit: Transition {
+                ParallelAnimation {
+                    NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 300; easing.type: Easing.InCubic }
+                    NumberAnimation { property: "x"; from: 0; to: steps.width / 10; duration: 300; easing.type: Easing.InCubic }
+                }
             }
         }
     }

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "features/onboarding/domain/sign_in_link.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <memory>
+#include <optional>
+
+namespace zarn {
+
+class DeepLinkSource;
+class LoggerService;
+class UrlLauncher;
+
+// The browser sign-in of the backend key for the whole process: opens the portal with a one-time
+// state, and passes on the links that come back. The start link is handed out once.
+class SignInService : public QObject {
+    Q_OBJECT
+public:
+    SignInService(DeepLinkSource* links, std::shared_ptr<UrlLauncher> launcher, QString portalBase, LoggerService* logger,
+                  QObject* parent = nullptr);
+
+    // Opens the sign-in page; the address when the system could not open it (its state left out),
+    // none when it was handed to the browser.
+    std::optional<QString> startSignIn();
+    // Opens the portal's key page when the system can; nothing otherwise.
+    void openKeyPage();
+    // The link the program was started with, the first time only.
+    std::optional<QUrl> takeInitialLink();
+    // The key of a link from a sign-in started here; none (and a log line without the key) else.
+    std::optional<QString> accept(const QUrl& link);
+
+    QString portalBase() const { return m_portalBase; }
+    // Opens an outside page when the system can; false otherwise.
+    bool openExternal(const QUrl& address);
+
+Q_SIGNALS:
+    void linkReceived(const QUrl& link);
+
+private:
+    QPointer<DeepLinkSource> m_links;
+    std::shared_ptr<UrlLauncher> m_launcher;
+    QString m_portalBase;
+    LoggerService* m_logger;
+    SignInStates m_states;
+    bool m_initialTaken = false;
+};
+
+}  // namespace zarn
