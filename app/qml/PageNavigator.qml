@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Zarn
 
@@ -21,14 +22,14 @@ Item {
 
     property var _components: ({})
 
-    function componentFor(type) {
+    function componentFor(type: string): Component {
         if (!_components[type])
             _components[type] = Qt.createQmlObject("import QtQuick\nimport Zarn\nComponent { " + type + " {} }", navigator, type);
         return _components[type];
     }
 
-    function createPage(frame, descriptor) {
-        let page;
+    function createPage(frame: Item, descriptor: var): Item {
+        let page = null;
         if (descriptor.kind === "shell")
             page = shellComponent.createObject(frame, { descriptor: descriptor });
         else if (descriptor.kind === "error")
@@ -44,15 +45,18 @@ Item {
         return page;
     }
 
-    function updatePage(page, descriptor) {
-        if (descriptor.kind === "shell") {
-            page.descriptor = descriptor;
+    function updatePage(page: Item, descriptor: var): void {
+        const shell = page as ShellPage;
+        if (shell) {
+            shell.descriptor = descriptor;
             return;
         }
-        if ("argument" in page && page.argument !== descriptor.argument)
-            page.argument = descriptor.argument;
-        if ("routerState" in page)
-            page.routerState = descriptor.state;
+        const routed = page as RoutePage;
+        if (!routed)
+            return;
+        if (routed.argument !== descriptor.argument)
+            routed.argument = descriptor.argument;
+        routed.routerState = descriptor.state;
     }
 
     function sync() {

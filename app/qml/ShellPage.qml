@@ -9,6 +9,7 @@ ModernRootShell {
     property var descriptor: ({})
 
     currentRoute: descriptor.currentPath || ""
+    onNavigationRequested: route => RouterProvider.go(route)
     content: PageNavigator {
         objectName: "shellNavigator"
         pages: shellPage.descriptor.pages || []

@@ -8,14 +8,15 @@ import Zarn
 ApplicationWindow {
     id: root
 
-    property var supportedLocales: ["en", "ar", "fr"]
+    readonly property list<string> supportedLocales: ["en", "ar", "fr"]
 
     title: "ZARN"
     width: 1280
     height: 720
     visible: true
 
-    locale: AppLocalizations.locale
+    // Qt 6.4's qmllint knows no QML type for QLocale, so it cannot check this binding.
+    locale: AppLocalizations.locale // qmllint disable type
     color: AppTheme.colors.surface
 
     Material.theme: AppTheme.dark ? Material.Dark : Material.Light

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Zarn
+import Zarn.TestFakes
 
 // The chat screen over a scripted conversation (a fake chat state entry), for the screenshot test:
 // a question, a tool call, the answer and its summary; debug mode with the panel open.
@@ -13,29 +14,8 @@ ApplicationWindow {
     LayoutMirroring.enabled: AppLocalizations.rightToLeft
     LayoutMirroring.childrenInherit: true
 
-    QtObject {
-        id: chat
-        property MessageListModel messages: MessageListModel {}
-        property bool isStreaming: false
-        property string error: ""
-        readonly property bool hasError: error.length > 0
-        property bool isGeneratingSummary: false
-        property string currentConversationId: ""
-        readonly property bool hasConversationId: currentConversationId.length > 0
-        readonly property int messageCount: messages.count
-        property int providerIndex: 0
-        function send(text) {}
-        function stop() {}
-        function clear() {}
-        function requestDeleteConversation() { messages.setMessagesFromVariant([]); }
-        function startTestToolCall() {}
-    }
-    QtObject { id: debug; property bool state: false }
-    QtObject {
-        id: sendKey
-        property string mode: "ctrlEnterToSend"
-        function chooseMode(name) { mode = name; }
-    }
+    FakeChat { id: chat }
+    FakeSendKeyMode { id: sendKey; mode: "ctrlEnterToSend" }
     ReadOutHolder { id: readOut }
 
     ChatScreen {
@@ -43,14 +23,14 @@ ApplicationWindow {
         objectName: "chatScreen"
         anchors.fill: parent
         chat: chat
-        debugModeEntry: debug
+        debugMode: false
         sendKeyModeEntry: sendKey
         readOut: readOut
         voiceInput: null
     }
 
     function showEmpty() {
-        debug.state = false;
+        screen.debugMode = false;
         chat.currentConversationId = "";
         chat.messages.setMessagesFromVariant([]);
     }
@@ -69,7 +49,7 @@ ApplicationWindow {
             { id: "s1", role: "summary", timestamp: ago(2), content: "The assistant called the echo tool, which returned the message unchanged." },
             { id: "u2", role: "user", content: "   ", timestamp: ago(1) },
         ]);
-        debug.state = true;
+        screen.debugMode = true;
     }
 
     function closeSendKeyMenu() {

@@ -13,8 +13,6 @@ ApplicationWindow {
     LayoutMirroring.enabled: AppLocalizations.rightToLeft
     LayoutMirroring.childrenInherit: true
 
-    function noop() {}
-
     Item {
         id: page
         anchors.fill: parent
@@ -66,16 +64,16 @@ ApplicationWindow {
 
             RowLayout {
                 spacing: 16
-                PrimaryButton { label: AppLocalizations.current.ok; icon: "check"; action: window.noop }
-                PrimaryButton { label: "Saving"; loading: true; action: window.noop }
-                PrimaryButton { label: "Disabled" }
-                PrimaryButton { label: "Wide"; buttonWidth: 200; action: window.noop }
+                PrimaryButton { label: AppLocalizations.current.ok; icon: "check" }
+                PrimaryButton { label: "Saving"; loading: true }
+                PrimaryButton { label: "Disabled"; actionEnabled: false }
+                PrimaryButton { label: "Wide"; buttonWidth: 200 }
             }
             RowLayout {
                 spacing: 16
-                SecondaryButton { label: AppLocalizations.current.retry; icon: "refresh"; action: window.noop }
-                SecondaryButton { label: "Loading"; loading: true; action: window.noop }
-                SecondaryButton { label: "Disabled" }
+                SecondaryButton { label: AppLocalizations.current.retry; icon: "refresh" }
+                SecondaryButton { label: "Loading"; loading: true }
+                SecondaryButton { label: "Disabled"; actionEnabled: false }
             }
 
             RowLayout {
@@ -125,6 +123,6 @@ ApplicationWindow {
 
     // The confirmation dialog, open, for its own shot.
     function openDialog() {
-        return ConfirmationDialog.show(page, "Delete server", "The server and its settings will be removed.", "Delete", true);
+        return ConfirmationDialog.show(page, "Delete server", "The server and its settings will be removed.", "Delete", true, "");
     }
 }

@@ -10,6 +10,7 @@
 #include "l10n/localization_scope.h"
 #include "platform/system_appearance.h"
 
+#include <QtQml/qqmlextensionplugin.h>
 #include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -183,3 +184,6 @@ private Q_SLOTS:
 
 QTEST_MAIN(TestScreenshots)
 #include "test_screenshots.moc"
+
+// The fakes of the chat's state holders (module Zarn.TestFakes).
+Q_IMPORT_QML_PLUGIN(Zarn_TestFakesPlugin)

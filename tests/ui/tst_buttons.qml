@@ -35,9 +35,16 @@ Item {
                 { tag: "secondary without action", component: secondary, withAction: false, loading: false },
             ];
         }
+        // A button whose taps count.
+        function make(component, properties) {
+            const button = createTemporaryObject(component, root, properties);
+            button.activated.connect(count);
+            return button;
+        }
+
         function test_disabledOrLoadingIgnoresTaps(data) {
-            const button = createTemporaryObject(data.component, root, {
-                action: data.withAction ? count : null, loading: data.loading, x: 20, y: 20 });
+            const button = make(data.component, {
+                actionEnabled: data.withAction, loading: data.loading, x: 20, y: 20 });
             verify(button);
             compare(button.interactive, false);
             compare(button.spinnerVisible, data.loading);
@@ -51,9 +58,9 @@ Item {
         }
 
         function test_disabledPrimaryShowsGreyGradient() {
-            const enabled = createTemporaryObject(primary, root, { action: count });
+            const enabled = make(primary, {});
             compare(enabled.decoration.radius, 12);
-            const disabled = createTemporaryObject(primary, root, { y: 80 });
+            const disabled = make(primary, { actionEnabled: false, y: 80 });
             const on = enabled.decoration;
             const off = disabled.decoration;
             compare(on.gradient[0], Qt.color("#2563EB"));
@@ -66,7 +73,7 @@ Item {
         }
 
         function test_tapCallsActionAndPressScales() {
-            const button = createTemporaryObject(primary, root, { action: count, x: 20, y: 20 });
+            const button = make(primary, { x: 20, y: 20 });
             compare(button.height, 56);
             mousePress(button);
             verify(button.pressedMark);
@@ -80,7 +87,7 @@ Item {
             return [{ tag: "primary", component: primary }, { tag: "secondary", component: secondary }];
         }
         function test_pressAndDragOffDoesNotCallTheAction(data) {
-            const button = createTemporaryObject(data.component, root, { action: count, x: 20, y: 20 });
+            const button = make(data.component, { x: 20, y: 20 });
             mousePress(button, 10, 10);
             mouseMove(button, button.width + 100, button.height + 100);
             mouseRelease(button, button.width + 100, button.height + 100);
@@ -89,9 +96,9 @@ Item {
         }
 
         function test_widthAsGivenElseContent() {
-            const fixed = createTemporaryObject(primary, root, { action: count, buttonWidth: 300 });
+            const fixed = make(primary, { buttonWidth: 300 });
             compare(fixed.width, 300);
-            const auto = createTemporaryObject(primary, root, { action: count, icon: "save" });
+            const auto = make(primary, { icon: "save" });
             verify(auto.width > 48 && auto.width < 300);
         }
     }

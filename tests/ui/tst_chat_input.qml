@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Zarn
+import Zarn.TestFakes
 
 // The message input over the send-key table, its refusals, the main button's states and the
 // dictation results, with a stand-in for the voice-input holder.
@@ -16,21 +17,7 @@ Item {
     property int escapes: 0
     Shortcut { sequence: "Ctrl+K"; onActivated: root.clearShortcuts += 1 }
     Shortcut { sequence: "Esc"; onActivated: root.escapes += 1 }
-    Component {
-        id: voiceComponent
-        QtObject {
-            property bool isRecording: false
-            property bool isTranscribing: false
-            property string error: ""
-            property bool hasError: false
-            property string transcription: ""
-            property bool hasTranscription: false
-            property int clears: 0
-            function clearTranscription() { clears += 1; hasTranscription = false; transcription = ""; }
-            function deliver(text) { transcription = text; hasTranscription = true; }
-            function fail(text) { error = text; hasError = true; }
-        }
-    }
+    Component { id: voiceComponent; FakeVoiceInput {} }
 
     TestCase {
         name: "ChatInput"
@@ -159,11 +146,11 @@ Item {
         function test_dictationResults() {
             const voice = createTemporaryObject(voiceComponent, root);
             const t = make({ voiceInput: voice });
-            voice.deliver("open the settings");
+            voice.transcription = "open the settings";
             compare(t.input.text, "open the settings");
             compare(voice.clears, 1);
             type(t.input, "Please");
-            voice.deliver("and the sound");
+            voice.transcription = "and the sound";
             compare(t.input.text, "Please and the sound");
             compare(t.input.textField.cursorPosition, t.input.text.length);
             compare(voice.clears, 2);
@@ -171,7 +158,7 @@ Item {
 
             const snack = findChild(t.input, "voiceErrorSnackBar");
             verify(!snack.visible);
-            voice.fail("Microphone permission denied");
+            voice.error = "Microphone permission denied";
             verify(snack.visible);
             compare(findChild(snack, "voiceErrorText").text, "Microphone permission denied");
             mouseClick(findChild(snack, "dismissButton"));

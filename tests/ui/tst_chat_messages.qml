@@ -228,7 +228,7 @@ Item {
             const holder = createTemporaryObject(holderComponent, root);
             const summary = createTemporaryObject(summaryComponent, root, { messageId: "s1", content: "In short: **yes**.", readOut: holder });
             compare(findChild(summary, "summaryTitle").text, "AI Summary");
-            verify(findChild(summary, "summaryText").visible);
+            verify(findChild(summary, "summaryText") !== null);
             verify(!findChild(summary, "summaryActions").visible, "no actions without hover");
             holder.setState(ReadOutHolder.Playing, "s1");
             verify(findChild(summary, "summaryActions").visible, "actions while being read");
@@ -236,7 +236,7 @@ Item {
             holder.setState(ReadOutHolder.Idle, "s1");
             compare(findChild(summary, "summaryReadAloud").tooltip, "Read summary");
             summary.expanded = false;
-            verify(!findChild(summary, "summaryText").visible);
+            tryVerify(() => findChild(summary, "summaryText") === null);
             verify(!findChild(summary, "summaryActions").visible, "collapsed shows only the header");
         }
 

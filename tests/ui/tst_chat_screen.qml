@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import Zarn
+import Zarn.TestFakes
 
 // The chat screen over a fake chat state entry: empty state and chips, clear flow and its keys,
 // talk mode, the send-key menu, debug mode and the summary row.
@@ -12,30 +13,8 @@ Item {
 
     Component { id: chatComponent; FakeChat {} }
     Component { id: readOutComponent; ReadOutHolder {} }
-    Component {
-        id: sendKeyComponent
-        QtObject {
-            property string mode: "enterToSend"
-            readonly property bool ctrlEnterToSend: mode === "ctrlEnterToSend"
-            property var chosen: []
-            function chooseMode(name) { chosen = chosen.concat([name]); mode = name; }
-        }
-    }
-    Component { id: debugComponent; QtObject { property bool state: false } }
-    Component {
-        id: voiceComponent
-        QtObject {
-            property bool isRecording: false
-            property bool isTranscribing: false
-            property string error: ""
-            readonly property bool hasError: error.length > 0
-            property string transcription: ""
-            readonly property bool hasTranscription: transcription.length > 0
-            property int toggles: 0
-            function toggle() { toggles += 1; isRecording = !isRecording; }
-            function clearTranscription() { transcription = ""; }
-        }
-    }
+    Component { id: sendKeyComponent; FakeSendKeyMode {} }
+    Component { id: voiceComponent; FakeVoiceInput {} }
     // Mirrored in right-to-left languages, as the application window does.
     Component {
         id: screenComponent
@@ -52,18 +31,16 @@ Item {
         name: "ChatScreen"
         when: windowShown
 
-        property var chat
-        property var readOut
-        property var sendKey
-        property var debug
-        property var voice
+        property FakeChat chat
+        property ReadOutHolder readOut
+        property FakeSendKeyMode sendKey
+        property FakeVoiceInput voice
 
         function init() {
             LanguageProvider.changeLanguage("en");
             chat = createTemporaryObject(chatComponent, root);
             readOut = createTemporaryObject(readOutComponent, root);
             sendKey = createTemporaryObject(sendKeyComponent, root);
-            debug = createTemporaryObject(debugComponent, root);
             voice = createTemporaryObject(voiceComponent, root);
         }
         function cleanup() {
@@ -72,9 +49,9 @@ Item {
             LanguageProvider.changeLanguage("en");
         }
 
-        function makeScreen() {
+        function makeScreen(debugMode) {
             const screen = createTemporaryObject(screenComponent, root, {
-                chat: chat, readOut: readOut, sendKeyModeEntry: sendKey, debugModeEntry: debug, voiceInput: voice
+                chat: chat, readOut: readOut, sendKeyModeEntry: sendKey, debugMode: debugMode === true, voiceInput: voice
             });
             verify(screen);
             waitForRendering(screen);
@@ -352,7 +329,7 @@ Item {
             const testAction = findChild(screen, "testToolAction");
             verify(!testAction.visible);
             verify(!findChild(screen, "debugPanel"));
-            debug.state = true;
+            screen.debugMode = true;
             tryVerify(() => findChild(screen, "debugPanel") !== null);
             verify(testAction.visible);
             compare(testAction.ToolTip.text, "Test Tool Call (Debug)");
@@ -360,7 +337,7 @@ Item {
             compare(chat.calls, ["testToolCall"]);
             const panel = findChild(screen, "debugPanel");
             verify(!panel.expanded, "the panel opens collapsed");
-            debug.state = false;
+            screen.debugMode = false;
             tryVerify(() => findChild(screen, "debugPanel") === null);
             verify(!testAction.visible);
         }
@@ -370,9 +347,8 @@ Item {
         }
 
         function test_debugPanelContents() {
-            debug.state = true;
             chat.messages.setMessagesFromVariant([{ id: "u", role: "user", content: "Only one" }]);
-            const screen = makeScreen();
+            const screen = makeScreen(true);
             const panel = findChild(screen, "debugPanel");
             verify(!findChild(panel, "debugDetails").visible, "collapsed at first");
             mouseClick(findChild(panel, "debugHeader"));

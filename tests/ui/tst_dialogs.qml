@@ -16,7 +16,7 @@ Item {
         function init() { result = "pending" }
 
         function openConfirmation(destructive) {
-            ConfirmationDialog.show(root, "Delete server", "This cannot be undone.", "Delete", destructive)
+            ConfirmationDialog.show(root, "Delete server", "This cannot be undone.", "Delete", destructive, "")
                 .then(function(value) { result = value; });
             const dialog = ConfirmationDialog.lastDialog;
             tryCompare(dialog, "opened", true);

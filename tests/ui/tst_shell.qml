@@ -16,19 +16,17 @@ Item {
     Component { id: navigator; PageNavigator { anchors.fill: parent } }
     Component { id: routerView; PageNavigator { anchors.fill: parent; pages: RouterProvider.rootPages; shellComponent: Component { ShellPage {} } } }
 
-    QtObject {
-        id: fakeRouter
-        property var calls: []
-        function go(route) { calls = calls.concat([route]) }
-    }
+    // The routes the shell asked for, in order.
+    property var calls: []
 
     TestCase {
         name: "Shell"
         when: windowShown
 
         function makeShell(width, route) {
-            fakeRouter.calls = [];
-            const shell = createTemporaryObject(shellPage, root, { width: width, height: 700, descriptor: descriptor(route), router: fakeRouter });
+            root.calls = [];
+            const shell = createTemporaryObject(shellPage, root, { width: width, height: 700, descriptor: descriptor(route) });
+            shell.navigationRequested.connect(function (to) { root.calls = root.calls.concat([to]); });
             wait(50);  // positioners lay out before the next frame
             return shell;
         }
@@ -104,18 +102,18 @@ Item {
             let shell = makeShell(1200, "/chat");
             mouseClick(findChild(findChild(shell, "sidebar"), "sidebarItemChat"));
             mouseClick(findChild(findChild(shell, "sidebar"), "sidebarItemSettings"));
-            compare(fakeRouter.calls, ["/chat", "/settings"]);
+            compare(root.calls, ["/chat", "/settings"]);
             // Bottom bar: a tap on the current item does nothing.
             shell.visible = false;
             shell = makeShell(500, "/chat");
             mouseClick(findChild(findChild(shell, "bottomBar"), "bottomItemChat"));
             mouseClick(findChild(findChild(shell, "bottomBar"), "bottomItemProjects"));
-            compare(fakeRouter.calls, ["/projects"]);
+            compare(root.calls, ["/projects"]);
             // On "/files" the marked "Home" is not the current route: it navigates.
             shell.visible = false;
             shell = makeShell(500, "/files");
             mouseClick(findChild(findChild(shell, "bottomBar"), "bottomItemHome"));
-            compare(fakeRouter.calls, ["/"]);
+            compare(root.calls, ["/"]);
         }
 
         function test_drawerTaps() {
@@ -125,12 +123,12 @@ Item {
             const chat = findChild(shell.drawer.contentItem, "drawerItemChat");
             mouseClick(chat);
             tryCompare(shell.drawer, "position", 0);
-            compare(fakeRouter.calls, []);
+            compare(root.calls, []);
             shell.drawer.open();
             tryCompare(shell.drawer, "position", 1);
             mouseClick(findChild(shell.drawer.contentItem, "drawerItemHome"));
             tryCompare(shell.drawer, "position", 0);
-            compare(fakeRouter.calls, ["/"]);
+            compare(root.calls, ["/"]);
         }
 
         // Right to left (Arabic): the sidebar on the right, the content on its left.

@@ -7,6 +7,7 @@
 #include "core/state/language_notifier.h"
 #include "platform/system_appearance.h"
 
+#include <QtQml/qqmlextensionplugin.h>
 #include <QQmlEngine>
 #include <QTemporaryDir>
 #include <QQuickStyle>
@@ -43,3 +44,6 @@ private:
 
 QUICK_TEST_MAIN_WITH_SETUP(ui, Setup)
 #include "tst_ui.moc"
+
+// The fakes of the chat's state holders (module Zarn.TestFakes).
+Q_IMPORT_QML_PLUGIN(Zarn_TestFakesPlugin)

@@ -57,7 +57,7 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             label: "Go Home"
             icon: "home"
-            action: function () { RouterProvider.go("/") }
+            onActivated: RouterProvider.go("/")
         }
     }
 }

@@ -13,15 +13,16 @@ Item {
     property Item content: null
     // The path of the current location inside the shell.
     property string currentRoute
-    // Navigation goes through the router, so the gate runs for it.
-    property var router: RouterProvider
+    // A tap on a destination; whoever holds the shell navigates through the router, so the gate
+    // runs for it.
+    signal navigationRequested(string route)
 
     readonly property string layout: width > 1024 ? "sidebar" : width > 640 ? "drawer" : "bottom"
     readonly property bool bottomBarShown: layout === "bottom" && NavigationItems.showsBottomBar(currentRoute)
     readonly property alias drawer: drawer
     readonly property alias entrance: entrance
 
-    function go(route) { if (router) router.go(route) }
+    function go(route: string): void { navigationRequested(route) }
 
     onContentChanged: if (content) { content.parent = contentArea; content.anchors.fill = contentArea }
 

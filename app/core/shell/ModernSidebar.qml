@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Zarn.Ui
 
@@ -34,7 +35,8 @@ Rectangle {
                 source: "qrc:/assets/icons/ms-icon-310x310.png"
                 width: 40
                 height: 40
-                sourceSize: Qt.size(80, 80)
+                sourceSize.width: 80
+                sourceSize.height: 80
                 fillMode: Image.PreserveAspectFit
                 anchors.verticalCenter: parent.verticalCenter
             }

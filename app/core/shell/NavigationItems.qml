@@ -12,9 +12,9 @@ QtObject {
     // The routes on which a narrow shell shows the bottom bar.
     readonly property var bottomBarRoutes: ["/", "/chat", "/projects", "/files", "/team"]
 
-    function showsBottomBar(route) { return bottomBarRoutes.indexOf(route) >= 0 }
+    function showsBottomBar(route: string): bool { return bottomBarRoutes.indexOf(route) >= 0 }
     // The bar's current item: the first whose route is the current route, else "Home".
-    function bottomIndex(route) {
+    function bottomIndex(route: string): int {
         for (let i = 0; i < items.length; ++i)
             if (items[i].route === route)
                 return i;

@@ -37,7 +37,9 @@ Popup {
         NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 100 }
     }
 
-    contentItem: ColumnLayout {
+    // Declared as a property of its own, not in place under contentItem: an id under a deferred
+    // property would make its assignment immediate anyway.
+    readonly property ColumnLayout body: ColumnLayout {
         spacing: 16
 
         Item {
@@ -74,4 +76,5 @@ Popup {
             spacing: 8
         }
     }
+    contentItem: body
 }

@@ -7,7 +7,7 @@ import QtQuick
 //   AppAnimations.scaleIn(item)            scale 0.8→1.0 over 600 ms
 // Each returns the running animation; it lives and dies with the item.
 QtObject {
-    function staggeredDuration(index) { return 300 + 50 * index; }
+    function staggeredDuration(index: int): int { return 300 + 50 * index; }
 
     readonly property Component staggeredAnimation: Component {
         NumberAnimation {
@@ -31,7 +31,7 @@ QtObject {
         NumberAnimation { property: "scale"; from: 0.8; to: 1.0; duration: 600; easing.type: Easing.OutCubic }
     }
 
-    function staggered(item, index) {
+    function staggered(item: Item, index: int): Animation {
         const rise = translate.createObject(item, { y: 20 });
         const list = [];
         for (let i = 0; i < item.transform.length; ++i)
@@ -46,17 +46,15 @@ QtObject {
         return animation;
     }
 
-    function fadeIn(item, duration) {
+    function fadeIn(item: Item, duration: int) {
         item.opacity = 0;
-        const animation = fadeAnimation.createObject(item, { target: item, duration: duration });
-        animation.start();
+        const animation = fadeAnimation.createObject(item, { target: item, duration: duration, running: true });
         return animation;
     }
 
-    function scaleIn(item) {
+    function scaleIn(item: Item) {
         item.scale = 0.8;
-        const animation = scaleAnimation.createObject(item, { target: item });
-        animation.start();
+        const animation = scaleAnimation.createObject(item, { target: item, running: true });
         return animation;
     }
 }

@@ -2,15 +2,16 @@ import QtQuick
 import QtQuick.Controls
 import Zarn.Ui
 
-// What PrimaryButton and SecondaryButton share: enabled only with an action and not loading; a
-// press scales the whole button to 0.95 over 100 ms and back; a completed tap calls the action;
-// pressing and dragging off ends the press without calling it.
+// What PrimaryButton and SecondaryButton share: interactive while its action is enabled and it is
+// not loading; a press scales the whole button to 0.95 over 100 ms and back; a completed tap (or
+// Space, Return) emits `activated`; pressing and dragging off ends the press without it.
 Item {
     id: button
 
     required property string label
-    // The function called on a completed tap; without one the button is disabled.
-    property var action: null
+    // Off: the button shows disabled and ignores taps (which still do not reach what lies under it).
+    property bool actionEnabled: true
+    signal activated()
     property bool loading: false
     // A Material icon name shown before the label.
     property string icon: ""
@@ -20,7 +21,7 @@ Item {
     property color contentColor: "white"
     property color spinnerColor: "white"
 
-    readonly property bool interactive: typeof action === "function" && !loading
+    readonly property bool interactive: actionEnabled && !loading
     readonly property bool pressedMark: tap.pressed && interactive
     readonly property alias spinnerVisible: spinner.visible
 
@@ -78,9 +79,9 @@ Item {
         hoverEnabled: false
         cursorShape: button.interactive ? Qt.PointingHandCursor : Qt.ArrowCursor
         // A release outside the button is no tap.
-        onClicked: if (button.interactive) button.action()
+        onClicked: if (button.interactive) button.activated()
     }
 
-    Keys.onSpacePressed: if (interactive) action()
-    Keys.onReturnPressed: if (interactive) action()
+    Keys.onSpacePressed: if (interactive) activated()
+    Keys.onReturnPressed: if (interactive) activated()
 }

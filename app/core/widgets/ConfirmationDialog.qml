@@ -1,8 +1,10 @@
 pragma Singleton
 import QtQuick
+import QtQuick.Controls
 
-// ConfirmationDialog.show(context, title, message, confirmLabel, isDestructive[, cancelLabel]) opens
-// the dialog in the window of `context` (a localised screen passes its own "Cancel" text) and
+// ConfirmationDialog.show(context, title, message, confirmLabel, isDestructive, cancelLabel) opens
+// the dialog in the window of `context` (a localised screen passes its own "Cancel" text; an empty
+// one keeps "Cancel") and
 // returns a promise of true (confirmed), false ("Cancel"), or undefined (dismissed with Escape or
 // a press outside). Callers act only on true.
 QtObject {
@@ -10,9 +12,10 @@ QtObject {
     readonly property Component view: Qt.createComponent("ConfirmationDialogView.qml")
 
     // The dialog last opened, for tests.
-    property var lastDialog: null
+    property Popup lastDialog: null
 
-    function show(context, title, message, confirmLabel, isDestructive, cancelLabel) {
+    function show(context: Item, title: string, message: string, confirmLabel: string, isDestructive: bool,
+                  cancelLabel: string): var {
         const properties = {
             title: title,
             message: message,

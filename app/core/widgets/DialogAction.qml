@@ -12,10 +12,9 @@ AbstractButton {
     leftPadding: 16
     rightPadding: 16
     implicitHeight: 40
-    implicitWidth: label.implicitWidth + leftPadding + rightPadding
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
 
     contentItem: Text {
-        id: label
         textFormat: Text.PlainText
         text: action.text
         color: action.textColor

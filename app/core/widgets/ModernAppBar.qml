@@ -29,7 +29,16 @@ Item {
         target: bar.backdrop ? bar.Window.window : null
         function onAfterAnimating() { bar.updateBackdropRect() }
     }
-    Component.onCompleted: updateBackdropRect()
+    Component.onCompleted: {
+        updateBackdropRect();
+        placeActions();
+    }
+    onActionsChanged: placeActions()
+    // The actions live in the action row, in their order.
+    function placeActions(): void {
+        for (let i = 0; i < actions.length; ++i)
+            actions[i].parent = actionRow;
+    }
 
     readonly property string column: width > 600 ? "wide" : width > 480 ? "middle" : "narrow"
     readonly property real toolbarHeight: column === "wide" ? 64 : column === "middle" ? 60 : 56
@@ -86,7 +95,8 @@ Item {
                 source: "qrc:/assets/icons/ms-icon-310x310.png"
                 width: bar.logoSize
                 height: bar.logoSize
-                sourceSize: Qt.size(64, 64)
+                sourceSize.width: 64
+                sourceSize.height: 64
                 fillMode: Image.PreserveAspectFit
                 smooth: true
                 anchors.verticalCenter: parent.verticalCenter
@@ -110,7 +120,6 @@ Item {
             anchors.rightMargin: bar.actions.length > 0 ? bar.actionSpacing + 8 : 8
             anchors.verticalCenter: parent.verticalCenter
             spacing: bar.actionSpacing
-            data: bar.actions
         }
     }
 }

@@ -11,7 +11,7 @@ Rectangle {
     // A fixed width (kept inside the parent); 0 fits the text.
     property real fixedWidth: 0
 
-    function show(text, isError, durationMs) {
+    function show(text: string, isError: bool, durationMs: int): void {
         bar.text = text;
         bar.isError = isError === true;
         hideTimer.interval = durationMs > 0 ? durationMs : 4000;

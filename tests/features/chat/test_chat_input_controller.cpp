@@ -14,47 +14,49 @@ using namespace zarn::test;
 using Action = ChatInputController::KeyAction;
 using Button = ChatInputController::PrimaryButton;
 
-// A stand-in for the voice-input holder with one change signal per property, as a QML object has.
-class FakeVoice : public QObject {
+// A stand-in for the voice-input holder whose state a test sets field by field.
+class FakeVoice : public VoiceInputHolder {
     Q_OBJECT
-    Q_PROPERTY(bool isRecording MEMBER isRecording NOTIFY isRecordingChanged)
-    Q_PROPERTY(bool isTranscribing MEMBER isTranscribing NOTIFY isTranscribingChanged)
-    Q_PROPERTY(QString error MEMBER error NOTIFY errorChanged)
-    Q_PROPERTY(bool hasError MEMBER hasError NOTIFY errorChanged)
-    Q_PROPERTY(QString transcription MEMBER transcription NOTIFY transcriptionChanged)
-    Q_PROPERTY(bool hasTranscription MEMBER hasTranscription NOTIFY transcriptionChanged)
 public:
-    bool isRecording = false;
-    bool isTranscribing = false;
-    QString error;
-    bool hasError = false;
-    QString transcription;
-    bool hasTranscription = false;
+    bool recording = false;
+    bool transcribing = false;
+    std::optional<QString> error;
+    std::optional<QString> transcription;
     int clears = 0;
 
-    void setError(const std::optional<QString>& text)
-    {
-        hasError = text.has_value();
-        error = text.value_or(QString());
-        Q_EMIT errorChanged();
-    }
-    void setTranscription(const std::optional<QString>& text)
-    {
-        hasTranscription = text.has_value();
-        transcription = text.value_or(QString());
-        Q_EMIT transcriptionChanged();
-    }
-    Q_INVOKABLE void clearTranscription()
+    bool isRecording() const override { return recording; }
+    bool isTranscribing() const override { return transcribing; }
+    QString errorText() const override { return error.value_or(QString()); }
+    bool hasError() const override { return error.has_value(); }
+    QString transcriptionText() const override { return transcription.value_or(QString()); }
+    bool hasTranscription() const override { return transcription.has_value(); }
+    void toggle() override {}
+    void clearTranscription() override
     {
         ++clears;
         setTranscription(std::nullopt);
     }
 
-Q_SIGNALS:
-    void isRecordingChanged();
-    void isTranscribingChanged();
-    void errorChanged();
-    void transcriptionChanged();
+    void setRecording(bool on)
+    {
+        recording = on;
+        Q_EMIT stateChanged();
+    }
+    void setTranscribing(bool on)
+    {
+        transcribing = on;
+        Q_EMIT stateChanged();
+    }
+    void setError(const std::optional<QString>& text)
+    {
+        error = text;
+        Q_EMIT stateChanged();
+    }
+    void setTranscription(const std::optional<QString>& text)
+    {
+        transcription = text;
+        Q_EMIT stateChanged();
+    }
 };
 
 class TestChatInputController : public QObject {
@@ -178,8 +180,8 @@ private Q_SLOTS:
         QFETCH(Button, button);
         QFETCH(QString, press);
         FakeVoice voice;
-        voice.isRecording = recording;
-        voice.isTranscribing = transcribing;
+        voice.recording = recording;
+        voice.transcribing = transcribing;
         ChatInputController controller;
         controller.setVoiceInput(&voice);
         controller.setStreaming(streaming);
@@ -199,12 +201,10 @@ private Q_SLOTS:
         ChatInputController controller;
         controller.setVoiceInput(&voice);
         QSignalSpy changes(&controller, &ChatInputController::primaryButtonChanged);
-        voice.isRecording = true;
-        Q_EMIT voice.isRecordingChanged();
+        voice.setRecording(true);
         QCOMPARE(controller.primaryButton(), Button::StopRecording);
-        voice.isRecording = false;
-        voice.isTranscribing = true;
-        Q_EMIT voice.isTranscribingChanged();
+        voice.recording = false;
+        voice.setTranscribing(true);
         QCOMPARE(controller.primaryButton(), Button::TranscribingSpinner);
         QVERIFY(!controller.primaryEnabled());
         QCOMPARE(changes.size(), 2);
@@ -248,7 +248,7 @@ private Q_SLOTS:
         QCOMPARE(replaced.size(), 1);
         QCOMPARE(replaced.takeFirst().first().toString(), QStringLiteral("open the settings"));
         QCOMPARE(voice.clears, 1);
-        QVERIFY(!voice.hasTranscription);
+        QVERIFY(!voice.hasTranscription());
 
         controller.setText(QStringLiteral("Please"));
         voice.setTranscription(QStringLiteral("open the settings"));  // the same text again after a clear

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -10,20 +11,19 @@ RoutePage {
     id: screen
     objectName: "chatScreen"
 
-    // The named state entries (tests hand in fakes with the same members).
-    property var chat: ChatProvider
-    property var debugModeEntry: DebugModeProvider
-    property var sendKeyModeEntry: SendKeyModeProvider
-    property var readOut: GeminiTtsProvider
-    property var voiceInput: VoiceInputProvider
+    // The named state entries (tests hand in fakes of the same types).
+    property ChatHolder chat: ChatProvider
+    property bool debugMode: DebugModeProvider.state
+    property SendKeyModeHolder sendKeyModeEntry: SendKeyModeProvider
+    property ReadOutHolder readOut: GeminiTtsProvider
+    property VoiceInputHolder voiceInput: VoiceInputProvider
 
-    readonly property var texts: AppLocalizations.current
-    readonly property bool debugMode: !!debugModeEntry && debugModeEntry.state === true
+    readonly property AppLocalizationsCatalogue texts: AppLocalizations.current
     readonly property int messageCount: chat ? chat.messageCount : 0
     readonly property bool hasMessages: messageCount > 0
-    readonly property bool isGeneratingSummary: !!chat && chat.isGeneratingSummary === true
+    readonly property bool isGeneratingSummary: !!chat && chat.isGeneratingSummary
     readonly property bool showsList: hasMessages || isGeneratingSummary
-    readonly property bool talkModeEnabled: !!readOut && readOut.talkModeEnabled === true
+    readonly property bool talkModeEnabled: !!readOut && readOut.talkModeEnabled
     readonly property string sendKeyMode: sendKeyModeEntry && sendKeyModeEntry.mode ? sendKeyModeEntry.mode : "enterToSend"
     // Whether the conversation was empty when the input first showed (it then takes the focus);
     // fixed once the page is complete.
@@ -40,13 +40,13 @@ RoutePage {
     Component.onDestruction: alive = false
 
     // The list's maximum scroll position.
-    function listEnd() {
+    function listEnd(): real {
         return Math.max(list.originY - list.topMargin,
                         list.originY + list.contentHeight + list.bottomMargin - list.height);
     }
 
     // Animated to the newest row (300 ms, ease out) when the list is shown.
-    function scrollToBottom() {
+    function scrollToBottom(): void {
         if (!showsList || !list.visible)
             return;
         list.followEnd = true;
@@ -59,7 +59,7 @@ RoutePage {
         scrollAnimation.start();
     }
 
-    function toggleTalkMode() {
+    function toggleTalkMode(): void {
         // The value on screen at the press decides the text.
         const wasOn = talkModeEnabled;
         if (readOut)
@@ -67,7 +67,7 @@ RoutePage {
         snackBar.show(wasOn ? "🔇 Talk Mode disabled" : "🎙️ Talk Mode enabled - Auto Smart Read ON", false, 2000);
     }
 
-    function showClearDialog() {
+    function showClearDialog(): void {
         // While the dialog is open the keys go to it (it holds the focus), so no second one opens.
         if (!hasMessages)
             return;
@@ -80,7 +80,7 @@ RoutePage {
         });
     }
 
-    function send(text) {
+    function send(text: string): void {
         if (!chat)
             return;
         chat.send(text);
@@ -88,6 +88,8 @@ RoutePage {
     }
 
     Timer { id: sendScroll; interval: 100; onTriggered: screen.scrollToBottom() }
+    // Scrolls once the frame is laid out (changes in one pass scroll once).
+    Timer { id: laidOutScroll; interval: 0; onTriggered: screen.scrollToBottom() }
     NumberAnimation {
         id: scrollAnimation
         target: list
@@ -103,11 +105,11 @@ RoutePage {
     Connections {
         target: screen.chat ? screen.chat.messages : null
         ignoreUnknownSignals: true
-        function onDataChanged() { Qt.callLater(screen.scrollToBottom) }
-        function onRowsInserted() { Qt.callLater(screen.scrollToBottom) }
-        function onModelReset() { Qt.callLater(screen.scrollToBottom) }
+        function onDataChanged() { laidOutScroll.restart() }
+        function onRowsInserted() { laidOutScroll.restart() }
+        function onModelReset() { laidOutScroll.restart() }
     }
-    onIsGeneratingSummaryChanged: Qt.callLater(screen.scrollToBottom)
+    onIsGeneratingSummaryChanged: laidOutScroll.restart()
 
     // Esc and Ctrl+K clear, wherever the focus is inside the page (also in the text field).
     ScopeShortcut {
@@ -147,7 +149,7 @@ RoutePage {
             bottomMargin: 16
         }
 
-        Loader {
+        BoundLoader {
             id: emptyStateLoader
             objectName: "emptyStateLoader"
             anchors.fill: parent
@@ -161,7 +163,7 @@ RoutePage {
         }
     }
 
-    Loader {
+    BoundLoader {
         id: debugPanel
         objectName: "debugPanelLoader"
         anchors.left: parent.left

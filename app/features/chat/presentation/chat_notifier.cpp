@@ -28,7 +28,7 @@ ExchangeRunner::Dependencies runnerDependencies(const ChatNotifier::Dependencies
 }  // namespace
 
 ChatNotifier::ChatNotifier(Dependencies dependencies, QObject* parent)
-    : QObject(parent),
+    : ChatHolder(parent),
       m_repository(dependencies.repository),
       m_logger(dependencies.logger ? *dependencies.logger : LoggerService::instance()),
       m_readSummarySettings(dependencies.readSummarySettings),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chat_holders.h"
 #include "chat_state.h"
 #include "conversation_store.h"
 #include "exchange_runner.h"
@@ -21,20 +22,8 @@ class SummarySettingsNotifier;
 // field as a property with its own change signal (emitted only when that field changed), and takes
 // the screen's operations. A send is run by the exchange runner; the messages, the conversation id
 // and the saving are the store's.
-class ChatNotifier : public QObject {
+class ChatNotifier : public zarn::ChatHolder {
     Q_OBJECT
-    Q_PROPERTY(zarn::MessageListModel* messages READ messageModel CONSTANT)
-    Q_PROPERTY(bool isStreaming READ isStreaming NOTIFY isStreamingChanged)
-    Q_PROPERTY(QString error READ errorText NOTIFY errorChanged)
-    Q_PROPERTY(bool hasError READ hasError NOTIFY errorChanged)
-    Q_PROPERTY(bool isGeneratingSummary READ isGeneratingSummary NOTIFY isGeneratingSummaryChanged)
-    Q_PROPERTY(QString summaryGeneratingForMessageId READ summaryGeneratingForMessageId NOTIFY
-                   summaryGeneratingForMessageIdChanged)
-    Q_PROPERTY(QString currentConversationId READ currentConversationId NOTIFY currentConversationIdChanged)
-    Q_PROPERTY(bool hasConversationId READ hasConversationId NOTIFY currentConversationIdChanged)
-    Q_PROPERTY(int messageCount READ messageCount NOTIFY messageCountChanged)
-    // The provider never changes (always the one model service).
-    Q_PROPERTY(int providerIndex READ providerIndex CONSTANT)
 public:
     struct Dependencies {
         std::shared_ptr<ChatRepository> repository;
@@ -65,35 +54,29 @@ public:
     void setSummarySettingsSource(SummarySettingsNotifier* source);
 
     // For QML. `send` refuses while an exchange runs (the screen's stop button is shown then).
-    Q_INVOKABLE void send(const QString& text);
-    Q_INVOKABLE void stop() { stopGeneration(); }
-    Q_INVOKABLE void clear() { clearConversation(); }
-    Q_INVOKABLE void requestDeleteConversation();
-    Q_INVOKABLE void startTestToolCall();
+    void send(const QString& text) override;
+    void stop() override { stopGeneration(); }
+    void clear() override { clearConversation(); }
+    void requestDeleteConversation() override;
+    void startTestToolCall() override;
 
-    MessageListModel* messageModel() const { return m_store.model(); }
-    bool isStreaming() const { return state().isStreaming; }
-    QString errorText() const { return state().error.value_or(QString()); }
-    bool hasError() const { return state().error.has_value(); }
-    bool isGeneratingSummary() const { return state().isGeneratingSummary; }
-    QString summaryGeneratingForMessageId() const { return state().summaryGeneratingForMessageId.value_or(QString()); }
-    QString currentConversationId() const { return state().currentConversationId.value_or(QString()); }
-    bool hasConversationId() const { return state().currentConversationId.has_value(); }
-    int messageCount() const { return static_cast<int>(state().messages.size()); }
-    int providerIndex() const { return static_cast<int>(state().provider); }
+    MessageListModel* messageModel() const override { return m_store.model(); }
+    bool isStreaming() const override { return state().isStreaming; }
+    QString errorText() const override { return state().error.value_or(QString()); }
+    bool hasError() const override { return state().error.has_value(); }
+    bool isGeneratingSummary() const override { return state().isGeneratingSummary; }
+    QString summaryGeneratingForMessageId() const override
+    {
+        return state().summaryGeneratingForMessageId.value_or(QString());
+    }
+    QString currentConversationId() const override { return state().currentConversationId.value_or(QString()); }
+    bool hasConversationId() const override { return state().currentConversationId.has_value(); }
+    int messageCount() const override { return static_cast<int>(state().messages.size()); }
+    int providerIndex() const override { return static_cast<int>(state().provider); }
 
     ChatRepository& repository() const { return *m_repository; }
     // Waits until no save started by the conversation is still writing.
     QCoro::Task<> waitForSaves() { return m_store.waitForSaves(); }
-
-Q_SIGNALS:
-    void isStreamingChanged();
-    void errorChanged();
-    void isGeneratingSummaryChanged();
-    void summaryGeneratingForMessageIdChanged();
-    void currentConversationIdChanged();
-    void messageCountChanged();
-    void conversationDeleted();
 
 private:
     QCoro::Task<> loadSummarySettings();

@@ -9,7 +9,7 @@ class GeminiTtsNotifier;
 // The read-out holder as the bubbles and switches see it (`geminiTtsProvider` in QML), backed by
 // the speech engine's GeminiTtsNotifier: operations go to the notifier and every state it
 // publishes is mirrored here. Adds the playback `progress` and `toggleTalkMode`.
-class GeminiTtsReadOut : public ReadOutHolder {
+class GeminiTtsReadOut : public zarn::ReadOutHolder {
     Q_OBJECT
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
 public:

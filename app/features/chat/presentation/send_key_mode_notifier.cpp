@@ -39,7 +39,7 @@ SendKeyMode sendKeyModeFromStoredText(const QString& text)
 }
 
 SendKeyModeNotifier::SendKeyModeNotifier(StorageService& storage, QObject* parent)
-    : StateNotifier(SendKeyMode::enterToSend, parent), m_storage(storage)
+    : SendKeyModeHolder(parent), m_storage(storage)
 {
     // The preferences are already in memory, so the load finishes before anyone can choose a mode.
     loadSendKeyMode();
@@ -90,6 +90,12 @@ SendKeyModeNotifier& sendKeyModeProvider()
 {
     static auto* entry = new SendKeyModeNotifier(StorageService::instance());
     return *entry;
+}
+
+void SendKeyModeNotifier::setState(SendKeyMode mode)
+{
+    m_state = mode;
+    Q_EMIT stateChanged();
 }
 
 }  // namespace zarn

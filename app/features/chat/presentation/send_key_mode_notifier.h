@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/state/state_notifier.h"
+#include "features/chat/presentation/chat_holders.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -24,11 +24,8 @@ SendKeyMode sendKeyModeFromStoredText(const QString& text);
 // Keeps the user's send-key choice in the preferences store ("send_key_mode"), so the chat input
 // starts with the last choice. Reading and writing failures are ignored: a failed load keeps the
 // current state, a failed store keeps the new state for this run only.
-class SendKeyModeNotifier : public StateNotifier<SendKeyMode> {
+class SendKeyModeNotifier : public zarn::SendKeyModeHolder {
     Q_OBJECT
-    // The mode's name ("enterToSend" or "ctrlEnterToSend") for QML.
-    Q_PROPERTY(QString mode READ modeName NOTIFY stateChanged)
-    Q_PROPERTY(bool ctrlEnterToSend READ isCtrlEnterToSend NOTIFY stateChanged)
 public:
     static constexpr const char* kPreferenceKey = "send_key_mode";
 
@@ -38,13 +35,17 @@ public:
     // Applies the mode at once, then stores it.
     QCoro::Task<> setSendKeyMode(SendKeyMode mode);
     // The same for QML by name; an unknown name changes nothing.
-    Q_INVOKABLE void chooseMode(const QString& name);
+    void chooseMode(const QString& name) override;
 
-    QString modeName() const;
-    bool isCtrlEnterToSend() const { return state() == SendKeyMode::ctrlEnterToSend; }
+    QString modeName() const override;
+    bool isCtrlEnterToSend() const override { return state() == SendKeyMode::ctrlEnterToSend; }
+    const SendKeyMode& state() const { return m_state; }
 
 private:
     void loadSendKeyMode();
+    void setState(SendKeyMode mode);
+
+    SendKeyMode m_state = SendKeyMode::enterToSend;
 
     StorageService& m_storage;
 };

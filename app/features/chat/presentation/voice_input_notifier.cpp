@@ -30,7 +30,7 @@ VoiceInputNotifier* g_voiceInput = nullptr;
 
 VoiceInputNotifier::VoiceInputNotifier(std::unique_ptr<AudioRecorder> recorder, Transcriber transcriber,
                                        QString tempFolder, QObject* parent)
-    : StateNotifier(VoiceInputState{}, parent),
+    : VoiceInputHolder(parent),
       m_recorder(std::move(recorder)),
       m_transcriber(std::move(transcriber)),
       m_tempFolder(tempFolder.isEmpty() ? QDir::tempPath() : std::move(tempFolder))
@@ -45,6 +45,12 @@ VoiceInputNotifier::~VoiceInputNotifier()
         deleteRecording(m_currentPath);
     if (g_voiceInput == this)
         g_voiceInput = nullptr;
+}
+
+void VoiceInputNotifier::setState(VoiceInputState next)
+{
+    m_state = std::move(next);
+    Q_EMIT stateChanged();
 }
 
 void VoiceInputNotifier::update(const std::function<void(VoiceInputState&)>& change)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/errors/result.h"
-#include "core/state/state_notifier.h"
+#include "features/chat/presentation/chat_holders.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -31,14 +31,8 @@ struct VoiceInputState {
 // folder (owner-only, unpredictable name, made on the first recording and removed with the holder),
 // and its file is deleted on every path once the recording has ended, including failed stops and
 // reads.
-class VoiceInputNotifier : public StateNotifier<VoiceInputState> {
+class VoiceInputNotifier : public zarn::VoiceInputHolder {
     Q_OBJECT
-    Q_PROPERTY(bool isRecording READ isRecording NOTIFY stateChanged)
-    Q_PROPERTY(bool isTranscribing READ isTranscribing NOTIFY stateChanged)
-    Q_PROPERTY(QString error READ errorText NOTIFY stateChanged)
-    Q_PROPERTY(bool hasError READ hasError NOTIFY stateChanged)
-    Q_PROPERTY(QString transcription READ transcriptionText NOTIFY stateChanged)
-    Q_PROPERTY(bool hasTranscription READ hasTranscription NOTIFY stateChanged)
 public:
     // Turns recorded WAV bytes into text, or a failure whose message is shown. The chat repository
     // provides this in the application; `modelClientTranscriber` adapts the model client directly.
@@ -52,30 +46,33 @@ public:
     QCoro::Task<> toggleRecording();
     QCoro::Task<> startRecording();
     QCoro::Task<> stopRecording();
-    Q_INVOKABLE void clearTranscription();
+    void clearTranscription() override;
     // Releases the recorder (also done on destruction).
     void dispose();
 
     // For QML: the same started without being awaited.
-    Q_INVOKABLE void toggle();
+    void toggle() override;
 
-    bool isRecording() const { return state().isRecording; }
-    bool isTranscribing() const { return state().isTranscribing; }
-    QString errorText() const { return state().error.value_or(QString()); }
-    bool hasError() const { return state().error.has_value(); }
-    QString transcriptionText() const { return state().transcription.value_or(QString()); }
-    bool hasTranscription() const { return state().transcription.has_value(); }
+    const VoiceInputState& state() const { return m_state; }
+    bool isRecording() const override { return state().isRecording; }
+    bool isTranscribing() const override { return state().isTranscribing; }
+    QString errorText() const override { return state().error.value_or(QString()); }
+    bool hasError() const override { return state().error.has_value(); }
+    QString transcriptionText() const override { return state().transcription.value_or(QString()); }
+    bool hasTranscription() const override { return state().transcription.has_value(); }
 
     // The model client's transcription as a Transcriber: its failure message becomes the failure.
     static Transcriber modelClientTranscriber(GeminiDataSource& modelClient);
 
 private:
     QCoro::Task<> transcribe(QByteArray wav);
+    void setState(VoiceInputState next);
     void update(const std::function<void(VoiceInputState&)>& change);
     static void deleteRecording(const QString& path);
     // The path for a new recording inside the private folder; throws when the folder cannot be made.
     QString newRecordingPath();
 
+    VoiceInputState m_state;
     std::unique_ptr<AudioRecorder> m_recorder;
     Transcriber m_transcriber;
     QString m_tempFolder;

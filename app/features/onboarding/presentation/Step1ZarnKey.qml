@@ -70,7 +70,7 @@ StepPage {
         height: 64
         label: "Sign In with ZARN"
         icon: "login"
-        action: function() { controller.startSignIn() }
+        onActivated: controller.startSignIn()
     }
     TextLinkButton {
         objectName: "manualToggle"
@@ -135,7 +135,7 @@ StepPage {
                     Layout.fillWidth: true
                     label: AppLocalizations.current.openZarnPortal
                     icon: "open_in_new"
-                    action: function() { controller.openPortal() }
+                    onActivated: controller.openPortal()
                 }
             }
         }
@@ -160,7 +160,8 @@ StepPage {
             label: AppLocalizations.current.continueLabel
             icon: step.LayoutMirroring.enabled ? "arrow_back" : "arrow_forward"
             loading: controller.confirming
-            action: step.key.length >= 20 ? function() { controller.confirm() } : null
+            actionEnabled: step.key.length >= 20
+            onActivated: controller.confirm()
         }
     }
 }

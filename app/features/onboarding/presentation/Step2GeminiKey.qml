@@ -182,7 +182,7 @@ StepPage {
                     SecondaryButton {
                         label: AppLocalizations.current.openPortal
                         icon: "open_in_new"
-                        action: function() { controller.openPortal() }
+                        onActivated: controller.openPortal()
                     }
                 }
             }
@@ -235,7 +235,8 @@ StepPage {
             label: AppLocalizations.current.getStarted
             icon: "check"
             loading: controller.running
-            action: step.key.length >= 20 ? function() { controller.getStarted() } : null
+            actionEnabled: step.key.length >= 20
+            onActivated: controller.getStarted()
         }
     }
 }

@@ -92,6 +92,6 @@ StepPage {
         width: parent.width
         label: AppLocalizations.current.continueLabel
         icon: step.LayoutMirroring.enabled ? "arrow_back" : "arrow_forward"
-        action: function() { OnboardingProvider.nextStep() }
+        onActivated: OnboardingProvider.nextStep()
     }
 }

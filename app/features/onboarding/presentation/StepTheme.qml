@@ -107,7 +107,7 @@ StepPage {
             Layout.fillWidth: true
             label: AppLocalizations.current.continueLabel
             icon: step.LayoutMirroring.enabled ? "arrow_back" : "arrow_forward"
-            action: function() { OnboardingProvider.nextStep() }
+            onActivated: OnboardingProvider.nextStep()
         }
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Window
 import Zarn
+import Zarn.TestFakes
 
 // The message input in its states, for screenshots: empty (microphone), typed text (send),
 // streaming (thinking row), recording, and a voice-input error.
@@ -15,18 +16,7 @@ Window {
 
     property alias pickerHost: pickerHost
 
-    function showError() { errorVoice.fail("Microphone permission denied") }
-
-    component FakeVoice: QtObject {
-        property bool isRecording: false
-        property bool isTranscribing: false
-        property string error: ""
-        property bool hasError: false
-        property string transcription: ""
-        property bool hasTranscription: false
-        function clearTranscription() { hasTranscription = false; transcription = ""; }
-        function fail(text) { error = text; hasError = true; }
-    }
+    function showError(): void { errorVoice.error = "Microphone permission denied" }
 
     Column {
         width: parent.width
@@ -38,10 +28,10 @@ Window {
             Component.onCompleted: { textField.text = "Summarise the architecture document"; focusField(); }
         }
         ModernChatInput { width: parent.width; isStreaming: true; hintText: "Type your message..." }
-        ModernChatInput { width: parent.width; voiceInput: FakeVoice { isRecording: true } }
-        ModernChatInput { width: parent.width; voiceInput: FakeVoice { isTranscribing: true } }
+        ModernChatInput { width: parent.width; voiceInput: FakeVoiceInput { isRecording: true } }
+        ModernChatInput { width: parent.width; voiceInput: FakeVoiceInput { isTranscribing: true } }
         Item { width: 1; height: 60 }
-        ModernChatInput { id: errorInput; width: parent.width; voiceInput: FakeVoice { id: errorVoice } }
+        ModernChatInput { id: errorInput; width: parent.width; voiceInput: FakeVoiceInput { id: errorVoice } }
     }
 
     // Opens the resource picker over the window.

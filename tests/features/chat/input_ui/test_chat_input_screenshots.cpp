@@ -21,6 +21,10 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+// The fake dictation holder (module Zarn.TestFakes).
+Q_IMPORT_QML_PLUGIN(Zarn_TestFakesPlugin)
 
 using namespace zarn;
 using namespace zarn::test;

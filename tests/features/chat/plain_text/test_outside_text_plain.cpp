@@ -25,6 +25,10 @@
 #include <QJsonDocument>
 #include <QTest>
 #include <algorithm>
+#include <QtQml/qqmlextensionplugin.h>
+
+// The fake conversation holder (module Zarn.TestFakes).
+Q_IMPORT_QML_PLUGIN(Zarn_TestFakesPlugin)
 
 using namespace zarn;
 using namespace zarn::test;
@@ -141,12 +145,7 @@ void TestOutsideTextPlain::nothingIsFetched_data()
         << QString();
     QTest::newRow("chat screen error")
         << QStringLiteral("ChatScreen { width: 900; height: 700;"
-                          " chat: QtObject { property MessageListModel messages: MessageListModel {};"
-                          " property bool isStreaming: false; property string error: %1;"
-                          " property bool hasError: true; property bool isGeneratingSummary: false;"
-                          " property string summaryGeneratingForMessageId: ''; property string currentConversationId: '';"
-                          " property bool hasConversationId: false; property int messageCount: 0;"
-                          " property int providerIndex: 0; signal conversationDeleted() }\n"
+                          " chat: FakeChat { error: %1 }\n"
                               " sendKeyModeEntry: null; voiceInput: null }")
         << QString();
     QTest::newRow("resource picker: name and address") << QStringLiteral("McpResourcePicker {}")
@@ -167,7 +166,7 @@ void TestOutsideTextPlain::nothingIsFetched()
     QQmlEngine engine;
     m_providers->expose(&engine);
     QQmlComponent component(&engine);
-    component.setData(QStringLiteral("import QtQuick\nimport QtQuick.Controls\nimport Zarn\n"
+    component.setData(QStringLiteral("import QtQuick\nimport QtQuick.Controls\nimport Zarn\nimport Zarn.TestFakes\n"
                                       "ApplicationWindow { width: 1000; height: 800; visible: true; %1 }")
                           .arg(item.contains(QLatin1String("%1")) ? item.arg(quoted) : item)
                           .toUtf8(),

@@ -68,11 +68,10 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             hoverEnabled: true
             padding: 6
-            implicitWidth: copyRow.implicitWidth + 16
+            implicitWidth: implicitContentWidth + 16
             implicitHeight: 28
             onClicked: controller.copy()
             contentItem: Row {
-                id: copyRow
                 spacing: 6
                 Icon { name: "content_copy"; size: 15; color: card.ink; anchors.verticalCenter: parent.verticalCenter; opacity: 0.8 }
                 Text { textFormat: Text.PlainText; text: "Copy"; color: card.ink; font.pixelSize: 12; anchors.verticalCenter: parent.verticalCenter; opacity: 0.8 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -21,7 +22,7 @@ Item {
     readonly property var sheet: AppMarkdownTheme.getTheme()
     readonly property alias blocks: blockModel
     readonly property alias linkController: links
-    property var openDialog: null
+    property LinkConfirmationDialog openDialog: null
 
     implicitWidth: Math.min(maximumWidth, Math.ceil(column.naturalWidth))
     implicitHeight: column.implicitHeight
@@ -34,9 +35,9 @@ Item {
         onSnackBarRequested: (text, isError, durationMs) => root.snackBarRequested(text, isError, durationMs)
     }
 
-    function tapLink(target) { links.tap(target) }
+    function tapLink(target: string): void { links.tap(target) }
 
-    function confirm(target) {
+    function confirm(target: string): void {
         const component = Qt.createComponent("LinkConfirmationDialog.qml");
         const dialog = component.createObject(root.Window.window ? root.Window.window.contentItem : root, { target: target });
         if (!dialog)
@@ -91,7 +92,9 @@ Item {
 
                 readonly property real indent: listDepth * root.sheet.listIndent + quoteDepth * 16
                     + ((listMarker.length > 0 || task.length > 0 || listDepth > 0) ? 0 : 0)
-                readonly property real naturalWidth: loader.item ? indent + (loader.item.naturalWidth || loader.item.implicitWidth) : 0
+                // Each kind's piece is as wide as its content (a code card at least 320).
+                readonly property real naturalWidth: !loader.item ? 0
+                    : indent + (kind === "code" ? Math.max(320, loader.item.implicitWidth) : loader.item.implicitWidth)
 
                 width: column.width
                 height: loader.item ? loader.item.implicitHeight : 0
@@ -109,7 +112,7 @@ Item {
                     }
                 }
 
-                Loader {
+                BoundLoader {
                     id: loader
                     x: block.indent
                     width: block.width - block.indent
@@ -134,7 +137,7 @@ Item {
                         // text.
                         readonly property bool surelyWide: (text.lineCount > 1 && text.width >= root.maximumWidth - markerWidth - 3)
                                                            || block.plain.length * text.font.pixelSize * 0.25 > root.maximumWidth
-                        readonly property real naturalWidth: markerWidth + 2
+                        implicitWidth: markerWidth + 2
                             + (surelyWide ? root.maximumWidth : Math.ceil(metrics.advanceWidth * 1.06) + 4)
                         implicitHeight: text.implicitHeight
 
@@ -196,7 +199,6 @@ Item {
                     CodeBlockWidget {
                         code: block.code
                         language: block.language
-                        readonly property real naturalWidth: Math.max(320, implicitWidth)
                         onSnackBarRequested: (text, isError, durationMs) => root.snackBarRequested(text, isError, durationMs)
                     }
                 }
@@ -205,7 +207,6 @@ Item {
                     id: ruleComponent
                     Item {
                         implicitHeight: 9
-                        readonly property real naturalWidth: 0
                         Rectangle { y: 4; width: parent.width; height: 1; color: root.sheet.ruleColor }
                     }
                 }
@@ -214,8 +215,8 @@ Item {
                     id: tableComponent
                     Flickable {
                         id: tableFlick
+                        implicitWidth: grid.implicitWidth
                         implicitHeight: grid.implicitHeight
-                        readonly property real naturalWidth: grid.implicitWidth
                         contentWidth: grid.implicitWidth
                         contentHeight: grid.implicitHeight
                         flickableDirection: Flickable.HorizontalFlick

@@ -19,7 +19,7 @@ Dialog {
     property bool answered: false
     onClosed: if (!answered) { answered = true; decided(false) }
 
-    function answer(open) {
+    function answer(open: bool): void {
         answered = true;
         decided(open);
         close();
@@ -69,10 +69,10 @@ Dialog {
     footer: RowLayout {
         spacing: 8
         Item { Layout.fillWidth: true }
-        SecondaryButton { objectName: "cancelButton"; label: "Cancel"; action: function() { dialog.answer(false) } }
+        SecondaryButton { objectName: "cancelButton"; label: "Cancel"; onActivated: dialog.answer(false) }
         PrimaryButton {
             objectName: "openButton"; label: "Open"; icon: "open_in_browser"
-            action: function() { dialog.answer(true) }
+            onActivated: dialog.answer(true)
             Layout.rightMargin: 20; Layout.bottomMargin: 20
         }
     }

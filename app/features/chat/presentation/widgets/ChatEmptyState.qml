@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -10,13 +11,13 @@ import Zarn.Chat
 Flickable {
     id: emptyState
 
-    // The chat state entry (send(text)).
-    property var chat: null
-    readonly property var texts: AppLocalizations.current
+    // The conversation holder the chips send through.
+    property ChatHolder chat: null
+    readonly property AppLocalizationsCatalogue texts: AppLocalizations.current
     readonly property var tabs: ChatSuggestions.tabs
     property alias currentTab: tabBar.currentIndex
 
-    function sendPrompt(promptKey) {
+    function sendPrompt(promptKey: string): void {
         const prompt = texts.text(promptKey);
         if (chat && prompt.length > 0)
             chat.send(prompt);

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -10,15 +11,14 @@ import Zarn.Chat
 Rectangle {
     id: panel
 
-    // The chat state entry: messages, messageCount, isStreaming, error, hasError,
-    // currentConversationId, providerIndex.
-    property var chat: null
+    // The conversation holder it reads.
+    property ChatHolder chat: null
     property bool expanded: false
     readonly property alias keyPreview: keyPreview
     readonly property string providerName: "Google Gemini"
     readonly property string conversationId: chat && chat.currentConversationId ? chat.currentConversationId : ""
     readonly property int messageCount: chat ? chat.messageCount : 0
-    readonly property bool hasError: !!chat && chat.hasError === true
+    readonly property bool hasError: !!chat && chat.hasError
     readonly property string keyDisplay: keyPreview.hasDisplay ? keyPreview.display : "Loading..."
 
     signal snackBarRequested(string text, int durationMs)
@@ -30,7 +30,7 @@ Rectangle {
     readonly property color grey: "#9E9E9E"
     readonly property string monospace: "monospace"
 
-    function roleColor(role) {
+    function roleColor(role: string): color {
         const kind = DebugInfoFormat.badgeKind(role);
         return kind === "user" ? blue : kind === "assistant" ? green : orange;
     }
@@ -44,7 +44,7 @@ Rectangle {
 
     DebugKeyPreview {
         id: keyPreview
-        provider: panel.chat && panel.chat.providerIndex !== undefined ? panel.chat.providerIndex : 0
+        provider: panel.chat ? panel.chat.providerIndex : 0
     }
     Component.onCompleted: keyPreview.refresh()
 
@@ -149,7 +149,7 @@ Rectangle {
             Row {
                 spacing: 8
                 DebugFlag { objectName: "loadingFlag"; label: "Loading"; on: false }
-                DebugFlag { objectName: "streamingFlag"; label: "Streaming"; on: !!panel.chat && panel.chat.isStreaming === true }
+                DebugFlag { objectName: "streamingFlag"; label: "Streaming"; on: !!panel.chat && panel.chat.isStreaming }
                 DebugFlag { objectName: "errorFlag"; label: "Error"; on: panel.hasError }
             }
 

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -11,15 +12,15 @@ Popup {
     id: sheet
 
     // The MCP service to read (null: the application's).
-    property var service: null
+    property QtObject service: null
+    // The chosen resource: {uri, name, description, mimeType}.
     property var result: null
     readonly property alias resources: resourceModel
 
-    function choose(row) {
-        const resource = resourceModel.resourceAt(row);
-        if (!resource.uri && !resource.name)
+    function choose(row: int): void {
+        if (row < 0 || row >= resourceModel.count)
             return;
-        sheet.result = resource;
+        sheet.result = resourceModel.resourceAt(row);
         sheet.close();
     }
 
@@ -58,7 +59,9 @@ Popup {
         }
     }
 
-    contentItem: ColumnLayout {
+    // Declared as a property of its own, not in place under contentItem: an id under a deferred
+    // property would make its assignment immediate anyway.
+    readonly property ColumnLayout body: ColumnLayout {
         spacing: 12
 
         RowLayout {
@@ -198,7 +201,7 @@ Popup {
                 id: loadError
                 objectName: "loadErrorSnackBar"
                 property string message: ""
-                function show(text) { message = text; visible = true; hideTimer.restart(); }
+                function show(text: string): void { message = text; visible = true; hideTimer.restart(); }
                 visible: false
                 anchors.bottom: parent.bottom
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -220,4 +223,5 @@ Popup {
             }
         }
     }
+    contentItem: body
 }

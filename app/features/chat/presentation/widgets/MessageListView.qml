@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Zarn.Ui
@@ -10,7 +11,7 @@ import Zarn.Chat
 ListView {
     id: view
 
-    property var readOut: GeminiTtsProvider
+    property ReadOutHolder readOut: GeminiTtsProvider
     property bool debugMode: DebugModeProvider.state
     // The summary placeholder row at the end; the chat screen binds it to the chat state.
     property bool isGeneratingSummary: !!model && model.isGeneratingSummary === true
@@ -26,7 +27,7 @@ ListView {
     // row on screen, and a message that arrives while the view is shown enters at once: counted from
     // the conversation's start, the reply at row 200 of a long conversation would stay invisible for
     // 10 s.
-    function entranceIndex(row) {
+    function entranceIndex(row: int): int {
         if (initialCount >= 0 && row >= initialCount)
             return 0;
         const first = indexAt(width / 2, contentY + topMargin + 1);
@@ -45,19 +46,21 @@ ListView {
     // row, a streamed piece) must not pull the view back to the end under the user's hand.
     onMovementStarted: followEnd = false
     onMovementEnded: followEnd = atYEnd
-    function followToEnd() {
+    function followToEnd(): void {
         if (followEnd && !moving)
             positionViewAtEnd();
     }
-    onContentHeightChanged: if (followEnd) Qt.callLater(view.followToEnd)
+    // Follows the end once the frame is laid out (changes in one pass move the view once).
+    Timer { id: endLater; interval: 0; onTriggered: view.followToEnd() }
+    onContentHeightChanged: if (followEnd) endLater.restart()
     onCountChanged: {
         if (initialCount < 0 && count > 0)
             initialCount = count;
         if (followEnd)
-            Qt.callLater(view.followToEnd);
+            endLater.restart();
     }
 
-    function showSnackBar(text, isError, durationMs) {
+    function showSnackBar(text: string, isError: bool, durationMs: int): void {
         snackBar.show(text, isError, durationMs);
         snackBarRequested(text, isError, durationMs);
     }
@@ -68,7 +71,7 @@ ListView {
         required property string messageId
         required property string role
         required property string content
-        required property var timestamp
+        required property date timestamp
         required property string error
         required property bool hasError
         required property bool isStreaming
@@ -78,7 +81,7 @@ ListView {
         width: ListView.view.width
         height: loader.item ? loader.item.implicitHeight : 0
 
-        Loader {
+        BoundLoader {
             id: loader
             width: parent.width
             sourceComponent: row.role === "summary" ? summaryComponent : messageComponent
@@ -121,17 +124,9 @@ ListView {
         }
     }
 
-    footer: Item {
-        width: ListView.view.width
-        height: summaryLoader.item ? summaryLoader.item.implicitHeight : 0
-        Loader {
-            id: summaryLoader
-            objectName: "summaryLoading"
-            width: parent.width
-            active: view.isGeneratingSummary
-            sourceComponent: SummaryLoadingBubble { maximumWidth: view.width * 0.85 }
-        }
-    }
+    // The summary placeholder (a footer of its own file: a footer component of this bound file would
+    // not be instantiated by Qt 6.4's ListView).
+    footer: Qt.createComponent("MessageListFooter.qml")
 
     // The floating message bar of the conversation.
     SnackBar {

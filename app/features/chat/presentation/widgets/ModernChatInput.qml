@@ -17,10 +17,10 @@ Item {
     property string sendKeyMode: "enterToSend"
     // Read once, when the input is created.
     property bool autofocus: false
-    // The voice-input holder (VoiceInputProvider) or an object with its properties.
-    property var voiceInput: null
+    // The voice-input holder (VoiceInputProvider or a fake).
+    property VoiceInputHolder voiceInput: null
     // The MCP service the resource picker reads (null: the application's).
-    property var mcpService: null
+    property QtObject mcpService: null
 
     signal send(string text)
     signal voiceInputRequested()
@@ -33,7 +33,7 @@ Item {
     // How often the field has shaken (an attempt to send nothing).
     property int shakeCount: 0
     // The resource picker while it is open.
-    property var resourcePicker: null
+    property McpResourcePicker resourcePicker: null
 
     function focusField() { field.forceActiveFocus() }
 
@@ -65,7 +65,7 @@ Item {
         onSendRequested: (text) => input.send(text)
         onClearRequested: {
             field.clear();
-            Qt.callLater(() => { if (input.visible) field.forceActiveFocus(); });
+            refocus.restart();
         }
         onShakeRequested: {
             input.shakeCount += 1;
@@ -86,8 +86,11 @@ Item {
 
     Component.onCompleted: {
         if (input.autofocus)
-            Qt.callLater(() => field.forceActiveFocus());
+            focusLater.restart();
     }
+    // The focus moves once the current event is handled (a cleared field keeps it while shown).
+    Timer { id: refocus; interval: 0; onTriggered: if (input.visible) field.forceActiveFocus() }
+    Timer { id: focusLater; interval: 0; onTriggered: field.forceActiveFocus() }
 
     // The shake: forward over 500 ms, then back; the field moves by 2v(2v - 1) * 10 pixels.
     property real shakeValue: 0
@@ -246,7 +249,9 @@ Item {
                     id: stopButton
                     objectName: "stopButton"
                     implicitHeight: 28
-                    implicitWidth: stopRow.implicitWidth + 20
+                    leftPadding: 10
+                    rightPadding: 10
+                    implicitWidth: implicitContentWidth + leftPadding + rightPadding
                     hoverEnabled: true
                     focusPolicy: Qt.NoFocus
                     onClicked: input.stopRequested()
@@ -254,21 +259,17 @@ Item {
                         radius: height / 2
                         color: AppTheme.alpha(AppTheme.colors.error, stopButton.hovered ? 0.16 : 0.1)
                     }
-                    contentItem: Item {
-                        Row {
-                            id: stopRow
-                            anchors.centerIn: parent
-                            spacing: 4
-                            Icon { name: "stop_circle"; size: 16; color: AppTheme.colors.error; anchors.verticalCenter: parent.verticalCenter }
-                            Text {
-                                textFormat: Text.PlainText
-                                objectName: "stopText"
-                                text: AppLocalizations.current.stop
-                                font.pixelSize: 12
-                                font.weight: Font.DemiBold
-                                color: AppTheme.colors.error
-                                anchors.verticalCenter: parent.verticalCenter
-                            }
+                    contentItem: Row {
+                        spacing: 4
+                        Icon { name: "stop_circle"; size: 16; color: AppTheme.colors.error; anchors.verticalCenter: parent.verticalCenter }
+                        Text {
+                            textFormat: Text.PlainText
+                            objectName: "stopText"
+                            text: AppLocalizations.current.stop
+                            font.pixelSize: 12
+                            font.weight: Font.DemiBold
+                            color: AppTheme.colors.error
+                            anchors.verticalCenter: parent.verticalCenter
                         }
                     }
                 }
@@ -281,7 +282,7 @@ Item {
         id: snackBar
         objectName: "voiceErrorSnackBar"
         property string message: ""
-        function show(text) { message = text; visible = true; }
+        function show(text: string): void { message = text; visible = true; }
 
         visible: false
         z: 10
@@ -311,7 +312,9 @@ Item {
             AbstractButton {
                 id: dismissButton
                 objectName: "dismissButton"
-                implicitWidth: dismissText.implicitWidth + 16
+                leftPadding: 8
+                rightPadding: 8
+                implicitWidth: implicitContentWidth + leftPadding + rightPadding
                 implicitHeight: 32
                 hoverEnabled: true
                 onClicked: snackBar.visible = false
@@ -320,7 +323,6 @@ Item {
                     color: dismissButton.hovered ? AppTheme.alpha(AppTheme.colors.onError, 0.12) : "transparent"
                 }
                 contentItem: Text {
-                    id: dismissText
                     textFormat: Text.PlainText
                     text: "Dismiss"
                     font.weight: Font.DemiBold

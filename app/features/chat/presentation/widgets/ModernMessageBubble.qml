@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -14,7 +15,7 @@ Item {
     property string messageId
     property string role: "user"
     property string content
-    property var timestamp: new Date()
+    property date timestamp: new Date()
     property string error
     property bool hasError: false
     property bool isStreaming: false
@@ -24,7 +25,7 @@ Item {
     property int index: 0
     property int entranceIndex: 0
     // The read-out holder and debug mode (the singletons; the list view hands in its own).
-    property var readOut: GeminiTtsProvider
+    property ReadOutHolder readOut: GeminiTtsProvider
     property bool debugMode: DebugModeProvider.state
     property real maximumWidth: (Window.window ? Window.window.width : width) * 0.8
     // Set by the list view when this message has already entered once.
@@ -36,6 +37,7 @@ Item {
     // Read once per change of the text: every binding that reads the text itself costs a copy into the
     // script engine on each streamed piece.
     readonly property bool hasContent: content.length > 0
+    readonly property bool showsMarkdown: !isUser && hasContent
     readonly property bool showToolCalls: debugMode && toolCalls && toolCalls.length > 0
     readonly property string presentation: ChatViewHelpers.presentation(content, role === "tool", showToolCalls, hasError, isStreaming)
     readonly property bool isCurrentReadOut: !!readOut && readOut.currentMessageId === messageId && messageId.length > 0
@@ -265,16 +267,16 @@ Item {
                     HoverHandler { cursorShape: Qt.PointingHandCursor }
                 }
 
-                // Assistant text: Markdown.
-                Loader {
+                // Assistant text: Markdown (made only while there is some; a repeater, since Qt 6.4's
+                // Loader cannot make a component of this bound file).
+                Repeater {
                     id: markdownLoader
-                    active: !bubble.isUser && bubble.hasContent
-                    visible: active
-                    Layout.fillWidth: true
-                    Layout.preferredWidth: item ? item.implicitWidth : 0
-                    Layout.preferredHeight: item ? item.implicitHeight : 0
-                    sourceComponent: CustomMarkdownWidget {
+                    model: bubble.showsMarkdown ? 1 : 0
+                    CustomMarkdownWidget {
                         objectName: "markdown"
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: implicitWidth
+                        Layout.preferredHeight: implicitHeight
                         text: bubble.content
                         selectable: true
                         maximumWidth: body.available

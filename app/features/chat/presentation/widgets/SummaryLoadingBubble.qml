@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Zarn.Ui
@@ -9,9 +10,10 @@ Item {
     id: loading
 
     property real maximumWidth: (Window.window ? Window.window.width : width) * 0.85
-    property real shimmer: -1
-    property real pulse: 0.8
-    property real fade: 0
+    // Driven by the animations below (a value source leaves no room for an initial value).
+    property real shimmer
+    property real pulse
+    property real fade
 
     implicitHeight: row.implicitHeight + 10
     opacity: fade
@@ -26,7 +28,7 @@ Item {
     NumberAnimation on fade { from: 0; to: 1; duration: 400; easing.type: Easing.OutQuad }
 
     // The band's left edge for a line of width w lagging `lag` behind the first.
-    function bandX(w, lag) {
+    function bandX(w: real, lag: real): real {
         const t = Math.max(-1, Math.min(2, shimmer - lag));
         return Math.max(-w, Math.min(2 * w, t * w - 0.5 * w));
     }

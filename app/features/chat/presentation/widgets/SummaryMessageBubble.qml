@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -11,8 +12,8 @@ Item {
 
     property string messageId
     property string content
-    property var timestamp: new Date()
-    property var readOut: GeminiTtsProvider
+    property date timestamp: new Date()
+    property ReadOutHolder readOut: GeminiTtsProvider
     property real maximumWidth: (Window.window ? Window.window.width : width) * 0.85
     property bool expanded: true
     property bool skipEntrance: false
@@ -111,14 +112,15 @@ Item {
                 }
             }
 
-            Loader {
-                objectName: "summaryText"
-                active: bubble.expanded
-                visible: active
-                Layout.fillWidth: true
-                Layout.preferredWidth: item ? item.implicitWidth : 0
-                Layout.preferredHeight: item ? item.implicitHeight : 0
-                sourceComponent: CustomMarkdownWidget {
+            // Made only while expanded (a repeater, since Qt 6.4's Loader cannot make a component of
+            // this bound file).
+            Repeater {
+                model: bubble.expanded ? 1 : 0
+                CustomMarkdownWidget {
+                    objectName: "summaryText"
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: implicitWidth
+                    Layout.preferredHeight: implicitHeight
                     text: bubble.content
                     selectable: true
                     textColor: AppTheme.colors.onSurfaceVariant

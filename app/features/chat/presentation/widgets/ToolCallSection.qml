@@ -59,10 +59,16 @@ ColumnLayout {
             wrapMode: TextEdit.Wrap
             textFormat: TextEdit.PlainText
             text: section.text
-            font.family: section.monospace ? "monospace" : Qt.application.font.family
             font.pixelSize: 13
             color: section.isError ? AppTheme.colors.error : AppTheme.colors.onSurface
             selectionColor: AppTheme.alpha(AppTheme.colors.primary, 0.35)
+        }
+        // Monospace for code; otherwise the application's font.
+        Binding {
+            target: boxText
+            property: "font.family"
+            value: "monospace"
+            when: section.monospace
         }
         BubbleActionButton {
             id: copyButton

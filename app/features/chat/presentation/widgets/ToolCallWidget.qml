@@ -20,7 +20,7 @@ Rectangle {
     readonly property bool hasResult: !!(toolCall && toolCall.hasResult)
     readonly property bool hasArguments: !!(toolCall && toolCall.hasArguments)
 
-    function copy(text) {
+    function copy(text: string): void {
         ChatViewHelpers.copyText(text);
         card.snackBarRequested("Copied to clipboard", false, 2000);
     }

@@ -2,16 +2,7 @@
 
 #include "core/logging/logger_service.h"
 
-#include <QMetaProperty>
-
 namespace zarn {
-
-namespace {
-
-const char* const kVoiceProperties[] = {"isRecording", "isTranscribing", "error", "hasError", "transcription",
-                                        "hasTranscription"};
-
-}  // namespace
 
 ChatInputController::ChatInputController(QObject* parent) : QObject(parent) {}
 
@@ -53,53 +44,43 @@ void ChatInputController::setSendKeyMode(const QString& mode)
     Q_EMIT sendKeyModeChanged();
 }
 
-void ChatInputController::setVoiceInput(QObject* voiceInput)
+void ChatInputController::setVoiceInput(VoiceInputHolder* voiceInput)
 {
     if (voiceInput == m_voiceInput)
         return;
     if (m_voiceInput)
         disconnect(m_voiceInput, nullptr, this, nullptr);
     m_voiceInput = voiceInput;
-    if (voiceInput) {
-        // The holder has one change signal for everything, a QML stand-in one per property: follow
-        // whichever the properties name.
-        const QMetaObject* meta = voiceInput->metaObject();
-        const int slot = metaObject()->indexOfSlot("readVoiceInput()");
-        for (const char* name : kVoiceProperties) {
-            const int index = meta->indexOfProperty(name);
-            if (index >= 0 && meta->property(index).hasNotifySignal())
-                QMetaObject::connect(voiceInput, meta->property(index).notifySignalIndex(), this, slot,
-                                     Qt::UniqueConnection);
-        }
-    }
+    if (voiceInput)
+        connect(voiceInput, &VoiceInputHolder::stateChanged, this, &ChatInputController::readVoiceInput);
     // Only changes after this point count as news: a result or an error already there when the
     // input appears was meant for an earlier one.
     m_lastError.reset();
     m_lastTranscription.reset();
     if (voiceInput) {
-        if (voiceInput->property("hasError").toBool())
-            m_lastError = voiceInput->property("error").toString();
-        if (voiceInput->property("hasTranscription").toBool())
-            m_lastTranscription = voiceInput->property("transcription").toString();
+        if (voiceInput->hasError())
+            m_lastError = voiceInput->errorText();
+        if (voiceInput->hasTranscription())
+            m_lastTranscription = voiceInput->transcriptionText();
     }
     Q_EMIT voiceInputChanged();
     const PrimaryButton before = primaryButton();
     const bool enabledBefore = primaryEnabled();
-    m_isRecording = voiceInput && voiceInput->property("isRecording").toBool();
-    m_isTranscribing = voiceInput && voiceInput->property("isTranscribing").toBool();
+    m_isRecording = voiceInput && voiceInput->isRecording();
+    m_isTranscribing = voiceInput && voiceInput->isTranscribing();
     Q_EMIT voiceStateChanged();
     updatePrimary(before, enabledBefore);
 }
 
 void ChatInputController::readVoiceInput()
 {
-    QObject* voice = m_voiceInput;
+    VoiceInputHolder* voice = m_voiceInput;
     if (!voice)
         return;
     const PrimaryButton before = primaryButton();
     const bool enabledBefore = primaryEnabled();
-    const bool recording = voice->property("isRecording").toBool();
-    const bool transcribing = voice->property("isTranscribing").toBool();
+    const bool recording = voice->isRecording();
+    const bool transcribing = voice->isTranscribing();
     if (recording != m_isRecording || transcribing != m_isTranscribing) {
         m_isRecording = recording;
         m_isTranscribing = transcribing;
@@ -110,14 +91,14 @@ void ChatInputController::readVoiceInput()
     // The last-seen values are stored before anything is emitted: clearing the transcription below
     // comes straight back here.
     std::optional<QString> error;
-    if (voice->property("hasError").toBool())
-        error = voice->property("error").toString();
+    if (voice->hasError())
+        error = voice->errorText();
     const bool newError = error && error != m_lastError;
     m_lastError = error;
 
     std::optional<QString> transcription;
-    if (voice->property("hasTranscription").toBool())
-        transcription = voice->property("transcription").toString();
+    if (voice->hasTranscription())
+        transcription = voice->transcriptionText();
     const bool newTranscription = transcription && transcription != m_lastTranscription;
     m_lastTranscription = transcription;
 
@@ -128,7 +109,7 @@ void ChatInputController::readVoiceInput()
         if (!transcription->trimmed().isEmpty())
             Q_EMIT textReplaced(textWithTranscription(m_text, *transcription));
         if (m_voiceInput)
-            QMetaObject::invokeMethod(m_voiceInput, "clearTranscription");
+            m_voiceInput->clearTranscription();
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/chat/presentation/chat_holders.h"
+
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
@@ -23,9 +25,8 @@ class ChatInputController : public QObject {
     Q_PROPERTY(bool isStreaming READ isStreaming WRITE setStreaming NOTIFY isStreamingChanged)
     // "enterToSend" or "ctrlEnterToSend" (as the send-key holder names them); anything else is enterToSend.
     Q_PROPERTY(QString sendKeyMode READ sendKeyMode WRITE setSendKeyMode NOTIFY sendKeyModeChanged)
-    // The voice-input holder or an object with the same properties (isRecording, isTranscribing, error,
-    // hasError, transcription, hasTranscription) and clearTranscription(); may be null.
-    Q_PROPERTY(QObject* voiceInput READ voiceInput WRITE setVoiceInput NOTIFY voiceInputChanged)
+    // The voice-input holder; may be null.
+    Q_PROPERTY(zarn::VoiceInputHolder* voiceInput READ voiceInput WRITE setVoiceInput NOTIFY voiceInputChanged)
     Q_PROPERTY(bool isRecording READ isRecording NOTIFY voiceStateChanged)
     Q_PROPERTY(bool isTranscribing READ isTranscribing NOTIFY voiceStateChanged)
     Q_PROPERTY(zarn::ChatInputController::PrimaryButton primaryButton READ primaryButton NOTIFY primaryButtonChanged)
@@ -59,8 +60,8 @@ public:
     void setStreaming(bool streaming);
     QString sendKeyMode() const { return m_ctrlEnterToSend ? QStringLiteral("ctrlEnterToSend") : QStringLiteral("enterToSend"); }
     void setSendKeyMode(const QString& mode);
-    QObject* voiceInput() const { return m_voiceInput; }
-    void setVoiceInput(QObject* voiceInput);
+    VoiceInputHolder* voiceInput() const { return m_voiceInput; }
+    void setVoiceInput(VoiceInputHolder* voiceInput);
     bool isRecording() const { return m_isRecording; }
     bool isTranscribing() const { return m_isTranscribing; }
     PrimaryButton primaryButton() const;
@@ -105,17 +106,15 @@ Q_SIGNALS:
     // A new voice-input error to show until dismissed.
     void voiceErrorRaised(const QString& message);
 
-private Q_SLOTS:
-    void readVoiceInput();
-
 private:
+    void readVoiceInput();
     void updatePrimary(PrimaryButton before, bool enabledBefore);
 
     QString m_text;
     bool m_hasText = false;
     bool m_isStreaming = false;
     bool m_ctrlEnterToSend = false;
-    QPointer<QObject> m_voiceInput;
+    QPointer<VoiceInputHolder> m_voiceInput;
     bool m_isRecording = false;
     bool m_isTranscribing = false;
     std::optional<QString> m_lastError;
