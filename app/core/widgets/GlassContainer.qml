@@ -72,12 +72,12 @@ Item {
         id: clipped
         anchors.fill: parent
 
-        // Drawn into a texture a fraction of the size and scaled up to cover the glass (qmllint takes
-        // Qt.size for a QSizeF; the property converts it).
+        // Drawn into a texture a fraction of the size and scaled up to cover the glass.
         ShaderEffectSource {
             id: behind
             anchors.fill: parent
-            textureSize: Qt.size(Math.max(1, Math.ceil(width / glass.blur)), Math.max(1, Math.ceil(height / glass.blur)))
+            textureSize.width: Math.max(1, Math.ceil(width / glass.blur))
+            textureSize.height: Math.max(1, Math.ceil(height / glass.blur))
             visible: glass.backdrop !== null && glass.blur > 0
             sourceItem: glass.backdrop
             sourceRect: glass.backdropRect

@@ -55,8 +55,8 @@ Item {
     ShaderEffectSource {
         id: behind
         anchors.fill: parent
-        // (qmllint takes Qt.size for a QSizeF; the property converts it.)
-        textureSize: Qt.size(Math.max(1, Math.ceil(width / 15)), Math.max(1, Math.ceil(height / 15)))
+        textureSize.width: Math.max(1, Math.ceil(width / 15))
+        textureSize.height: Math.max(1, Math.ceil(height / 15))
         visible: bar.backdrop !== null
         sourceItem: bar.backdrop
         sourceRect: bar.backdropRect
