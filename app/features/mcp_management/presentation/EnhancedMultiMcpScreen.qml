@@ -329,8 +329,8 @@ RoutePage {
             color: AppTheme.colors.onSurface
         }
         footer: DialogButtonBox {
-            Button { text: screen.t("cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { objectName: "confirm_disconnect_all"; text: screen.t("disconnectAll"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { text: screen.t("cancel"); onClicked: disconnectAllDialog.reject() }
+            Button { objectName: "confirm_disconnect_all"; text: screen.t("disconnectAll"); onClicked: disconnectAllDialog.accept() }
         }
         onAccepted: McpServersProvider.disconnectAllServers()
     }
@@ -351,12 +351,12 @@ RoutePage {
             color: AppTheme.colors.onSurface
         }
         footer: DialogButtonBox {
-            Button { text: screen.t("cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { text: screen.t("cancel"); onClicked: deleteDialog.reject() }
             Button {
                 objectName: "confirm_delete"
                 text: "Delete"
                 palette.buttonText: AppTheme.colors.error
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                onClicked: deleteDialog.accept()
             }
         }
         onAccepted: McpServersProvider.deleteServer(deleteDialog.serverId)

@@ -103,7 +103,7 @@ QVariant CatalogueModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> CatalogueModel::roleNames() const
 {
-    return {{ServerIdRole, "serverId"}, {ServerNameRole, "serverName"}, {SectionRole, "section"},
+    return {{ServerIdRole, "serverId"}, {ServerNameRole, "serverName"}, {SectionRole, "groupId"},
             {NameRole, "name"}, {UriRole, "uri"}, {DescriptionRole, "description"}, {MimeTypeRole, "mimeType"},
             {ArgumentCountRole, "argumentCount"}, {FirstInGroupRole, "firstInGroup"}, {LastInGroupRole, "lastInGroup"}};
 }

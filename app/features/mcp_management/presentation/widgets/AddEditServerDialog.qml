@@ -35,7 +35,9 @@ Dialog {
         onNotice: (text, isError) => notice.show(text, isError, 2000)
     }
 
-    contentItem: Flickable {
+    Flickable {
+        anchors.fill: parent
+        implicitWidth: 400
         implicitHeight: form.implicitHeight
         contentHeight: form.implicitHeight
         clip: true
@@ -217,7 +219,7 @@ Dialog {
         Button {
             objectName: "cancel"
             text: McpTexts.text("cancel", dialog.localeName)
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            onClicked: dialog.close()
         }
         Button {
             objectName: "save"
@@ -246,14 +248,15 @@ Dialog {
         modal: true
         anchors.centerIn: Overlay.overlay
         width: 360
-        contentItem: ColumnLayout {
+        ColumnLayout {
+            anchors.fill: parent
             TextField { id: keyField; objectName: "key_field"; Layout.fillWidth: true; placeholderText: "Key" }
             TextField { id: valueField; objectName: "value_field"; Layout.fillWidth: true; placeholderText: "Value" }
         }
         footer: DialogButtonBox {
             Button {
                 text: McpTexts.text("cancel", dialog.localeName)
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                onClicked: pairDialog.close()
             }
             Button {
                 objectName: "pair_add"
@@ -280,11 +283,11 @@ Dialog {
             argumentField.text = "";
             argumentField.forceActiveFocus();
         }
-        contentItem: TextField { id: argumentField; objectName: "argument_field" }
+        TextField { id: argumentField; objectName: "argument_field"; anchors.fill: parent }
         footer: DialogButtonBox {
             Button {
                 text: McpTexts.text("cancel", dialog.localeName)
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                onClicked: argumentDialog.close()
             }
             Button {
                 objectName: "argument_add"

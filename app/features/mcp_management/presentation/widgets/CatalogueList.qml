@@ -17,10 +17,13 @@ ListView {
     signal viewResource(string serverId, string uri, string mimeType)
     signal executePrompt(string serverId, string promptName)
 
+    // The body font, for names shown in it or in monospace.
+    Text { id: fontProbe; visible: false; textFormat: Text.PlainText }
+
     interactive: false
     implicitHeight: contentHeight
     spacing: 0
-    section.property: "section"
+    section.property: "groupId"
     section.delegate: Text {
         id: header
         required property string section
@@ -63,7 +66,7 @@ ListView {
                     Layout.fillWidth: true
                     textFormat: Text.PlainText
                     text: list.kind === "resources" ? row.uri : row.name
-                    font.family: list.kind === "resources" ? "monospace" : ""
+                    font.family: list.kind === "resources" ? "monospace" : fontProbe.font.family
                     font.weight: list.kind === "resources" ? Font.Normal : Font.Medium
                     color: AppTheme.colors.onSurface
                     font.pixelSize: 14

@@ -76,7 +76,8 @@ Dialog {
         }
     }
 
-    contentItem: Flickable {
+    Flickable {
+        anchors.fill: parent
         contentHeight: body.implicitHeight + 32
         clip: true
         ColumnLayout {

@@ -78,7 +78,8 @@ Dialog {
         }
     }
 
-    contentItem: Item {
+    Item {
+        anchors.fill: parent
         // Loading.
         Column {
             visible: controller.loading
@@ -154,7 +155,7 @@ Dialog {
                 selectByMouse: true
                 textFormat: TextEdit.PlainText
                 wrapMode: TextEdit.Wrap
-                font.family: controller.view === "monospace" ? "monospace" : ""
+                font.family: controller.view === "monospace" ? "monospace" : fontProbe.font.family
                 text: controller.view !== "markdown" ? controller.content : ""
                 color: AppTheme.colors.onSurface
             }
@@ -178,6 +179,9 @@ Dialog {
             onClicked: dialog.close()
         }
     }
+
+    // The body font, for text shown in it or in monospace.
+    Text { id: fontProbe; visible: false; textFormat: Text.PlainText }
 
     SnackBar {
         id: notice
