@@ -210,6 +210,9 @@ private Q_SLOTS:
         QCOMPARE(textOf(QStringLiteral("count_Tools")), QString::number(m_holder->toolCount()));
         QCOMPARE(textOf(QStringLiteral("count_Resources")), QString::number(m_holder->resourceCount()));
         QCOMPARE(textOf(QStringLiteral("count_Prompts")), QString::number(m_holder->promptCount()));
+        // Tools, resources and prompts stand under the server's name.
+        QCOMPARE(textOf(QStringLiteral("group_ref"), find(QStringLiteral("tools_card"))), QStringLiteral("Reference"));
+        QCOMPARE(textOf(QStringLiteral("group_ref"), find(QStringLiteral("prompts_card"))), QStringLiteral("Reference"));
         shoot(QStringLiteral("connected-en"));
 
         // A prompt with its argument, then without it (the server refuses: a protocol error).

@@ -23,19 +23,6 @@ ListView {
     interactive: false
     implicitHeight: contentHeight
     spacing: 0
-    section.property: "groupId"
-    section.delegate: Text {
-        id: header
-        required property string section
-        width: list.width
-        topPadding: 8
-        bottomPadding: 4
-        textFormat: Text.PlainText
-        text: McpServersProvider.serverName(header.section)
-        color: AppTheme.colors.primary
-        font.pixelSize: 13
-        font.weight: Font.Bold
-    }
     delegate: Item {
         id: row
         required property string serverId
@@ -44,14 +31,31 @@ ListView {
         required property string description
         required property string mimeType
         required property int argumentCount
+        required property string serverName
+        required property bool firstInGroup
         required property bool lastInGroup
         width: list.width
-        implicitHeight: content.implicitHeight + 12 + (lastInGroup ? 12 : 0)
+        implicitHeight: groupHeader.height + content.implicitHeight + 12 + (lastInGroup ? 12 : 0)
 
+        // The group's server name above its first row.
+        Text {
+            id: groupHeader
+            objectName: "group_" + row.serverId
+            width: parent.width
+            height: row.firstInGroup ? implicitHeight : 0
+            visible: row.firstInGroup
+            topPadding: 4
+            bottomPadding: 4
+            textFormat: Text.PlainText
+            text: row.serverName
+            color: AppTheme.colors.primary
+            font.pixelSize: 13
+            font.weight: Font.Bold
+        }
         RowLayout {
             id: content
             width: parent.width
-            y: 6
+            y: groupHeader.height + 6
             spacing: 10
             Icon {
                 Layout.alignment: Qt.AlignTop
