@@ -24,6 +24,7 @@
 #include "core/services/secure_storage_service.h"
 #include "core/services/bundled_mcp_service.h"
 #include "core/services/service_locator.h"
+#include "features/mcp_management/presentation/multi_mcp_notifier.h"
 #include "features/onboarding/presentation/onboarding_notifier.h"
 #include "features/onboarding/presentation/sign_in_service.h"
 #include "platform/deep_link_source.h"
@@ -168,6 +169,7 @@ QCoro::Task<> start(QQmlApplicationEngine* engine, SingleInstanceDeepLinks* link
                                          EnvironmentService::instance().portalUrl(), &LoggerService::instance(), providers);
         providers->setOnboarding(onboarding, signIn);
     }
+    providers->setMcpServers(new MultiMcpNotifier(MultiMcpService::instance(), SecureStorageService::instance(), providers));
     // The router lives as long as the root view; its first navigation goes to "/" through the gate.
     AppRouter* router = createAppRouter(engine);
     providers->setRouter(router);

@@ -10,6 +10,7 @@
 #include "features/chat/presentation/gemini_tts_read_out.h"
 #include "features/chat/presentation/send_key_mode_notifier.h"
 #include "features/chat/presentation/voice_input_notifier.h"
+#include "features/mcp_management/presentation/multi_mcp_notifier.h"
 #include "features/onboarding/presentation/onboarding_notifier.h"
 #include "features/onboarding/presentation/sign_in_service.h"
 #include "l10n/localization_scope.h"
@@ -22,6 +23,7 @@
 Q_IMPORT_QML_PLUGIN(Zarn_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Zarn_ChatPlugin)
 Q_IMPORT_QML_PLUGIN(Zarn_OnboardingPlugin)
+Q_IMPORT_QML_PLUGIN(Zarn_McpManagementPlugin)
 
 namespace zarn {
 
@@ -68,6 +70,8 @@ void UiProviders::setOnboarding(OnboardingNotifier* onboarding, SignInService* s
     QmlInstance<OnboardingNotifier>::install(onboarding);
     QmlInstance<SignInService>::install(signIn);
 }
+
+void UiProviders::setMcpServers(MultiMcpNotifier* servers) { QmlInstance<MultiMcpNotifier>::install(servers); }
 
 void UiProviders::expose(QQmlEngine* engine)
 {

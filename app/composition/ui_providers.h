@@ -15,6 +15,7 @@ class DebugModeNotifier;
 class LanguageNotifier;
 class LocalizationScope;
 class GeminiTtsReadOut;
+class MultiMcpNotifier;
 class OnboardingNotifier;
 class SignInService;
 class SendKeyModeNotifier;
@@ -56,6 +57,8 @@ public:
     void setVoiceInput(VoiceInputNotifier* voiceInput);
     // The onboarding wizard's holder and its browser sign-in (which also opens its outside pages).
     void setOnboarding(OnboardingNotifier* onboarding, SignInService* signIn);
+    // The MCP servers screen's state holder.
+    void setMcpServers(MultiMcpNotifier* servers);
 
     // Installs these providers' objects as the ones every QML engine of the process sees, and
     // prepares `engine`.

@@ -1,0 +1,103 @@
+#include "mcp_texts.h"
+
+#include <QHash>
+
+namespace zarn {
+
+namespace {
+
+struct Row {
+    const char* en;
+    const char* fr;
+    const char* ar;
+};
+
+const QHash<QString, Row>& table()
+{
+    static const QHash<QString, Row> rows{
+        {QStringLiteral("title"), {"MCP Servers", "Serveurs MCP", "خوادم MCP"}},
+        {QStringLiteral("disconnectAllTitle"), {"Disconnect All Servers", "Déconnecter tous les serveurs", "قطع اتصال جميع الخوادم"}},
+        {QStringLiteral("disconnectAllText"), {"This will disconnect all active servers. Continue?",
+                                               "Cela déconnectera tous les serveurs actifs. Continuer ?",
+                                               "سيؤدي هذا إلى قطع اتصال جميع الخوادم النشطة. هل تريد المتابعة؟"}},
+        {QStringLiteral("disconnectAll"), {"Disconnect All", "Tout déconnecter", "قطع اتصال الكل"}},
+        {QStringLiteral("connect"), {"Connect", "Connecter", "اتصال"}},
+        {QStringLiteral("disconnect"), {"Disconnect", "Déconnecter", "قطع الاتصال"}},
+        {QStringLiteral("resourcesHeader"), {"Available Resources", "Ressources disponibles", "الموارد المتاحة"}},
+        {QStringLiteral("resourcesEmpty"), {"No resources available", "Aucune ressource disponible", "لا توجد موارد متاحة"}},
+        {QStringLiteral("noDescription"), {"No description available", "Aucune description disponible", "لا يوجد وصف متاح"}},
+        {QStringLiteral("viewResource"), {"View Resource", "Voir la ressource", "عرض المورد"}},
+        {QStringLiteral("promptsHeader"), {"Available Prompts", "Invites disponibles", "المطالبات المتاحة"}},
+        {QStringLiteral("promptsEmpty"), {"No prompts available", "Aucune invite disponible", "لا توجد مطالبات متاحة"}},
+        {QStringLiteral("executePrompt"), {"Execute Prompt", "Exécuter l'invite", "تنفيذ المطالبة"}},
+        {QStringLiteral("close"), {"Close", "Fermer", "إغلاق"}},
+        {QStringLiteral("arguments"), {"Arguments", "Arguments", "الوسائط"}},
+        {QStringLiteral("noArguments"), {"This prompt requires no arguments", "Cette invite ne nécessite aucun argument",
+                                         "هذه المطالبة لا تتطلب أي وسائط"}},
+        {QStringLiteral("required"), {"Required", "Requis", "مطلوب"}},
+        {QStringLiteral("promptResult"), {"Prompt Result", "Résultat de l'invite", "نتيجة المطالبة"}},
+        {QStringLiteral("copyResult"), {"Copy Result", "Copier le résultat", "نسخ النتيجة"}},
+        {QStringLiteral("executingPrompt"), {"Executing prompt...", "Exécution de l'invite...", "جاري تنفيذ المطالبة..."}},
+        {QStringLiteral("resultCopied"), {"Prompt result copied to clipboard", "Résultat de l'invite copié dans le presse-papiers",
+                                          "تم نسخ نتيجة المطالبة إلى الحافظة"}},
+        {QStringLiteral("resourceContent"), {"Resource Content", "Contenu de la ressource", "محتوى المورد"}},
+        {QStringLiteral("mimeType"), {"MIME Type", "Type MIME", "نوع MIME"}},
+        {QStringLiteral("loadingResource"), {"Loading resource...", "Chargement de la ressource...", "جاري تحميل المورد..."}},
+        {QStringLiteral("loadFailed"), {"Failed to load resource", "Échec du chargement de la ressource", "فشل تحميل المورد"}},
+        {QStringLiteral("copyContent"), {"Copy Content", "Copier le contenu", "نسخ المحتوى"}},
+        {QStringLiteral("contentCopied"), {"Resource content copied to clipboard",
+                                           "Contenu de la ressource copié dans le presse-papiers", "تم نسخ محتوى المورد إلى الحافظة"}},
+        {QStringLiteral("cancel"), {"Cancel", "Annuler", "إلغاء"}},
+        {QStringLiteral("retry"), {"Retry", "Réessayer", "إعادة المحاولة"}},
+    };
+    return rows;
+}
+
+}  // namespace
+
+QString McpTexts::text(const QString& key, const QString& locale)
+{
+    const auto it = table().constFind(key);
+    if (it == table().constEnd())
+        return key;
+    if (locale.startsWith(QLatin1String("fr")))
+        return QString::fromUtf8(it->fr);
+    if (locale.startsWith(QLatin1String("ar")))
+        return QString::fromUtf8(it->ar);
+    return QString::fromUtf8(it->en);
+}
+
+QString McpTexts::toolsFound(int tools, int servers)
+{
+    return QStringLiteral("Found %1 tool(s) across %2 server(s)").arg(tools).arg(servers);
+}
+
+QString McpTexts::resourcesFound(int resources, int servers, const QString& locale)
+{
+    if (locale.startsWith(QLatin1String("fr")))
+        return QStringLiteral("%1 ressource(s) trouvée(s) sur %2 serveur(s)").arg(resources).arg(servers);
+    if (locale.startsWith(QLatin1String("ar")))
+        return QStringLiteral("تم العثور على %1 مورد عبر %2 خادم").arg(resources).arg(servers);
+    return QStringLiteral("Found %1 resource(s) across %2 server(s)").arg(resources).arg(servers);
+}
+
+QString McpTexts::promptsFound(int prompts, int servers, const QString& locale)
+{
+    if (locale.startsWith(QLatin1String("fr")))
+        return QStringLiteral("%1 invite(s) trouvée(s) sur %2 serveur(s)").arg(prompts).arg(servers);
+    if (locale.startsWith(QLatin1String("ar")))
+        return QStringLiteral("تم العثور على %1 مطالبة عبر %2 خادم").arg(prompts).arg(servers);
+    return QStringLiteral("Found %1 prompt(s) across %2 server(s)").arg(prompts).arg(servers);
+}
+
+QString McpTexts::argumentCount(int count)
+{
+    return QString::number(count) + QStringLiteral(" argument") + (count > 1 ? QStringLiteral("s") : QString());
+}
+
+QString McpTexts::deleteQuestion(const QString& name)
+{
+    return QStringLiteral("Are you sure you want to delete \"") + name + QStringLiteral("\"?");
+}
+
+}  // namespace zarn

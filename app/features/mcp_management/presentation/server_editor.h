@@ -1,0 +1,94 @@
+#pragma once
+
+#include "features/mcp_management/domain/server_entry_builder.h"
+
+#include <QObject>
+#include <QQmlEngine>
+#include <QVariantList>
+
+namespace zarn {
+
+class MultiMcpNotifier;
+
+// The add/edit server dialog's form: fields, the three collections, validation, the backend-key
+// injection and Save, which hands the built entry to the state holder.
+class ServerEditor : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(zarn::MultiMcpNotifier* provider READ provider WRITE setProvider NOTIFY providerChanged)
+    Q_PROPERTY(bool editing READ editing NOTIFY formChanged)
+    Q_PROPERTY(QString name MEMBER m_name NOTIFY formChanged)
+    Q_PROPERTY(QString serverId MEMBER m_id NOTIFY formChanged)
+    Q_PROPERTY(QString url READ url WRITE setUrl NOTIFY formChanged)
+    Q_PROPERTY(QString command MEMBER m_command NOTIFY formChanged)
+    Q_PROPERTY(QString transport READ transport WRITE setTransport NOTIFY formChanged)
+    Q_PROPERTY(bool remote READ remote NOTIFY formChanged)
+    Q_PROPERTY(bool compression MEMBER m_compression NOTIFY formChanged)
+    Q_PROPERTY(QStringList arguments READ arguments NOTIFY formChanged)
+    Q_PROPERTY(QVariantList headerChips READ headerChips NOTIFY formChanged)
+    Q_PROPERTY(QVariantList envChips READ envChips NOTIFY formChanged)
+    Q_PROPERTY(bool keyInjectionOffered READ keyInjectionOffered NOTIFY formChanged)
+    Q_PROPERTY(QString nameError READ nameError NOTIFY validationChanged)
+    Q_PROPERTY(QString idError READ idError NOTIFY validationChanged)
+    Q_PROPERTY(QString urlError READ urlError NOTIFY validationChanged)
+    Q_PROPERTY(QString commandError READ commandError NOTIFY validationChanged)
+public:
+    explicit ServerEditor(QObject* parent = nullptr) : QObject(parent) {}
+
+    MultiMcpNotifier* provider() const { return m_provider; }
+    void setProvider(MultiMcpNotifier* provider);
+    bool editing() const { return m_editedId.has_value(); }
+    QString url() const { return m_url; }
+    void setUrl(const QString& url);
+    QString transport() const { return m_transport; }
+    void setTransport(const QString& transport);
+    bool remote() const { return isRemoteTransport(m_transport); }
+    QStringList arguments() const { return m_form.args; }
+    QVariantList headerChips() const { return chips(m_form.headers); }
+    QVariantList envChips() const { return chips(m_form.env); }
+    bool keyInjectionOffered() const;
+    QString nameError() const { return m_errors.value(QStringLiteral("name")); }
+    QString idError() const { return m_errors.value(QStringLiteral("id")); }
+    QString urlError() const { return m_errors.value(QStringLiteral("url")); }
+    QString commandError() const { return m_errors.value(QStringLiteral("command")); }
+
+    Q_INVOKABLE void startAdd();
+    // False when no configured server has that id.
+    Q_INVOKABLE bool startEdit(const QString& id);
+    Q_INVOKABLE void addHeader(const QString& key, const QString& value);
+    Q_INVOKABLE void removeHeader(const QString& key);
+    Q_INVOKABLE void addEnv(const QString& key, const QString& value);
+    Q_INVOKABLE void removeEnv(const QString& key);
+    Q_INVOKABLE void addArgument(const QString& argument);
+    // Reads the backend key; the header gets its input reference, never the key.
+    Q_INVOKABLE void injectKey();
+    // Validates and hands the entry over; false (with the field errors or `notice`) when nothing was saved.
+    Q_INVOKABLE bool save();
+
+    // The entry Save would hand over, for tests.
+    McpServerConfig build() const;
+
+Q_SIGNALS:
+    void providerChanged();
+    void formChanged();
+    void validationChanged();
+    // A transient message for the dialog's message bar.
+    void notice(const QString& text, bool isError);
+
+private:
+    static QVariantList chips(const OrderedTextMap& map);
+    static void put(OrderedTextMap& map, const QString& key, const QString& value);
+    const McpServerConfig* edited() const;
+
+    MultiMcpNotifier* m_provider = nullptr;
+    std::optional<QString> m_editedId;
+    QString m_name, m_id, m_url, m_command;
+    QString m_transport = QStringLiteral("sse");
+    bool m_compression = false;
+    ServerForm m_form;  // the collections
+    std::optional<QString> m_zarnKey;  // read by the injection, stored at Save
+    QHash<QString, QString> m_errors;
+    int m_injection = 0;
+};
+
+}  // namespace zarn

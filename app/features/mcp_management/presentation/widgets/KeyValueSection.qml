@@ -1,0 +1,87 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Zarn.Ui
+
+// Headers or environment variables as chips ("key: value", secrets masked), with an add button and,
+// for headers on the ZARN host, the key button.
+ColumnLayout {
+    id: section
+
+    property string title
+    property var chips: []
+    property bool offerKey: false
+
+    signal addRequested()
+    signal keyRequested()
+    signal removeRequested(string key)
+
+    spacing: 4
+    RowLayout {
+        Layout.fillWidth: true
+        Text {
+            Layout.fillWidth: true
+            textFormat: Text.PlainText
+            text: section.title
+            font.weight: Font.Bold
+            color: AppTheme.colors.onSurface
+        }
+        IconButton {
+            objectName: "inject_key"
+            visible: section.offerKey
+            iconName: "key"
+            ToolTip.text: "Inject ZARN API Key"
+            onClicked: section.keyRequested()
+        }
+        IconButton {
+            objectName: "add_" + section.title
+            iconName: "add"
+            ToolTip.text: section.title
+            onClicked: section.addRequested()
+        }
+    }
+    Text {
+        visible: section.chips.length === 0
+        textFormat: Text.PlainText
+        text: "None"
+        color: "grey"
+        font.italic: true
+    }
+    Flow {
+        Layout.fillWidth: true
+        spacing: 6
+        Repeater {
+            model: section.chips
+            delegate: Rectangle {
+                id: chip
+                required property var modelData
+                radius: 8
+                color: AppTheme.colors.surfaceContainerHighest
+                implicitWidth: chipRow.implicitWidth + 12
+                implicitHeight: chipRow.implicitHeight + 6
+                Row {
+                    id: chipRow
+                    anchors.centerIn: parent
+                    spacing: 4
+                    Text {
+                        objectName: "chip_text"
+                        anchors.verticalCenter: parent.verticalCenter
+                        textFormat: Text.PlainText
+                        text: chip.modelData.text
+                        color: AppTheme.colors.onSurface
+                        font.pixelSize: 12
+                    }
+                    AbstractButton {
+                        width: 16
+                        height: 16
+                        anchors.verticalCenter: parent.verticalCenter
+                        onClicked: section.removeRequested(chip.modelData.key)
+                        contentItem: Icon { name: "close"; size: 14; color: AppTheme.colors.onSurfaceVariant }
+                    }
+                }
+            }
+        }
+    }
+}
