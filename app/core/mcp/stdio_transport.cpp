@@ -319,6 +319,14 @@ void StdioTransport::readLines()
         }
         const char* begin = data + start;
         start = m_scanned = newline - data + 1;
+        // A whole line can arrive in one read (a busy loop lets the pipe fill): the bound holds for it too.
+        if (newline - begin > m_settings.maxMessageBytes) {
+            m_buffer.clear();
+            m_scanned = 0;
+            closeOutput();
+            failConnection(tooLargeMessageText());
+            return;
+        }
         if (isBlank(begin, newline))
             continue;
         Json message = Json::parse(begin, newline, nullptr, false);
