@@ -10,6 +10,7 @@
 #include "features/chat/presentation/gemini_tts_read_out.h"
 #include "features/chat/presentation/send_key_mode_notifier.h"
 #include "features/chat/presentation/voice_input_notifier.h"
+#include "features/mcp_tester/presentation/mcp_tester_notifier.h"
 #include "features/onboarding/presentation/onboarding_notifier.h"
 #include "features/onboarding/presentation/sign_in_service.h"
 #include "l10n/localization_scope.h"
@@ -22,6 +23,7 @@
 Q_IMPORT_QML_PLUGIN(Zarn_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Zarn_ChatPlugin)
 Q_IMPORT_QML_PLUGIN(Zarn_OnboardingPlugin)
+Q_IMPORT_QML_PLUGIN(Zarn_McpTesterPlugin)
 
 namespace zarn {
 
@@ -46,6 +48,9 @@ void UiProviders::install()
     QmlInstance<AppTheme>::install(m_theme);
     QmlInstance<LocalizationScope>::install(m_localization);
     QmlInstance<DebugModeNotifier>::install(m_debugMode);
+    // The application's tester, unless a test installed its own.
+    if (!QmlInstance<McpTesterNotifier>::installed())
+        QmlInstance<McpTesterNotifier>::install(&mcpTesterProvider());
 }
 
 void UiProviders::setReadOut(GeminiTtsReadOut* readOut) { QmlInstance<GeminiTtsReadOut>::install(readOut); }
