@@ -477,7 +477,10 @@ private Q_SLOTS:
         QVERIFY2(messages(tester).constLast().startsWith(QStringLiteral("❌ Connection failed: ")), qPrintable(messages(tester).constLast()));
         QVERIFY(!tester.hasServerInfo());
         QVERIFY(!repository->isConnected());
-        qInfo("%s", qPrintable(tester.error()));
+        if (!silent)
+            QVERIFY2(tester.error().startsWith(QStringLiteral("Nothing answers at this address")), qPrintable(tester.error()));
+        else
+            QVERIFY2(tester.error().contains(QStringLiteral("timed out"), Qt::CaseInsensitive), qPrintable(tester.error()));
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/mcp/mcp_transport.h"
 #include "core/mcp/transport_settings.h"
+#include "features/mcp_tester/domain/mcp_tester_log.h"
 
 #include <QElapsedTimer>
 
@@ -106,7 +107,7 @@ QCoro::Task<TestConnectionResult> McpTestRepositoryImpl::testConnection(TestConn
         result.success = true;
     } catch (...) {
         result = TestConnectionResult{};
-        result.error = mcp::errorText(std::current_exception());
+        result.error = mcp_tester::explainConnectionFailure(mcp::errorText(std::current_exception()));
         m_logger.error(QStringLiteral("❌ MCP connection test failed"), *result.error);
     }
     if (client)

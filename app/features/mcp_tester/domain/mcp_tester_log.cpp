@@ -106,6 +106,24 @@ QString checkServerUrl(const QString& text)
     return {};
 }
 
+QString explainConnectionFailure(const QString& failure)
+{
+    struct Known {
+        const char* mark;
+        const char* words;
+    };
+    static const Known known[] = {
+        {"ConnectionRefusedError", "Nothing answers at this address (the connection was refused)"},
+        {"HostNotFoundError", "The server's host name was not found"},
+        {"SslHandshakeFailedError", "The secure connection to the server failed"},
+        {"RemoteHostClosedError", "The server closed the connection"},
+    };
+    for (const Known& entry : known)
+        if (failure.contains(QLatin1String(entry.mark)))
+            return QLatin1String(entry.words) + QStringLiteral(" - ") + failure;
+    return failure;
+}
+
 bool isJsonValue(const QString& text)
 {
     if (text.trimmed().isEmpty())

@@ -38,6 +38,10 @@ bool isRuleLine(const QString& line);
 // words to show under the field.
 QString checkServerUrl(const QString& text);
 
+// A connection failure in words a person reads: the network's error names become a sentence, with
+// the library's text kept after it for detail.
+QString explainConnectionFailure(const QString& failure);
+
 // Whether a text is a JSON value of any kind (object, array, text, number, true, false, null).
 bool isJsonValue(const QString& text);
 
