@@ -482,6 +482,21 @@ private Q_SLOTS:
         else
             QVERIFY2(tester.error().contains(QStringLiteral("timed out"), Qt::CaseInsensitive), qPrintable(tester.error()));
     }
+
+    // Leaving the page while a test still waits: the late answer changes nothing and keeps nothing open.
+    void resetDuringTest()
+    {
+        QTcpServer quiet;
+        QVERIFY(quiet.listen(QHostAddress::LocalHost, 0));
+        auto repository = std::make_shared<McpTestRepositoryImpl>(LoggerService::instance(), 1000);
+        McpTesterNotifier tester(repository, LoggerService::instance());
+        QCoro::Task<> pending = tester.testConnection({}, TransportType::Http, QStringLiteral("http://127.0.0.1:%1/mcp").arg(quiet.serverPort()));
+        QVERIFY(tester.isConnecting());
+        tester.reset();
+        runTask(std::move(pending));
+        QVERIFY(tester.state() == McpTesterState{});
+        QVERIFY(!repository->isConnected());
+    }
 };
 
 QTEST_MAIN(TestMcpTester)

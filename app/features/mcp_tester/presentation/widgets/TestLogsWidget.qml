@@ -68,6 +68,7 @@ TesterCard {
             ScrollBar.vertical: ScrollBar {}
             // Follows the newest line.
             onCountChanged: followTimer.restart()
+            onHeightChanged: followTimer.restart()
             // Once the new rows are laid out.
             Timer {
                 id: followTimer
