@@ -214,10 +214,28 @@ private Q_SLOTS:
         shoot(QStringLiteral("connected-700"));
         m_window->resize(1280, 1000);
 
-        // Leaving closes the connection; coming back starts afresh.
+        // Both clear buttons leave the one line that says so.
+        for (const char* button : {"clearLogs", "clearLogsInPanel"}) {
+            click(find(QLatin1String(button)));
+            QTRY_COMPARE(m_tester->state().logs.size(), 1);
+            QVERIFY(m_tester->state().logs.constFirst().endsWith(QStringLiteral("Logs cleared")));
+        }
+
+        // Disconnect on the information card: the server's session ends, a fresh form comes back.
+        click(find(QStringLiteral("disconnectButton")));
+        QTRY_VERIFY(find(QStringLiteral("connectionForm")));
+        QCOMPARE(m_tester->state().logs.size(), 1);
+        QVERIFY(m_tester->state().logs.constFirst().endsWith(QStringLiteral("✅ Disconnected successfully")));
+        QCOMPARE(textOf(QStringLiteral("urlField")), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(server.output().count("Client Disconnected") == 1, 5000);
+
+        // Connected again, then leaving the page closes the connection; coming back starts afresh.
+        type(find(QStringLiteral("urlField")), QStringLiteral("http://127.0.0.1:%1/sse").arg(server.port));
+        click(find(QStringLiteral("testButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("serverInfo")), 15000);
         click(find(QStringLiteral("back")));
         QTRY_VERIFY(!find(QStringLiteral("mcpTesterScreen")));
-        QTRY_VERIFY_WITH_TIMEOUT(server.output().contains("Client Disconnected"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.output().count("Client Disconnected") == 2, 5000);
         QVERIFY(!m_repository->isConnected());
         m_router->go(QStringLiteral("/mcp-tester"));
         QTRY_VERIFY(find(QStringLiteral("noLogs")));

@@ -165,30 +165,35 @@ TesterCard {
             highlighted: true
             enabled: formCard.editable
             onClicked: form.test()
-            contentItem: Row {
-                spacing: 8
-                BusyIndicator {
-                    visible: McpTesterProvider.isConnecting
-                    running: visible
-                    width: 18
-                    height: 18
-                    anchors.verticalCenter: parent.verticalCenter
-                }
-                Icon {
-                    visible: !McpTesterProvider.isConnecting
-                    name: "cloud"
-                    size: 18
-                    color: testButton.enabled ? AppTheme.colors.onPrimary : AppTheme.alpha(AppTheme.colors.onSurface, 0.38)
-                    anchors.verticalCenter: parent.verticalCenter
-                }
-                Text {
-                    textFormat: Text.PlainText
-                    objectName: "testButtonLabel"
-                    text: McpTesterProvider.isConnecting ? "Testing..." : "Test Connection"
-                    color: testButton.enabled ? AppTheme.colors.onPrimary : AppTheme.alpha(AppTheme.colors.onSurface, 0.38)
-                    font.pixelSize: 14
-                    font.weight: Font.Medium
-                    anchors.verticalCenter: parent.verticalCenter
+            contentItem: Item {
+                implicitWidth: 160
+                implicitHeight: 24
+                Row {
+                    anchors.centerIn: parent
+                    spacing: 8
+                    BusyIndicator {
+                        visible: McpTesterProvider.isConnecting
+                        running: visible
+                        width: 18
+                        height: 18
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Icon {
+                        visible: !McpTesterProvider.isConnecting
+                        name: "cloud"
+                        size: 18
+                        color: testButton.enabled ? AppTheme.colors.onPrimary : AppTheme.alpha(AppTheme.colors.onSurface, 0.38)
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Text {
+                        textFormat: Text.PlainText
+                        objectName: "testButtonLabel"
+                        text: McpTesterProvider.isConnecting ? "Testing..." : "Test Connection"
+                        color: testButton.enabled ? AppTheme.colors.onPrimary : AppTheme.alpha(AppTheme.colors.onSurface, 0.38)
+                        font.pixelSize: 14
+                        font.weight: Font.Medium
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
                 }
             }
         }
