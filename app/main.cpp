@@ -22,13 +22,15 @@
 #include "core/app_paths.h"
 #include "core/services/environment_service.h"
 #include "core/services/secure_storage_service.h"
-#include "core/startup/mcp_auto_start.h"
+#include "core/services/bundled_mcp_service.h"
+#include "core/services/service_locator.h"
 #include "features/onboarding/presentation/onboarding_notifier.h"
 #include "features/onboarding/presentation/sign_in_service.h"
 #include "platform/deep_link_source.h"
 #include "platform/url_launcher.h"
 
 #include <QCoroTask>
+#include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -160,7 +162,7 @@ QCoro::Task<> start(QQmlApplicationEngine* engine, SingleInstanceDeepLinks* link
     // links handed to this instance.
     {
         OnboardingNotifier::Dependencies dependencies;
-        dependencies.reinitializeServers = [] { return autoStartMcpServers(SecureStorageService::instance()); };
+        dependencies.reinitializeServers = [] { return serviceLocator().get<BundledMcpService>().reinitializeWithNewKeys(); };
         auto* onboarding = new OnboardingNotifier(std::move(dependencies), providers);
         auto* signIn = new SignInService(links, std::make_shared<DesktopUrlLauncher>(),
                                          EnvironmentService::instance().portalUrl(), &LoggerService::instance(), providers);
@@ -177,6 +179,10 @@ QCoro::Task<> start(QQmlApplicationEngine* engine, SingleInstanceDeepLinks* link
     if (g_host)
         initialProperties.insert(QStringLiteral("visible"), false);
     engine->setInitialProperties(initialProperties);
+    // The first navigation's gate reads the keys from the keyring: its requests go out first, and
+    // the keyring answers while the root view loads instead of after it.
+    router->go(QStringLiteral("/"));
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     engine->load(QUrl(QStringLiteral("qrc:/Zarn/qml/ZarnApp.qml")));
     if (engine->rootObjects().isEmpty()) {
         reportStartupFailure(*engine, QStringLiteral("the root view could not be loaded"));
@@ -199,7 +205,6 @@ QCoro::Task<> start(QQmlApplicationEngine* engine, SingleInstanceDeepLinks* link
             window->requestActivate();
         });
     }
-    router->go(QStringLiteral("/"));
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 # For every run: the time from process start to the first frame that shows a page (ZARN: onboarding or
 # home, once the router has shown it), the resident memory 5 s after start, and the exit status
 # (anything but 0 fails the benchmark). Prints every run, the medians and the ratios ZARN / bare.
+# With ZARN_BENCH_WITH_KEYS=1 both API keys are stored first, so ZARN starts its MCP servers (the
+# built-in ones, and a remote ZARN server on a loopback port that takes connections and never answers):
+# the page frame must not wait for them.
 # Usage: bench/startup.sh [runs]   (build first with scripts/build.sh)
 #   under a display server: QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" bench/startup.sh
 set -euo pipefail
@@ -25,7 +28,20 @@ if [ -z "${ZARN_BENCH_IN_KEYRING:-}" ]; then
 fi
 runs=${1:-5}
 data=$(mktemp -d)
-trap 'rm -rf "$data"' EXIT
+silent_pid=""
+trap 'rm -rf "$data"; if [ -n "$silent_pid" ]; then kill "$silent_pid" 2>/dev/null || true; fi' EXIT
+if [ -n "${ZARN_BENCH_WITH_KEYS:-}" ]; then
+  [ -x "$bin/bench_store_keys" ] || { echo "build first: $bin/bench_store_keys is missing" >&2; exit 1; }
+  "$bin/bench_store_keys" store
+  # The silent remote server: listens, never reads or answers.
+  exec 3< <(exec node -e 'const net = require("net");
+const server = net.createServer(() => {});
+server.listen(0, "127.0.0.1", () => console.log(server.address().port));')
+  silent_pid=$!
+  read -r silent_port <&3
+  printf '{"zarn_mcp_host": "http://127.0.0.1:%s"}' "$silent_port" >"$data/preferences.json"
+  echo "both keys stored; remote ZARN server on silent port $silent_port"
+fi
 # Both quit on their own 5.5 s after their first page frame: the memory is read at 5 s after start.
 export ZARN_QUIT_AFTER_FIRST_FRAME=5500 ZARN_DATA_DIR="$data" QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 # run_one NAME PROGRAM: prints "MS KIB" (time to the page frame, resident memory at 5 s).

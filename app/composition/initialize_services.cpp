@@ -6,15 +6,19 @@
 #include "core/services/error_handler_service.h"
 #include "core/services/secure_storage_service.h"
 #include "core/services/service_locator.h"
+#include "core/services/addon/addon_registry.h"
 #include "core/services/analytics_service.h"
+#include "core/services/bundled_mcp_service.h"
 #include "core/services/cache_service.h"
 #include "core/services/http_service.h"
+#include "core/services/mcp_registry_service.h"
 #include "core/services/multi_mcp_service.h"
 #include "core/services/settings_service.h"
 #include "core/services/storage_service.h"
 #include "core/services/update_service.h"
 #include "core/startup/mcp_auto_start.h"
 #include "features/chat/data/datasources/gemini_api.h"
+#include "features/addons/data/custom_http_mcp_addon.h"
 #include "features/chat/data/datasources/summary_data_source.h"
 
 #include <stdexcept>
@@ -122,12 +126,60 @@ QCoro::Task<> initializeMultiMcp()
     serviceLocator().registerInstance(mcp);
 }
 
-QCoro::Task<> autoStartMcp() { co_await autoStartMcpServers(SecureStorageService::instance()); }
+// The shipped-servers service of the process; made by its step, alive until the process ends.
+BundledMcpService& bundledMcp()
+{
+    static BundledMcpService service(serviceLocator().get<LoggerService>(), serviceLocator().get<StorageService>(),
+                                     serviceLocator().get<SecureStorageService>());
+    return service;
+}
+
+QCoro::Task<> registerBundledMcp()
+{
+    serviceLocator().registerInstance(bundledMcp());
+    co_return;
+}
+
+// The registry of installed servers is built on its first use: at start only when the auto-start runs.
+QCoro::Task<> registerMcpRegistry()
+{
+    serviceLocator().registerLazy<McpRegistryService>([] {
+        return std::make_unique<McpRegistryService>(serviceLocator().get<LoggerService>(), serviceLocator().get<BundledMcpService>(),
+                                                    serviceLocator().get<SecureStorageService>());
+    });
+    co_return;
+}
+
+QCoro::Task<> autoStartMcp()
+{
+    McpAutoStartSteps steps = McpAutoStartSteps::from(bundledMcp(), []() -> McpRegistryService& {
+        return serviceLocator().get<McpRegistryService>();
+    });
+    co_await autoStartMcpServers(SecureStorageService::instance(), std::move(steps));
+}
 
 QCoro::Task<> finish()
 {
     LoggerService::instance().info(QStringLiteral("✓ All services initialized successfully"));
     AnalyticsService::instance().logAppOpen();
+    co_return;
+}
+
+QCoro::Task<> registerAddonRegistry()
+{
+    serviceLocator().registerInstance(AddonRegistry::instance());
+    co_return;
+}
+
+// Registered only: installing, configuring and enabling belong to the add-on screens.
+QCoro::Task<> registerExampleMcpAddon()
+{
+    try {
+        AddonRegistry::instance().registerAddon(std::make_shared<CustomHttpMcpAddon>(CustomHttpMcpAddon::exampleManifest()));
+    } catch (...) {
+        LoggerService::instance().warning(QStringLiteral("Failed to register example MCP addon: ")
+                                          + exceptionText(std::current_exception()));
+    }
     co_return;
 }
 
@@ -150,9 +202,14 @@ std::vector<StartupStep> startupSteps()
         {QStringLiteral("SummaryDataSource"), registerSummaryDataSource},
         {QStringLiteral("AnalyticsService"), initializeAnalytics},
         {QStringLiteral("MultiMcpService"), initializeMultiMcp},
-        // Here join the other MCP services.
+        {QStringLiteral("BundledMcpService"), registerBundledMcp},
+        // Here join the installer and the marketplace client.
+        {QStringLiteral("McpRegistryService"), registerMcpRegistry},
         {QStringLiteral("McpAutoStart"), autoStartMcp},
         {QStringLiteral("Finish"), finish},
+        {QStringLiteral("AddonRegistry"), registerAddonRegistry},
+        // Here join the add-on data source and repository.
+        {QStringLiteral("ExampleMcpAddon"), registerExampleMcpAddon},
     };
 }
 

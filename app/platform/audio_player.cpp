@@ -1,9 +1,7 @@
 #include "audio_player.h"
 
-#include <QAudioOutput>
-#include <QBuffer>
-#include <QMediaPlayer>
-#include <QUrl>
+#include "audio_backend.h"
+
 #include <stdexcept>
 
 namespace zarn {
@@ -14,31 +12,20 @@ QtAudioPlayer::~QtAudioPlayer() { release(); }
 
 void QtAudioPlayer::ensurePlayer()
 {
-    if (m_player)
+    if (m_backend)
         return;
-    m_player = new QMediaPlayer(this);
-    m_output = new QAudioOutput(this);
-    m_player->setAudioOutput(m_output);
-    connect(m_player, &QMediaPlayer::positionChanged, this, &AudioPlayer::positionChanged);
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-        if (status == QMediaPlayer::EndOfMedia)
-            Q_EMIT playerStateChanged(PlayerState::completed);
-    });
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
+    AudioOutputBackend::Events events;
+    events.positionChanged = [this](qint64 position) { Q_EMIT positionChanged(position); };
+    events.stateChanged = [this](AudioOutputBackend::State state) {
         switch (state) {
-        case QMediaPlayer::PlayingState: Q_EMIT playerStateChanged(PlayerState::playing); break;
-        case QMediaPlayer::PausedState: Q_EMIT playerStateChanged(PlayerState::paused); break;
-        case QMediaPlayer::StoppedState:
-            // The end of the media is reported as completed by the status change.
-            if (m_player->mediaStatus() != QMediaPlayer::EndOfMedia)
-                Q_EMIT playerStateChanged(PlayerState::stopped);
-            break;
+        case AudioOutputBackend::State::stopped: Q_EMIT playerStateChanged(PlayerState::stopped); break;
+        case AudioOutputBackend::State::playing: Q_EMIT playerStateChanged(PlayerState::playing); break;
+        case AudioOutputBackend::State::paused: Q_EMIT playerStateChanged(PlayerState::paused); break;
+        case AudioOutputBackend::State::completed: Q_EMIT playerStateChanged(PlayerState::completed); break;
         }
-    });
-    connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString& text) {
-        if (error != QMediaPlayer::NoError)
-            Q_EMIT playbackFailed(text.isEmpty() ? QStringLiteral("Audio playback failed") : text);
-    });
+    };
+    events.failed = [this](const QString& message) { Q_EMIT playbackFailed(message); };
+    m_backend.reset(audioOutputFactory()(std::move(events)));
 }
 
 void QtAudioPlayer::playBytes(const QByteArray& wav)
@@ -46,29 +33,20 @@ void QtAudioPlayer::playBytes(const QByteArray& wav)
     if (m_released)
         throw std::runtime_error("The audio player was released");
     ensurePlayer();
-    m_player->stop();
-    m_player->setSourceDevice(nullptr);
-    QBuffer* previous = std::exchange(m_buffer, new QBuffer(this));
-    m_buffer->setData(wav);
-    m_buffer->open(QIODevice::ReadOnly);
-    // The URL only names the format for the backend; the bytes come from the buffer.
-    m_player->setSourceDevice(m_buffer, QUrl(QStringLiteral("readout.wav")));
-    if (previous)
-        previous->deleteLater();
-    m_player->play();
+    m_backend->play(wav);
 }
 
 void QtAudioPlayer::stop()
 {
-    if (m_player)
-        m_player->stop();
+    if (m_backend)
+        m_backend->stop();
 }
 
 std::optional<qint64> QtAudioPlayer::durationMs() const
 {
-    if (!m_player || m_player->duration() <= 0)
+    if (!m_backend || m_backend->duration() <= 0)
         return std::nullopt;
-    return m_player->duration();
+    return m_backend->duration();
 }
 
 void QtAudioPlayer::release()
@@ -76,16 +54,7 @@ void QtAudioPlayer::release()
     if (m_released)
         return;
     m_released = true;
-    if (m_player) {
-        disconnect(m_player, nullptr, this, nullptr);
-        m_player->stop();
-        delete m_player;
-        m_player = nullptr;
-    }
-    delete m_output;
-    m_output = nullptr;
-    delete m_buffer;
-    m_buffer = nullptr;
+    m_backend.reset();
 }
 
 }  // namespace zarn

@@ -2,13 +2,12 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <memory>
 #include <optional>
 
-class QAudioOutput;
-class QBuffer;
-class QMediaPlayer;
-
 namespace zarn {
+
+class AudioOutputBackend;
 
 // Plays one sound at a time from memory. The read-out holder uses one for every read-out.
 class AudioPlayer : public QObject {
@@ -35,8 +34,9 @@ Q_SIGNALS:
     void playbackFailed(const QString& message);
 };
 
-// QtMultimedia behind the interface. The media player is created at the first sound, so a process
-// that never reads anything aloud never touches the audio system.
+// QtMultimedia behind the interface, in the audio module (audio_backend.h). The module is loaded and
+// the media player created at the first sound, so a process that never reads anything aloud loads
+// neither QtMultimedia nor the audio system.
 class QtAudioPlayer : public AudioPlayer {
     Q_OBJECT
 public:
@@ -51,9 +51,7 @@ public:
 private:
     void ensurePlayer();
 
-    QMediaPlayer* m_player = nullptr;
-    QAudioOutput* m_output = nullptr;
-    QBuffer* m_buffer = nullptr;
+    std::unique_ptr<AudioOutputBackend> m_backend;
     bool m_released = false;
 };
 

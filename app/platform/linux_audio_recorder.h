@@ -4,15 +4,13 @@
 
 #include <memory>
 
-class QAudioInput;
-class QMediaCaptureSession;
-class QMediaRecorder;
-
 namespace zarn {
 
-// The microphone through QtMultimedia. Qt 6.4 has no permission API, so "permission" means a
-// microphone exists. The device's gain, echo and noise processing are not controllable here and
-// stay as the system sets them.
+// The microphone through QtMultimedia, in the audio module (audio_backend.h), which is loaded at the
+// first question or recording: a process that never records does not load the sound system. Qt 6.4
+// has no permission API, so "permission" means a microphone exists. The device's gain, echo and noise
+// processing are not controllable here and stay as the system sets them. A module that cannot be
+// loaded fails the call with its reason.
 class LinuxAudioRecorder : public AudioRecorder {
 public:
     LinuxAudioRecorder();
@@ -24,9 +22,9 @@ public:
     void release() override;
 
 private:
-    std::unique_ptr<QMediaCaptureSession> m_session;
-    std::unique_ptr<QAudioInput> m_input;
-    std::unique_ptr<QMediaRecorder> m_recorder;
+    AudioRecorder& recorder();
+
+    std::unique_ptr<AudioRecorder> m_recorder;
 };
 
 // The recorder this platform uses for dictation.

@@ -3,9 +3,12 @@
 #include "await_task.h"
 #include "core/services/secure_storage_service.h"
 
+#include <QDir>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 
 using zarn::SecureStorageService;
 using zarn::test::awaitTask;
@@ -21,6 +24,15 @@ class TestHost : public QObject {
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("ZARN_DATA_DIR"), data.path());
         return env;
+    }
+
+    // Preferences that point the remote ZARN server at a loopback port that takes connections and
+    // never answers (the kernel accepts them; nobody reads).
+    static void pointRemoteServerAt(const QTemporaryDir& data, const QTcpServer& silent)
+    {
+        QFile preferences(data.filePath(QStringLiteral("preferences.json")));
+        QVERIFY(preferences.open(QIODevice::WriteOnly));
+        preferences.write(QStringLiteral("{\"zarn_mcp_host\": \"http://127.0.0.1:%1\"}").arg(silent.serverPort()).toUtf8());
     }
 
 private Q_SLOTS:
@@ -45,6 +57,9 @@ private Q_SLOTS:
             awaitTask(store.deleteAllApiKeys());
         }
         QTemporaryDir data;
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        pointRemoteServerAt(data, silent);
         QProcess process;
         QProcessEnvironment env = environment(data);
         env.insert(QStringLiteral("ZARN_QUIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
@@ -60,6 +75,64 @@ private Q_SLOTS:
         QCOMPARE(err.contains("MCP servers will be initialized after onboarding"), !keysStored);
         if (keysStored)
             awaitTask(store.deleteAllApiKeys());
+    }
+
+    // With both keys the servers connect after the first frame; quitting with them connected (a
+    // package's Node.js process among them) and the remote one still waiting ends cleanly and leaves
+    // no process behind.
+    void quitsWithServersConnected()
+    {
+        SecureStorageService store;
+        store.init();
+        awaitTask(store.saveGeminiApiKey(QStringLiteral("test-gemini-key")));
+        awaitTask(store.saveZarnApiKey(QStringLiteral("test-zarn-key")));
+        QTemporaryDir data;
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        pointRemoteServerAt(data, silent);
+        // The fixture package, installed; its process writes its id where its variable says.
+        const QString package = data.filePath(QStringLiteral("mcp_servers/installed/fixture-token"));
+        QVERIFY(QDir().mkpath(package));
+        const QString fixture = qEnvironmentVariable("ZARN_SOURCE_DIR") + QStringLiteral("/tests/mcp/data/fixture_package/");
+        QVERIFY(QFile::copy(fixture + QStringLiteral("server.js"), package + QStringLiteral("/server.js")));
+        QVERIFY(QFile::copy(fixture + QStringLiteral("zarn.manifest.json"), package + QStringLiteral("/zarn.manifest.json")));
+        const QString pidFile = data.filePath(QStringLiteral("fixture.pid"));
+        awaitTask(store.write(QStringLiteral("mcp_fixture-token_FIXTURE_PID_FILE"), pidFile));
+        awaitTask(store.write(QStringLiteral("mcp_fixture-token_FIXTURE_TOKEN"), QStringLiteral("host-test-token")));
+
+        QProcess process;
+        QProcessEnvironment env = environment(data);
+        env.insert(QStringLiteral("ZARN_QUIT_AFTER_FIRST_FRAME"), QStringLiteral("4000"));
+        process.setProcessEnvironment(env);
+        process.start(host());
+        QVERIFY(process.waitForFinished(30000));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, qPrintable(err));
+        QVERIFY(process.readAllStandardOutput().contains("first-frame-ms "));
+        QVERIFY2(err.contains(QStringLiteral("✓ Connected to fixture-token")), qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("✓ Connected to zarn-thinking")), qPrintable(err));
+        QVERIFY(!err.contains(QStringLiteral("✓ Connected to zarn\n")));
+        QVERIFY(!err.contains(QStringLiteral("host-test-token")));
+
+        // The next start loads the stored configuration, whose inputs the keyring answers.
+        QProcess again;
+        env.insert(QStringLiteral("ZARN_QUIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
+        again.setProcessEnvironment(env);
+        again.start(host());
+        QVERIFY(again.waitForFinished(30000));
+        const QString againErr = QString::fromUtf8(again.readAllStandardError());
+        QVERIFY2(again.exitStatus() == QProcess::NormalExit && again.exitCode() == 0, qPrintable(againErr.right(3000)));
+        QVERIFY(again.readAllStandardOutput().contains("first-frame-ms "));
+
+        QFile pid(pidFile);
+        QVERIFY(pid.open(QIODevice::ReadOnly));
+        const qint64 processId = pid.readAll().toLongLong();
+        QVERIFY(processId > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(processId), 0) != 0, 3000);
+
+        awaitTask(store.remove(QStringLiteral("mcp_fixture-token_FIXTURE_PID_FILE")));
+        awaitTask(store.remove(QStringLiteral("mcp_fixture-token_FIXTURE_TOKEN")));
+        awaitTask(store.deleteAllApiKeys());
     }
 
     // A language stored with another type than text does not lock the user out: start-up goes on

@@ -1,4 +1,4 @@
-// The start-up key check: which stored keys lead to the MCP auto-start and which to the skip branch.
+// The start-up auto-start: which stored keys lead to it, and how its guarded steps report failures.
 #include "core/services/secure_storage_service.h"
 #include "core/startup/mcp_auto_start.h"
 #include "await_task.h"
@@ -11,6 +11,60 @@ using namespace zarn;
 using zarn::test::awaitTask;
 using zarn::test::FakeSecretStore;
 using zarn::test::LogCapture;
+
+namespace {
+
+// Steps that record their calls; a named step fails.
+struct RecordedSteps {
+    QStringList calls;
+    QString failing;
+    bool node = true;
+
+    McpAutoStartSteps steps()
+    {
+        McpAutoStartSteps s;
+        s.initializeBundledServer = [this]() -> QCoro::Task<> { return step(QStringLiteral("initialize")); };
+        s.isNodeAvailable = [this]() -> QCoro::Task<bool> { return answer(QStringLiteral("isNodeAvailable"), node); };
+        s.getNodeVersion = [this]() -> QCoro::Task<std::optional<QString>> { return version(); };
+        s.reloadActiveServers = [this]() -> QCoro::Task<> { return step(QStringLiteral("reload")); };
+        return s;
+    }
+    QCoro::Task<> step(QString name)
+    {
+        calls << name;
+        if (name == failing)
+            throw AppException(name + QStringLiteral(" went wrong"));
+        co_return;
+    }
+    QCoro::Task<bool> answer(QString name, bool value)
+    {
+        calls << name;
+        co_return value;
+    }
+    QCoro::Task<std::optional<QString>> version()
+    {
+        calls << QStringLiteral("getNodeVersion");
+        co_return QStringLiteral("v20.1.0");
+    }
+};
+
+QStringList infoAndWarnings(const LogCapture& capture)
+{
+    QStringList seen;
+    for (const LogEntry& entry : capture.entries())
+        if (entry.level == LogLevel::Info || entry.level == LogLevel::Warning)
+            seen << entry.message;
+    return seen;
+}
+
+SecureStorageService* storeWith(std::shared_ptr<FakeSecretStore::Contents> contents)
+{
+    auto* secure = new SecureStorageService;
+    secure->init(std::make_unique<FakeSecretStore>(std::move(contents)));
+    return secure;
+}
+
+}  // namespace
 
 class TestMcpAutoStart : public QObject {
     Q_OBJECT
@@ -38,36 +92,70 @@ private Q_SLOTS:
             contents->values.insert(QStringLiteral("gemini_api_key"), gemini);
         if (zarn != QLatin1String("<none>"))
             contents->values.insert(QStringLiteral("zarn_api_key"), zarn);
-        SecureStorageService secure;
-        secure.init(std::make_unique<FakeSecretStore>(contents));
+        std::unique_ptr<SecureStorageService> secure(storeWith(contents));
+        RecordedSteps recorded;
         LogCapture capture;
-        awaitTask(autoStartMcpServers(secure));
+        awaitTask(autoStartMcpServers(*secure, recorded.steps()));
 
         // The model key is read first, then the backend key.
         QCOMPARE(contents->operations, QStringList({QStringLiteral("read gemini_api_key"), QStringLiteral("read zarn_api_key")}));
         const QStringList skipLines{QStringLiteral("⚠ API keys not configured - skipping MCP auto-initialization"),
                                     QStringLiteral("MCP servers will be initialized after onboarding")};
-        QStringList seen;
-        for (const LogEntry& entry : capture.entries())
-            if (entry.level == LogLevel::Info)
-                seen << entry.message;
-        QCOMPARE(seen, skips ? skipLines : QStringList());
-        QCOMPARE(capture.contains(QStringLiteral("MCP auto-start: no shipped MCP servers in this build")), !skips);
+        QCOMPARE(infoAndWarnings(capture), skips ? skipLines : QStringList{QStringLiteral("✓ Node.js detected: v20.1.0")});
+        QCOMPARE(recorded.calls, skips ? QStringList()
+                                       : QStringList({QStringLiteral("initialize"), QStringLiteral("isNodeAvailable"),
+                                                      QStringLiteral("getNodeVersion"), QStringLiteral("reload")}));
         for (const QString& secret : {gemini, zarn})
             if (secret.size() > 6)
                 QVERIFY(!capture.anyContains(secret));
+    }
+
+    void guardedSteps_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<bool>("node");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("no Node.js: the reload still runs")
+            << QString() << false << QStringList{"initialize", "isNodeAvailable", "reload"}
+            << QStringList{"ℹ Node.js not found or Web platform - using remote fallback"};
+        QTest::newRow("preparation fails: no reload")
+            << "initialize" << true << QStringList{"initialize"}
+            << QStringList{"Could not initialize bundled MCP server: initialize went wrong"};
+        QTest::newRow("reload fails")
+            << "reload" << true << QStringList{"initialize", "isNodeAvailable", "getNodeVersion", "reload"}
+            << QStringList{"✓ Node.js detected: v20.1.0", "Failed to auto-connect bundled MCP servers: reload went wrong"};
+    }
+    void guardedSteps()
+    {
+        QFETCH(QString, failing);
+        QFETCH(bool, node);
+        QFETCH(QStringList, calls);
+        QFETCH(QStringList, lines);
+        auto contents = std::make_shared<FakeSecretStore::Contents>();
+        contents->values.insert(QStringLiteral("gemini_api_key"), QStringLiteral("gemini-key-0123456789"));
+        contents->values.insert(QStringLiteral("zarn_api_key"), QStringLiteral("zarn-key-0123456789"));
+        std::unique_ptr<SecureStorageService> secure(storeWith(contents));
+        RecordedSteps recorded;
+        recorded.failing = failing;
+        recorded.node = node;
+        LogCapture capture;
+        awaitTask(autoStartMcpServers(*secure, recorded.steps()));
+        QCOMPARE(recorded.calls, calls);
+        QCOMPARE(infoAndWarnings(capture), lines);
     }
 
     void failingKeyReadEndsStartUp()
     {
         auto contents = std::make_shared<FakeSecretStore::Contents>();
         contents->failure = SecretStoreError(SecretStoreError::Kind::Unavailable, QStringLiteral("no bus"));
-        SecureStorageService secure;
-        secure.init(std::make_unique<FakeSecretStore>(contents));
+        std::unique_ptr<SecureStorageService> secure(storeWith(contents));
+        RecordedSteps recorded;
         LogCapture capture;
-        QVERIFY_THROWS_EXCEPTION(SecureStorageException, awaitTask(autoStartMcpServers(secure)));
+        QVERIFY_THROWS_EXCEPTION(SecureStorageException, awaitTask(autoStartMcpServers(*secure, recorded.steps())));
         QVERIFY(capture.contains(QStringLiteral("✗ Secure storage read failed for key: gemini_api_key")));
         QVERIFY(!capture.contains(QStringLiteral("MCP servers will be initialized after onboarding")));
+        QVERIFY(recorded.calls.isEmpty());
     }
 };
 

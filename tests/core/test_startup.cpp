@@ -3,7 +3,11 @@
 #include "core/services/error_handler_service.h"
 #include "core/services/secure_storage_service.h"
 #include "core/services/service_locator.h"
+#include "core/services/addon/addon_registry.h"
 #include "core/services/analytics_service.h"
+#include "core/services/bundled_mcp_service.h"
+#include "core/services/mcp_registry_service.h"
+#include "features/addons/data/custom_http_mcp_addon.h"
 #include "core/services/cache_service.h"
 #include "core/services/http_service.h"
 #include "core/services/settings_service.h"
@@ -56,10 +60,15 @@ private Q_SLOTS:
             QStringLiteral("Analytics disabled"),
             QStringLiteral("Start-up step done: AnalyticsService"),
             QStringLiteral("Start-up step done: MultiMcpService"),
+            QStringLiteral("Start-up step done: BundledMcpService"),
+            QStringLiteral("Start-up step done: McpRegistryService"),
             QStringLiteral("⚠ API keys not configured - skipping MCP auto-initialization"),
             QStringLiteral("MCP servers will be initialized after onboarding"),
             QStringLiteral("Start-up step done: McpAutoStart"),
             QStringLiteral("✓ All services initialized successfully"),
+            QStringLiteral("Start-up step done: Finish"),
+            QStringLiteral("Start-up step done: AddonRegistry"),
+            QStringLiteral("Start-up step done: ExampleMcpAddon"),
         };
         QStringList seen;
         for (const QString& message : capture.messages())
@@ -86,6 +95,18 @@ private Q_SLOTS:
         QVERIFY(!serviceLocator().isBuilt<SummaryDataSource>());
         QVERIFY(HttpService::instance().isInitialized());
         QCOMPARE(HttpService::instance().client().baseUrl(), SettingsService::instance().zarnBackendUrl());
+
+        // The MCP services: the registry service is built only by the auto-start, which had no keys.
+        QVERIFY(serviceLocator().isRegistered<BundledMcpService>());
+        QVERIFY(serviceLocator().isRegistered<McpRegistryService>());
+        QVERIFY(!serviceLocator().isBuilt<McpRegistryService>());
+        QVERIFY(!capture.contains(QStringLiteral("Reloading MCP servers from registry...")));
+        // The example add-on is registered, not installed.
+        QCOMPARE(&serviceLocator().get<AddonRegistry>(), &AddonRegistry::instance());
+        const std::shared_ptr<Addon> example = AddonRegistry::instance().getAddon(QStringLiteral("custom-http-mcp"));
+        QVERIFY(example);
+        QCOMPARE(example->state(), AddonState::notInstalled);
+        QCOMPARE(example->manifest(), CustomHttpMcpAddon::exampleManifest());
 
         // A second run is refused.
         QVERIFY_THROWS_EXCEPTION(std::logic_error, test::awaitTask(initializeServices()));

@@ -22,6 +22,9 @@ private Q_SLOTS:
     void deepNestingEndsAsText_data();
     void deepNestingEndsAsText();
     void streamedReplyKeepsBlockIds();
+    void streamedTextMatchesTheWholeParse_data();
+    void streamedTextMatchesTheWholeParse();
+    void finishedBlocksAreNotParsedAgain();
     void growingParagraphOnlyChangesData();
     void modelRolesCarryTheBlock();
     void longTextParsesOffTheUiThread();
@@ -295,6 +298,71 @@ void TestMarkdownRenderer::streamedReplyKeepsBlockIds()
     QCOMPARE(model.blocks(), MarkdownRenderer::render(reply));
 }
 
+void TestMarkdownRenderer::streamedTextMatchesTheWholeParse_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("step");
+    QTest::newRow("paragraphs, headings, a rule") << QStringLiteral("# Title\n\nFirst *one*\nstill first.\n\nSecond :tada:\n\n---\n\n## Next\nText\n\nLast") << 1;
+    QTest::newRow("loose list across blank lines")
+        << QStringLiteral("Intro\n\n- a\n\n- b\n\n  more of b\n\nAfter\n\n1. one\n\n2. two\n\n3) three\n\nEnd") << 1;
+    QTest::newRow("fence with blank lines inside")
+        << QStringLiteral("Code:\n\n```python\ndef f():\n\nAfter blank\n\n    return 1\n```\n\nText after\n\n~~~~\n\n```\nx\n\n~~~~\n\nDone") << 1;
+    QTest::newRow("fence in a list item and a new one at the margin")
+        << QStringLiteral("- ```\n  in item\n```\nopen at margin\n\nstill code\n```\n\nText\n\n- a\n\n  ```\n  x\n\n  y\n  ```\n\nz") << 1;
+    QTest::newRow("quotes and nested lists")
+        << QStringLiteral("> quoted\n>\n> more\n\nplain\n\n> again\nlazy\n\n- a\n  - b\n\n    c\n\nd") << 1;
+    QTest::newRow("indented code and a table")
+        << QStringLiteral("Para\n\n    indented\n\n    still\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\nafter table\n") << 1;
+    QTest::newRow("raw html block with blank lines")
+        << QStringLiteral("Start\n\n<!-- a comment\n\nstill comment -->\n\nText\n\n<pre>\n\nx\n</pre>\n\nEnd") << 1;
+    QTest::newRow("link reference defined later")
+        << QStringLiteral("See [the site][s].\n\nMore text\n\n[s]: https://example.com\n\nEnd") << 1;
+    QTest::newRow("footnotes") << QStringLiteral("Claim[^1].\n\nOther[^2]\n\n[^2]: two\n\n[^1]: one\n\nEnd") << 1;
+    QTest::newRow("setext heading and emphasis across lines")
+        << QStringLiteral("Heading\n=======\n\n**bold\nstill bold**\n\nA\n---\n\n_x_\n\n`code\n\nnot code`") << 1;
+    QTest::newRow("a reply in large pieces")
+        << QStringLiteral("Here you go:\n\n```cpp\nint main() { return 0; }\n```\n\nThen **run** it.\n\n- [x] build\n- [ ] test\n\nDone.")
+               .repeated(6)
+        << 37;
+}
+
+void TestMarkdownRenderer::streamedTextMatchesTheWholeParse()
+{
+    // Whatever the finished blocks are, every step shows exactly what parsing the whole text shows.
+    QFETCH(QString, text);
+    QFETCH(int, step);
+    MarkdownBlockModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    for (qsizetype end = 1; end < text.size() + step; end += step) {
+        const QString shown = text.left(end);
+        model.setMarkdown(shown);
+        QVERIFY(!model.rendering());
+        if (model.blocks() != MarkdownRenderer::render(shown)) {
+            QFAIL(qPrintable(QStringLiteral("differs after %1 characters: %2").arg(end).arg(shown)));
+        }
+    }
+}
+
+void TestMarkdownRenderer::finishedBlocksAreNotParsedAgain()
+{
+    // A long reply streamed on: each step is parsed on this thread, though the whole text is far past
+    // the size that is otherwise parsed in the background, since only its end is parsed again.
+    MarkdownBlockModel model;
+    model.setBackgroundThreshold(200);
+    QString text;
+    for (int i = 0; i < 100; ++i) {
+        text += QStringLiteral("Paragraph %1 of the reply.\n\n").arg(i);
+        model.setMarkdown(text);
+        QVERIFY(!model.rendering());
+    }
+    QCOMPARE(model.rowCount(), 100);
+    QCOMPARE(model.blocks(), MarkdownRenderer::render(text));
+    // A text that does not continue the last one is parsed whole again.
+    model.setMarkdown(QStringLiteral("Other"));
+    QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(model.blocks().first().id, QStringLiteral("0:p"));
+}
+
 void TestMarkdownRenderer::growingParagraphOnlyChangesData()
 {
     MarkdownBlockModel model;
@@ -310,6 +378,12 @@ void TestMarkdownRenderer::growingParagraphOnlyChangesData()
     QCOMPARE(changed.size(), 2);
     for (const auto& args : changed) {
         QCOMPARE(args.at(0).toModelIndex().row(), 1);  // never the unchanged first block
+        // Only the roles that changed: the text, not the list, table or code roles of the row.
+        const QList<int> roles = args.at(2).value<QList<int>>();
+        QVERIFY(roles.contains(MarkdownBlockModel::HtmlRole));
+        QVERIFY(roles.contains(MarkdownBlockModel::PlainRole));
+        QVERIFY(!roles.contains(MarkdownBlockModel::RowsRole));
+        QVERIFY(!roles.contains(MarkdownBlockModel::KindRole));
     }
     model.setMarkdown(QStringLiteral("Intro.\n\nThe answer is **42**\n\n- a"));
     QCOMPARE(inserted.size(), 1);

@@ -3,12 +3,23 @@
 #include "features/chat/presentation/gemini_tts_notifier.h"
 #include "platform/audio_player.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtEndian>
 #include <cmath>
 
 using namespace zarn;
+
+namespace {
+
+bool multimediaLoaded()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6Multimedia");
+}
+
+}  // namespace
 
 class TestAudioPlayer : public QObject {
     Q_OBJECT
@@ -22,6 +33,8 @@ private Q_SLOTS:
         player.release();
         player.release();
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, player.playBytes(QByteArray("RIFF")));
+        // A player that never played loaded no audio library.
+        QVERIFY(!multimediaLoaded());
     }
 
     void playsWavFromMemoryToTheEnd()
@@ -45,6 +58,7 @@ private Q_SLOTS:
         QCOMPARE(player.durationMs(), std::optional<qint64>(500));
         QVERIFY(!positions.isEmpty());
         QCOMPARE(positions.last().first().toLongLong(), 500);
+        QVERIFY(multimediaLoaded());
         player.release();
     }
 };

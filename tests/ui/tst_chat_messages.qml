@@ -47,6 +47,9 @@ Item {
             mouseClick(findChild(card, "toolHeader"));
             verify(card.expanded);
 
+            // Waiting for the first text the spinner turns; once text streams, nothing turns (the growing
+            // text shows the progress without a redraw every frame).
+            verify(findChild(bubble, "typingSpinner").visible);
             let reply = "";
             for (let i = 0; i < 50; ++i) {
                 reply += (i % 10 === 9 ? "word" + i + "\n\n" : "word" + i + " ");
@@ -58,6 +61,10 @@ Item {
                     id: "a1", role: "assistant", content: reply, isStreaming: i < 49,
                     toolCalls: [i < 25 ? running : finished]
                 }]);
+                if (i === 10) {
+                    verify(findChild(bubble, "typingIndicator").visible);
+                    verify(!findChild(bubble, "typingSpinner").visible);
+                }
                 wait(5);
             }
             compare(view.count, 2);

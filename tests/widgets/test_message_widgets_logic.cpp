@@ -16,6 +16,8 @@ private Q_SLOTS:
     void bubblePresentation_data();
     void bubblePresentation();
     void bubbleEntranceAndReadOut();
+    void longMessageStart_data();
+    void longMessageStart();
     void messageTimes_data();
     void messageTimes();
     void summaryTimes();
@@ -113,6 +115,30 @@ void TestMessageWidgetsLogic::bubbleEntranceAndReadOut()
     QVERIFY(!MessageBubbleLogic::offersReadOut(false, QString()));
     QVERIFY(MessageBubbleLogic::offersReadOut(false, QStringLiteral(" ")));
     QCOMPARE(MessageBubbleLogic::logPreview(QString(80, u'a')).size(), 50);
+}
+
+void TestMessageWidgetsLogic::longMessageStart_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("expected");
+    const qsizetype limit = MessageBubbleLogic::kLongMessageLimit;
+    const QString smile = QStringLiteral("\U0001F600");
+    QTest::newRow("short") << QStringLiteral("hello") << QStringLiteral("hello");
+    QTest::newRow("exactly at the limit") << QString(limit, u'a') << QString(limit, u'a');
+    QTest::newRow("one past the limit") << QString(limit + 1, u'a') << QString(limit, u'a') + QChar(0x2026);
+    // The pair that would be cut in two is left out whole.
+    QTest::newRow("pair across the limit") << QString(limit - 1, u'a') + smile + QStringLiteral("tail")
+                                           << QString(limit - 1, u'a') + QChar(0x2026);
+    QTest::newRow("pair just before the limit") << QString(limit - 2, u'a') + smile + QStringLiteral("tail")
+                                                << QString(limit - 2, u'a') + smile + QChar(0x2026);
+}
+
+void TestMessageWidgetsLogic::longMessageStart()
+{
+    QFETCH(QString, content);
+    QFETCH(QString, expected);
+    QCOMPARE(MessageBubbleLogic::isLongMessage(content), content != expected);
+    QCOMPARE(MessageBubbleLogic::longMessageStart(content), expected);
 }
 
 void TestMessageWidgetsLogic::messageTimes_data()

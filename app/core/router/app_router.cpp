@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QUrl>
+#include <exception>
 
 namespace zarn {
 
@@ -276,8 +277,24 @@ QCoro::Task<std::optional<QString>> OnboardingGate::operator()(RouterState targe
     std::optional<QString> zarnKey;
     try {
         SecureStorageService& store = m_store();
-        geminiKey = co_await store.getGeminiApiKey();
-        zarnKey = co_await store.getZarnApiKey();
+        // Both reads are under way at once (tasks start eagerly): one round trip to the keyring, not two.
+        // Both are awaited before any failure is handled, so neither outlives this gate.
+        QCoro::Task<std::optional<QString>> geminiRead = store.getGeminiApiKey();
+        QCoro::Task<std::optional<QString>> zarnRead = store.getZarnApiKey();
+        std::exception_ptr failure;
+        try {
+            geminiKey = co_await geminiRead;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        try {
+            zarnKey = co_await zarnRead;
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+        if (failure)
+            std::rethrow_exception(failure);
     } catch (...) {
         // Unknown keys are missing keys: the user lands on onboarding instead of a half-open app.
         LoggerService::instance().warning(

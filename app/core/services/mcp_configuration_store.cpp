@@ -29,7 +29,10 @@ bool isZarnMcpHost(const SettingsService& settings, const std::optional<QString>
 {
     if (!url)
         return false;
-    const QString host = settings.zarnMcpHost().trimmed();
+    // The setting is a host name, or (for test and staging servers) a host with its port or scheme.
+    QString host = settings.zarnMcpHost().trimmed();
+    if (!host.isEmpty())
+        host = QUrl(host.contains(QStringLiteral("://")) ? host : QStringLiteral("https://") + host).host();
     const QString urlHost = QUrl(*url).host();
     return !host.isEmpty() && !urlHost.isEmpty() && urlHost.compare(host, Qt::CaseInsensitive) == 0;
 }
@@ -73,7 +76,8 @@ QCoro::Task<bool> McpConfigurationStore::init()
         McpConfiguration configuration = McpConfiguration::fromJsonString(*stored);
         bool moved = false;
         configuration = co_await moveLiteralKeysToSecureStore(std::move(configuration), &moved);
-        co_await apply(std::move(configuration), std::nullopt);
+        std::optional<QString> noText;
+        co_await apply(std::move(configuration), std::move(noText));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -106,7 +110,8 @@ QCoro::Task<> McpConfigurationStore::replaceServers(std::vector<McpServerConfig>
     McpConfiguration configuration(servers, m_inputs);
     bool moved = false;
     configuration = co_await moveLiteralKeysToSecureStore(std::move(configuration), &moved);
-    co_await apply(std::move(configuration), std::nullopt);
+    std::optional<QString> noText;
+    co_await apply(std::move(configuration), std::move(noText));
 }
 
 QCoro::Task<McpConfiguration> McpConfigurationStore::moveLiteralKeysToSecureStore(McpConfiguration configuration,
@@ -177,8 +182,13 @@ QCoro::Task<> McpConfigurationStore::apply(McpConfiguration configuration, std::
     m_inputs = configuration.inputs;
 
     InputValues values;
-    for (const McpInputConfig& input : configuration.inputs)
-        values.insert(input.id, co_await m_secureStorage.getMcpInput(input.id));
+    // Each value awaited into a local: g++ 12 miscompiles a co_await inside a call's arguments once the
+    // read really suspends (the keychain answers over D-Bus).
+    for (const McpInputConfig& input : configuration.inputs) {
+        const QString id = input.id;
+        std::optional<QString> value = co_await m_secureStorage.getMcpInput(id);
+        values.insert(id, value);
+    }
     m_inputValues = values;
 
     const QString stored = text ? *text : configuration.toJsonText();

@@ -70,7 +70,9 @@ void MultiMcpService::publishConfiguration()
 
 QCoro::Task<> MultiMcpService::init()
 {
-    if (co_await m_store.init())
+    // Awaited into a local: g++ 12 mishandles a co_await in a condition once the task really suspends.
+    const bool applied = co_await m_store.init();
+    if (applied)
         afterApply();
 }
 

@@ -185,7 +185,9 @@ QCoro::Task<> SecureStorageService::keepUnreadableAccounts(QString text)
 {
     const QString backupKey = backupKeyFor(text);
     // The same text is kept once, however often it is read.
-    if (co_await read(backupKey) == text)
+    // Into a local: g++ 12 mishandles a co_await in a condition once the read really suspends.
+    const std::optional<QString> kept = co_await read(backupKey);
+    if (kept == text)
         co_return;
     co_await write(backupKey, text);
     logger().warning(QStringLiteral("⚠ Unreadable ZARN accounts were kept under the secure-storage key: ") + backupKey);

@@ -1,35 +1,69 @@
 #include "mcp_auto_start.h"
 
+#include "../errors/exceptions.h"
 #include "../logging/logger_service.h"
+#include "../services/bundled_mcp_service.h"
+#include "../services/mcp_registry_service.h"
 #include "../services/secure_storage_service.h"
 
 namespace zarn {
 
 namespace {
 
-// The guarded block of the auto-start: the shipped-servers service prepares its servers (reporting
-// whether Node.js was found) and the MCP registry service reconnects the active servers, each
-// failure logged and start-up going on. Those services are not part of this build yet, so the block
-// only says that it had nothing to start.
-QCoro::Task<> startBundledMcpServers()
+QCoro::Task<> startBundledMcpServers(McpAutoStartSteps steps)
 {
-    LoggerService::instance().debug(QStringLiteral("MCP auto-start: no shipped MCP servers in this build"));
-    co_return;
+    auto& logger = LoggerService::instance();
+    std::exception_ptr failure;
+    try {
+        co_await steps.initializeBundledServer();
+        const bool node = co_await steps.isNodeAvailable();
+        if (node) {
+            const std::optional<QString> version = co_await steps.getNodeVersion();
+            logger.info(QStringLiteral("✓ Node.js detected: ") + version.value_or(QString()));
+        } else {
+            logger.info(QStringLiteral("ℹ Node.js not found or Web platform - using remote fallback"));
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        logger.warning(QStringLiteral("Could not initialize bundled MCP server: ") + exceptionText(failure));
+        co_return;
+    }
+    try {
+        co_await steps.reloadActiveServers();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        const QString text = exceptionText(failure);
+        logger.warning(QStringLiteral("Failed to auto-connect bundled MCP servers: ") + text, text);
+    }
 }
 
 }  // namespace
+
+McpAutoStartSteps McpAutoStartSteps::from(BundledMcpService& bundled, std::function<McpRegistryService&()> registry)
+{
+    McpAutoStartSteps steps;
+    steps.initializeBundledServer = [&bundled] { return bundled.initializeBundledServer(); };
+    steps.isNodeAvailable = [&bundled] { return bundled.isNodeAvailable(); };
+    steps.getNodeVersion = [&bundled] { return bundled.getNodeVersion(); };
+    steps.reloadActiveServers = [registry = std::move(registry)] { return registry().reloadActiveServersConnectingInBackground(); };
+    return steps;
+}
 
 bool bothApiKeysPresent(const std::optional<QString>& geminiKey, const std::optional<QString>& zarnKey)
 {
     return geminiKey && !geminiKey->isEmpty() && zarnKey && !zarnKey->isEmpty();
 }
 
-QCoro::Task<> autoStartMcpServers(SecureStorageService& secureStorage)
+QCoro::Task<> autoStartMcpServers(SecureStorageService& secureStorage, McpAutoStartSteps steps)
 {
     const std::optional<QString> geminiKey = co_await secureStorage.getGeminiApiKey();
     const std::optional<QString> zarnKey = co_await secureStorage.getZarnApiKey();
     if (bothApiKeysPresent(geminiKey, zarnKey)) {
-        co_await startBundledMcpServers();
+        co_await startBundledMcpServers(std::move(steps));
         co_return;
     }
     auto& logger = LoggerService::instance();

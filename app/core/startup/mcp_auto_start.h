@@ -1,16 +1,36 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QString>
+#include <functional>
+#include <optional>
 
 namespace zarn {
 
 class SecureStorageService;
+class BundledMcpService;
+class McpRegistryService;
+
+// What the auto-start asks of the shipped-servers service and the registry service (tests replace
+// each step).
+struct McpAutoStartSteps {
+    std::function<QCoro::Task<>()> initializeBundledServer;
+    std::function<QCoro::Task<bool>()> isNodeAvailable;
+    std::function<QCoro::Task<std::optional<QString>>()> getNodeVersion;
+    // Loads the registry's configuration; the connections may still be under way when it resolves.
+    std::function<QCoro::Task<>()> reloadActiveServers;
+
+    // The registry service is looked up (and so built) only when the reload runs.
+    static McpAutoStartSteps from(BundledMcpService& bundled, std::function<McpRegistryService&()> registry);
+};
 
 // The start-up steps after the MCP services exist: read the model key ("gemini_api_key") and then the
-// backend key ("zarn_api_key"); with both present and non-empty, prepare the shipped MCP servers and
-// connect the active ones; otherwise log the two lines of the skip branch and leave it to onboarding.
-// A failing key read is not caught: start-up ends with it.
-QCoro::Task<> autoStartMcpServers(SecureStorageService& secureStorage);
+// backend key ("zarn_api_key"); with both present and non-empty, prepare the shipped MCP servers,
+// report Node.js and reload the active servers (each failure logged, start-up going on; the
+// connections finish in the background so the window does not wait for them); otherwise log the two
+// lines of the skip branch and leave it to onboarding. A failing key read is not caught: start-up
+// ends with it.
+QCoro::Task<> autoStartMcpServers(SecureStorageService& secureStorage, McpAutoStartSteps steps);
 
 // Whether both keys are there, as the check above decides.
 bool bothApiKeysPresent(const std::optional<QString>& geminiKey, const std::optional<QString>& zarnKey);

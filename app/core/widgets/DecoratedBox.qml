@@ -1,6 +1,6 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Shapes
-import Qt5Compat.GraphicalEffects as Effects
 import Zarn.Ui
 
 // Paints a BoxDecoration (AppTheme.createGradientDecoration / createGlassmorphism): shadows, then a
@@ -14,18 +14,33 @@ Item {
     readonly property var gradientColors: decoration.gradient || []
     readonly property var shadowList: decoration.shadows || []
 
+    // Each shadow: a soft edge of a few rounded layers, the widest faintest, reaching half the blur
+    // radius out. Plain rectangles cost the same under every scene graph backend (no shader, no OpenGL).
     Repeater {
         model: box.shadowList
-        Effects.RectangularGlow {
+        Item {
+            id: shadow
             required property var modelData
+            readonly property real spread: (modelData.blurRadius || 0) / 2
+            readonly property int layers: spread > 0 ? 4 : 1
             x: modelData.offsetX || 0
             y: modelData.offsetY || 0
             width: box.width
             height: box.height
-            glowRadius: (modelData.blurRadius || 0) / 2
-            spread: 0
-            color: modelData.color
-            cornerRadius: box.radius + glowRadius
+            Repeater {
+                model: shadow.layers
+                Rectangle {
+                    required property int index
+                    readonly property real grow: shadow.spread * (shadow.layers - index) / shadow.layers
+                    x: -grow
+                    y: -grow
+                    width: shadow.width + 2 * grow
+                    height: shadow.height + 2 * grow
+                    radius: box.radius + grow
+                    color: shadow.modelData.color
+                    opacity: 1 / shadow.layers
+                }
+            }
         }
     }
 

@@ -1,9 +1,10 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Zarn.Ui
 
 // Frosted glass: the item behind it (`backdrop`) blurred, a translucent fill or a gradient, a thin
-// border, all clipped to the rounded rectangle; shadows outside the clip.
+// border; shadows outside. The blur is the backdrop drawn from a texture a fraction of its size and
+// scaled up smoothly: no shader, so it costs the same (and needs no OpenGL) under every scene graph
+// backend.
 Item {
     id: glass
 
@@ -69,27 +70,19 @@ Item {
     Item {
         id: clipped
         anchors.fill: parent
-        layer.enabled: glass.backdrop !== null
-        layer.effect: OpacityMask {
-            maskSource: Rectangle { width: clipped.width; height: clipped.height; radius: glass.radius }
-        }
 
+        // Drawn into a texture a fraction of the size and scaled up to cover the glass (qmllint takes
+        // Qt.size for a QSizeF; the property converts it).
         ShaderEffectSource {
             id: behind
             anchors.fill: parent
-            visible: false
+            textureSize: Qt.size(Math.max(1, Math.ceil(width / glass.blur)), Math.max(1, Math.ceil(height / glass.blur)))
+            visible: glass.backdrop !== null && glass.blur > 0
             sourceItem: glass.backdrop
             sourceRect: glass.backdropRect
+            smooth: true
             live: true
             recursive: false
-        }
-        GaussianBlur {
-            anchors.fill: parent
-            visible: glass.backdrop !== null && glass.blur > 0
-            source: behind
-            radius: Math.ceil(glass.blur * 2)
-            samples: Math.min(1 + Math.ceil(glass.blur * 4), 61)
-            deviation: glass.blur
         }
 
         DecoratedBox {

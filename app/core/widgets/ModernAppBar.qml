@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Zarn.Ui
 
 // The responsive app bar: logo and title, an optional leading control, actions at the end. Its
@@ -42,20 +41,17 @@ Item {
     // The page reserves 64 at every width.
     implicitHeight: 64
 
+    // The blur: the backdrop drawn at a fifteenth of its size (so into a small texture) and scaled up
+    // smoothly. No shader, so it needs no OpenGL under the software scene graph.
     ShaderEffectSource {
         id: behind
         anchors.fill: parent
-        visible: false
+        // (qmllint takes Qt.size for a QSizeF; the property converts it.)
+        textureSize: Qt.size(Math.max(1, Math.ceil(width / 15)), Math.max(1, Math.ceil(height / 15)))
+        visible: bar.backdrop !== null
         sourceItem: bar.backdrop
         sourceRect: bar.backdropRect
-    }
-    GaussianBlur {
-        anchors.fill: parent
-        visible: bar.backdrop !== null
-        source: behind
-        radius: 30
-        samples: 61
-        deviation: 15
+        smooth: true
     }
     Rectangle {
         anchors.fill: parent

@@ -301,7 +301,9 @@ bool extractTextOnly(QByteArrayView text, QList<StreamChunkEntity>& chunks, bool
 // kept, go through a document.
 void extractPayload(QByteArrayView text, LoggerService& logger, QList<StreamChunkEntity>& chunks, bool* finished)
 {
-    if (logger.level() > LogLevel::Debug && !text.contains("functionCall") && extractTextOnly(text, chunks, finished))
+    // The quick reader itself turns back a payload with a function call (rare): no separate search of
+    // every payload for one.
+    if (logger.level() > LogLevel::Debug && extractTextOnly(text, chunks, finished))
         return;
     extractPayload(Json::parse(text.begin(), text.end()), logger, chunks, finished);
 }

@@ -57,9 +57,12 @@ Item {
         width: root.width
         spacing: root.sheet.blockSpacing
         property real naturalWidth: {
+            // One list wrapper per evaluation, not two per child.
+            const items = children;
+            const count = items.length;
             let w = 0;
-            for (let i = 0; i < children.length; ++i) {
-                const c = children[i];
+            for (let i = 0; i < count; ++i) {
+                const c = items[i];
                 if (c.naturalWidth !== undefined)
                     w = Math.max(w, c.naturalWidth);
             }
@@ -80,6 +83,7 @@ Item {
                 required property int quoteDepth
                 required property string footnoteLabel
                 required property bool inFootnote
+                required property string plain
                 required property string code
                 required property string language
                 required property var rows
@@ -118,11 +122,27 @@ Item {
                 Component {
                     id: textComponent
                     Item {
+                        id: textBlock
                         readonly property bool hasMarker: block.listMarker.length > 0 || block.task.length > 0
                                                           || block.footnoteLabel.length > 0
                         readonly property real markerWidth: block.listDepth > 0 || block.footnoteLabel.length > 0 ? root.sheet.listIndent : 0
-                        readonly property real naturalWidth: markerWidth + text.implicitWidth + 2
+                        // The text's own width, measured on its plain text: asking the rich-text editor
+                        // for its implicit width would lay the whole block out twice on every change
+                        // (a streamed piece). A text that wraps at the widest the widget may grow, or
+                        // cannot fit on one line at even the narrowest letters, takes all the room there
+                        // is, unmeasured. The margin covers bold and code, which run wider than the plain
+                        // text.
+                        readonly property bool surelyWide: (text.lineCount > 1 && text.width >= root.maximumWidth - markerWidth - 3)
+                                                           || block.plain.length * text.font.pixelSize * 0.25 > root.maximumWidth
+                        readonly property real naturalWidth: markerWidth + 2
+                            + (surelyWide ? root.maximumWidth : Math.ceil(metrics.advanceWidth * 1.06) + 4)
                         implicitHeight: text.implicitHeight
+
+                        TextMetrics {
+                            id: metrics
+                            font: text.font
+                            text: textBlock.surelyWide ? "" : block.plain
+                        }
 
                         Row {
                             id: marker

@@ -32,6 +32,8 @@ struct MarkdownBlock {
     Kind kind = Kind::Paragraph;
     // Paragraph, Heading: escaped rich text (Qt's rich-text subset). Inline code appears in it as <code>.
     QString html;
+    // Paragraph, Heading: the text alone, without markup (for measuring its width).
+    QString plain;
     // Paragraph: the same content split into text and inline code cards.
     QList<InlineSegment> segments;
     int headingLevel = 0;  // 1..6

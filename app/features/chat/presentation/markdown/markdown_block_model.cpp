@@ -30,9 +30,20 @@ void MarkdownBlockModel::setMarkdown(const QString& markdown)
     if (markdown == m_markdown) {
         return;
     }
+    // The finished blocks stay only while the text still begins with what they were parsed from.
+    if (!QStringView(markdown).startsWith(QStringView(m_markdown).first(m_checkedLength))) {
+        forgetFinishedBlocks();
+    }
     m_markdown = markdown;
     ++m_generation;
+    if (renderIncrementally(markdown)) {
+        m_backgroundWanted = false;
+        setRendering(false);
+        Q_EMIT markdownChanged();
+        return;
+    }
     if (markdown.size() <= m_backgroundThreshold) {
+        m_backgroundWanted = false;
         setBlocks(MarkdownRenderer::render(markdown));
         setRendering(false);
         Q_EMIT markdownChanged();
@@ -40,11 +51,54 @@ void MarkdownBlockModel::setMarkdown(const QString& markdown)
     }
     // One parse at a time: while one runs, a reply that keeps streaming only updates the text, and
     // the newest text is parsed when the running parse ends.
+    m_backgroundWanted = true;
     if (!m_watcher) {
         startBackgroundParse();
     }
     setRendering(true);
     Q_EMIT markdownChanged();
+}
+
+void MarkdownBlockModel::forgetFinishedBlocks()
+{
+    m_finishedLength = 0;
+    m_finishedBlocks.clear();
+    m_finishedTopLevel = 0;
+    m_checkedLength = 0;
+    m_splittable = true;
+}
+
+bool MarkdownBlockModel::renderIncrementally(const QString& markdown)
+{
+    // Only what is new since the last check can hold something that forbids pieces (the check is
+    // per line, so it starts again at the line that was still open).
+    if (m_splittable) {
+        const qsizetype from = m_checkedLength > 0 ? markdown.lastIndexOf(u'\n', m_checkedLength - 1) + 1 : 0;
+        m_splittable = MarkdownRenderer::splittable(QStringView(markdown).sliced(from));
+        m_checkedLength = markdown.size();
+    }
+    // Whatever is parsed here stays within the size parsed on this thread anyway.
+    if (!m_splittable || markdown.size() - m_finishedLength > m_backgroundThreshold) {
+        return false;
+    }
+    const QList<qsizetype> starts = MarkdownRenderer::blockStarts(markdown, m_finishedLength);
+    if (!starts.isEmpty()) {
+        // Everything before the last block start is finished: parse it once, on its own.
+        const MarkdownRenderer::Part finished =
+            MarkdownRenderer::renderPart(markdown.sliced(m_finishedLength, starts.last() - m_finishedLength), m_finishedTopLevel);
+        if (finished.openAtEnd) {
+            // A fence or raw HTML the line scan did not see runs on: this text is parsed whole.
+            m_splittable = false;
+            return false;
+        }
+        m_finishedBlocks.append(finished.blocks);
+        m_finishedTopLevel += finished.topLevelBlocks;
+        m_finishedLength = starts.last();
+    }
+    QList<MarkdownBlock> blocks = m_finishedBlocks;
+    blocks.append(MarkdownRenderer::renderPart(markdown.sliced(m_finishedLength), m_finishedTopLevel).blocks);
+    setBlocks(blocks);
+    return true;
 }
 
 void MarkdownBlockModel::startBackgroundParse()
@@ -64,9 +118,10 @@ void MarkdownBlockModel::startBackgroundParse()
         m_watcher = nullptr;
         watcher->deleteLater();
         if (generation == m_generation) {
+            m_backgroundWanted = false;
             setBlocks(watcher->future().result());
             setRendering(false);
-        } else if (m_markdown.size() > m_backgroundThreshold) {
+        } else if (m_backgroundWanted) {
             startBackgroundParse();  // the text changed meanwhile: parse the newest
         }
         // Otherwise a short text was set meanwhile and is already shown.
@@ -109,9 +164,10 @@ void MarkdownBlockModel::setBlocks(const QList<MarkdownBlock>& blocks)
         const MarkdownBlock& wanted = blocks[row];
         if (row < m_blocks.size() && m_blocks[row].id == wanted.id) {
             if (!(m_blocks[row] == wanted)) {
+                const QList<int> roles = changedRoles(m_blocks[row], wanted);
                 m_blocks[row] = wanted;
                 const QModelIndex changed = index(row);
-                Q_EMIT dataChanged(changed, changed);
+                Q_EMIT dataChanged(changed, changed, roles);
             }
             continue;
         }
@@ -127,9 +183,10 @@ void MarkdownBlockModel::setBlocks(const QList<MarkdownBlock>& blocks)
             m_blocks.move(found, row);
             endMoveRows();
             if (!(m_blocks[row] == wanted)) {
+                const QList<int> roles = changedRoles(m_blocks[row], wanted);
                 m_blocks[row] = wanted;
                 const QModelIndex changed = index(row);
-                Q_EMIT dataChanged(changed, changed);
+                Q_EMIT dataChanged(changed, changed, roles);
             }
         } else {
             beginInsertRows({}, row, row);
@@ -140,6 +197,45 @@ void MarkdownBlockModel::setBlocks(const QList<MarkdownBlock>& blocks)
     if (m_blocks.size() != before) {
         Q_EMIT countChanged();
     }
+}
+
+QList<int> MarkdownBlockModel::changedRoles(const MarkdownBlock& before, const MarkdownBlock& after)
+{
+    // Only these reach the views: a growing paragraph updates its text, not every role of its row.
+    QList<int> roles;
+    if (before.kind != after.kind)
+        roles << KindRole;
+    if (before.html != after.html)
+        roles << Qt::DisplayRole << HtmlRole;
+    if (before.segments != after.segments)
+        roles << SegmentsRole << HasInlineCodeRole;
+    if (before.plain != after.plain)
+        roles << PlainRole;
+    if (before.headingLevel != after.headingLevel)
+        roles << HeadingLevelRole;
+    if (before.listDepth != after.listDepth)
+        roles << ListDepthRole;
+    if (before.listMarker != after.listMarker)
+        roles << ListMarkerRole;
+    if (before.task != after.task)
+        roles << TaskRole;
+    if (before.quoteDepth != after.quoteDepth)
+        roles << QuoteDepthRole;
+    if (before.footnoteLabel != after.footnoteLabel)
+        roles << FootnoteLabelRole;
+    if (before.inFootnote != after.inFootnote)
+        roles << InFootnoteRole;
+    if (before.code != after.code)
+        roles << CodeRole;
+    if (before.language != after.language)
+        roles << LanguageRole;
+    if (before.fenceOpen != after.fenceOpen)
+        roles << FenceOpenRole;
+    if (before.rows != after.rows)
+        roles << RowsRole;
+    if (before.alignments != after.alignments)
+        roles << AlignmentsRole;
+    return roles;
 }
 
 int MarkdownBlockModel::rowCount(const QModelIndex& parent) const
@@ -221,6 +317,8 @@ QVariant MarkdownBlockModel::data(const QModelIndex& index, int role) const
         return block.footnoteLabel;
     case InFootnoteRole:
         return block.inFootnote;
+    case PlainRole:
+        return block.plain;
     case CodeRole:
         return block.code;
     case LanguageRole:
@@ -266,6 +364,7 @@ QHash<int, QByteArray> MarkdownBlockModel::roleNames() const
         {FenceOpenRole, "fenceOpen"},
         {RowsRole, "rows"},
         {AlignmentsRole, "alignments"},
+        {PlainRole, "plain"},
     };
 }
 

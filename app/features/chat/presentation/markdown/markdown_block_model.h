@@ -14,7 +14,9 @@ namespace zarn {
 // growing while it streams) diffs the blocks by id: unchanged blocks emit nothing, changed ones emit
 // dataChanged, so their delegates and any state in them survive. A long text is parsed on a pool
 // thread (the parser's table extension slows down badly on some inputs) and its blocks arrive when
-// ready; the blocks shown meanwhile are those of the previous text.
+// ready; the blocks shown meanwhile are those of the previous text. A text that grows at its end (a
+// streamed reply) keeps the blocks it has finished and re-parses only what comes after the last of
+// them, so a piece costs the same however long the reply already is.
 class MarkdownBlockModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -41,6 +43,7 @@ public:
         FenceOpenRole,
         RowsRole,        // [{header: bool, cells: [rich text]}]
         AlignmentsRole,  // ["left"|"center"|"right"|""] per column
+        PlainRole,       // the text without markup (paragraphs, headings)
     };
     Q_ENUM(Role)
 
@@ -63,6 +66,8 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     static QString kindName(MarkdownBlock::Kind kind);
+    // The roles whose values differ between two versions of a block.
+    static QList<int> changedRoles(const MarkdownBlock& before, const MarkdownBlock& after);
 
 Q_SIGNALS:
     void markdownChanged();
@@ -72,6 +77,10 @@ Q_SIGNALS:
 private:
     void setRendering(bool rendering);
     void startBackgroundParse();
+    // Parses the text after the finished blocks on this thread, finishing those blocks that can be;
+    // false when the text must be parsed whole instead.
+    bool renderIncrementally(const QString& markdown);
+    void forgetFinishedBlocks();
 
     QString m_markdown;
     QList<MarkdownBlock> m_blocks;
@@ -79,6 +88,16 @@ private:
     quint64 m_generation = 0;
     bool m_rendering = false;
     QFutureWatcher<QList<MarkdownBlock>>* m_watcher = nullptr;
+    bool m_backgroundWanted = false;
+
+    // The finished blocks of the text's first m_finishedLength characters, and how many top-level
+    // blocks they came from.
+    qsizetype m_finishedLength = 0;
+    QList<MarkdownBlock> m_finishedBlocks;
+    int m_finishedTopLevel = 0;
+    // The text up to m_checkedLength holds nothing that stops it being parsed in pieces.
+    qsizetype m_checkedLength = 0;
+    bool m_splittable = true;
 };
 
 }  // namespace zarn

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
+#include <algorithm>
 #include <mutex>
 
 namespace zarn {
@@ -157,8 +158,9 @@ public:
     {
     }
 
-    QList<MarkdownBlock> build(cmark_node* document)
+    QList<MarkdownBlock> build(cmark_node* document, int firstIndex = 0)
     {
+        m_firstIndex = firstIndex;
         visitChildren(document, QString(), Context{});
         return m_blocks;
     }
@@ -168,7 +170,8 @@ private:
     {
         int index = 0;
         for (cmark_node* child = cmark_node_first_child(parent); child; child = cmark_node_next(child)) {
-            const QString childPath = path.isEmpty() ? QString::number(index) : path + u'.' + QString::number(index);
+            const QString childPath =
+                path.isEmpty() ? QString::number(index + m_firstIndex) : path + u'.' + QString::number(index);
             visitBlock(child, childPath, context);
             ++index;
         }
@@ -194,7 +197,8 @@ private:
     {
         if (context.depth > kMaxDepth) {
             MarkdownBlock block = makeBlock(MarkdownBlock::Kind::Paragraph, path, context);
-            block.html = escaped(plainTextOf(node).trimmed());
+            block.plain = plainTextOf(node).trimmed();
+            block.html = escaped(block.plain);
             block.segments = {{InlineSegment::Kind::Text, block.html}};
             m_blocks.append(block);
             return;
@@ -206,6 +210,7 @@ private:
             writeInlines(node, writer);
             block.html = writer.html();
             block.segments = writer.segments();
+            block.plain = plainTextOf(node).trimmed();
             m_blocks.append(block);
             return;
         }
@@ -215,6 +220,7 @@ private:
             InlineWriter writer;
             writeInlines(node, writer);
             block.html = writer.html();
+            block.plain = plainTextOf(node).trimmed();
             m_blocks.append(block);
             return;
         }
@@ -242,6 +248,7 @@ private:
             }
             block.html = escaped(text).replace(u'\n', QStringLiteral("<br/>"));
             block.segments = {{InlineSegment::Kind::Text, block.html}};
+            block.plain = text;
             m_blocks.append(block);
             return;
         }
@@ -463,15 +470,23 @@ private:
         return closeLength >= openLength && closeLength == closing.size();
     }
 
+public:
+    // True when the fenced block's last source line is its closing fence.
+    bool isClosedFence(cmark_node* node) const { return fenceClosed(node); }
+
+private:
     QStringList m_lines;
     QList<MarkdownBlock> m_blocks;
+    int m_firstIndex = 0;
     int m_footnoteCount = 0;
     Pending m_pending;
 };
 
 }  // namespace
 
-QList<MarkdownBlock> MarkdownRenderer::render(const QString& markdown)
+namespace {
+
+cmark_node* parseDocument(const QString& markdown)
 {
     static std::once_flag registered;
     std::call_once(registered, [] { cmark_gfm_core_extensions_ensure_registered(); });
@@ -489,13 +504,154 @@ QList<MarkdownBlock> MarkdownRenderer::render(const QString& markdown)
     // Adjacent text pieces (left by unmatched delimiters) become one, so shortcodes such as
     // :white_check_mark: are seen whole.
     cmark_consolidate_text_nodes(document);
+    cmark_parser_free(parser);
+    return document;
+}
 
+}  // namespace
+
+QList<MarkdownBlock> MarkdownRenderer::render(const QString& markdown)
+{
+    cmark_node* document = parseDocument(markdown);
     Builder builder(markdown);
     QList<MarkdownBlock> blocks = builder.build(document);
-
     cmark_node_free(document);
-    cmark_parser_free(parser);
     return blocks;
+}
+
+MarkdownRenderer::Part MarkdownRenderer::renderPart(const QString& markdown, int firstIndex)
+{
+    cmark_node* document = parseDocument(markdown);
+    Builder builder(markdown);
+    Part part;
+    part.blocks = builder.build(document, firstIndex);
+    for (cmark_node* child = cmark_node_first_child(document); child; child = cmark_node_next(child)) {
+        ++part.topLevelBlocks;
+    }
+    if (cmark_node* last = cmark_node_last_child(document)) {
+        int length = 0;
+        int offset = 0;
+        char fenceChar = 0;
+        const cmark_node_type type = cmark_node_get_type(last);
+        part.openAtEnd = type == CMARK_NODE_HTML_BLOCK
+                         || (type == CMARK_NODE_CODE_BLOCK && cmark_node_get_fenced(last, &length, &offset, &fenceChar)
+                             && !builder.isClosedFence(last));
+    }
+    cmark_node_free(document);
+    return part;
+}
+
+namespace {
+
+// The run of fence characters (``` or ~~~, three or more) a line starts with after up to three
+// spaces; 0 when it starts none.
+qsizetype fenceRun(QStringView line, QChar* fenceChar = nullptr)
+{
+    qsizetype indent = 0;
+    while (indent < line.size() && line.at(indent) == u' ') {
+        ++indent;
+    }
+    if (indent > 3 || indent >= line.size() || (line.at(indent) != u'`' && line.at(indent) != u'~')) {
+        return 0;
+    }
+    const QChar c = line.at(indent);
+    qsizetype run = 0;
+    while (indent + run < line.size() && line.at(indent + run) == c) {
+        ++run;
+    }
+    if (run < 3) {
+        return 0;
+    }
+    if (fenceChar) {
+        *fenceChar = c;
+    }
+    return run;
+}
+
+bool isBlank(QStringView line)
+{
+    return std::all_of(line.begin(), line.end(), [](QChar c) { return c == u' ' || c == u'\t' || c == u'\r'; });
+}
+
+// A line that, after a blank line, can only start a new top-level block: not indented, and not a
+// list item, quote, table row, link definition, footnote or raw HTML that could continue or refer to
+// what comes before.
+bool startsOwnBlock(QStringView line)
+{
+    if (line.isEmpty()) {
+        return false;
+    }
+    const QChar c = line.front();
+    if (c.isSpace() || c.isDigit()) {
+        return false;
+    }
+    static const QString excluded = QStringLiteral("-+*>|[<");
+    return !excluded.contains(c);
+}
+
+}  // namespace
+
+QList<qsizetype> MarkdownRenderer::blockStarts(QStringView text, qsizetype from)
+{
+    QList<qsizetype> starts;
+    bool previousBlank = false;
+    QChar fenceChar;
+    qsizetype fenceLength = 0;  // > 0 inside a fence
+    qsizetype lineStart = from;
+    while (lineStart < text.size()) {
+        const qsizetype newline = text.indexOf(u'\n', lineStart);
+        const qsizetype lineEnd = newline < 0 ? text.size() : newline;
+        const QStringView line = text.sliced(lineStart, lineEnd - lineStart);
+        if (fenceLength > 0) {
+            QChar closing;
+            const qsizetype run = fenceRun(line, &closing);
+            if (run >= fenceLength && closing == fenceChar && newline >= 0
+                && isBlank(line.sliced(line.indexOf(closing) + run))) {
+                fenceLength = 0;
+            }
+            previousBlank = false;
+        } else if (isBlank(line)) {
+            previousBlank = newline >= 0;
+        } else {
+            if (previousBlank && lineStart > from && startsOwnBlock(line)) {
+                starts.append(lineStart);
+            }
+            QChar opening;
+            if (const qsizetype run = fenceRun(line, &opening)) {
+                fenceChar = opening;
+                fenceLength = run;
+            }
+            previousBlank = false;
+        }
+        if (newline < 0) {
+            break;
+        }
+        lineStart = newline + 1;
+    }
+    return starts;
+}
+
+bool MarkdownRenderer::splittable(QStringView text)
+{
+    if (text.contains(QLatin1String("[^")) || text.contains(QLatin1String("]:"))) {
+        return false;
+    }
+    qsizetype lineStart = 0;
+    while (lineStart < text.size()) {
+        qsizetype i = lineStart;
+        while (i < text.size() && (text.at(i) == u' ' || text.at(i) == u'>' || text.at(i) == u'\t')) {
+            ++i;
+        }
+        if (i < text.size() && text.at(i) == u'<') {
+            return false;
+        }
+        const qsizetype newline = text.indexOf(u'\n', i);
+        if (newline < 0) {
+            break;
+        }
+        lineStart = newline + 1;
+    }
+    return true;
 }
 
 }  // namespace zarn

@@ -41,13 +41,20 @@ ListView {
     cacheBuffer: 800
     ScrollBar.vertical: ScrollBar {}
 
+    // A move by the user stops the following at once: a row that grows or shrinks meanwhile (a hover
+    // row, a streamed piece) must not pull the view back to the end under the user's hand.
+    onMovementStarted: followEnd = false
     onMovementEnded: followEnd = atYEnd
-    onContentHeightChanged: if (followEnd) Qt.callLater(view.positionViewAtEnd)
+    function followToEnd() {
+        if (followEnd && !moving)
+            positionViewAtEnd();
+    }
+    onContentHeightChanged: if (followEnd) Qt.callLater(view.followToEnd)
     onCountChanged: {
         if (initialCount < 0 && count > 0)
             initialCount = count;
         if (followEnd)
-            Qt.callLater(view.positionViewAtEnd);
+            Qt.callLater(view.followToEnd);
     }
 
     function showSnackBar(text, isError, durationMs) {

@@ -33,6 +33,9 @@ Item {
     signal entranceStarted()
 
     readonly property bool isUser: role === "user"
+    // Read once per change of the text: every binding that reads the text itself costs a copy into the
+    // script engine on each streamed piece.
+    readonly property bool hasContent: content.length > 0
     readonly property bool showToolCalls: debugMode && toolCalls && toolCalls.length > 0
     readonly property string presentation: ChatViewHelpers.presentation(content, role === "tool", showToolCalls, hasError, isStreaming)
     readonly property bool isCurrentReadOut: !!readOut && readOut.currentMessageId === messageId && messageId.length > 0
@@ -43,6 +46,8 @@ Item {
     readonly property bool readOutFailed: readOutState === ReadOutHolder.Error
     property bool hovered: hover.hovered
     property int entranceRuns: 0
+    // A long user message is shown whole once the user asked for it.
+    property bool showWholeMessage: false
 
     // Entrance values.
     property real slide: 0.5
@@ -123,7 +128,9 @@ Item {
         Icon { name: "terminal"; size: 16; color: AppTheme.colors.onSurfaceVariant; Layout.leftMargin: 16 }
         Text {
             textFormat: Text.PlainText
-            text: bubble.content
+            // Only a tool strip lays out its text: a reply's hidden strip would elide the whole
+            // reply again on every streamed piece.
+            text: bubble.presentation === "toolStrip" ? bubble.content : ""
             font.family: "monospace"
             font.pixelSize: 12
             color: AppTheme.colors.onSurfaceVariant
@@ -222,13 +229,19 @@ Item {
                     }
                 }
 
-                // User text: plain and selectable.
+                // User text: plain and selectable. A very long message (a pasted log) shows its start
+                // until the user asks for the rest; the copy action always copies all of it.
                 TextEdit {
+                    id: userText
                     objectName: "userText"
-                    visible: bubble.isUser && bubble.content.length > 0
+                    readonly property bool cut: bubble.isUser && !bubble.showWholeMessage && ChatViewHelpers.isLongMessage(bubble.content)
+                    // A text too long for one line at even the narrowest letters takes all the room
+                    // without being measured: measuring lays the whole text out once more, unwrapped.
+                    readonly property bool surelyWide: text.length * font.pixelSize * 0.25 > body.available
+                    visible: bubble.isUser && bubble.hasContent
                     Layout.fillWidth: true
-                    Layout.preferredWidth: Math.min(implicitWidth, body.available)
-                    text: bubble.isUser ? bubble.content : ""
+                    Layout.preferredWidth: surelyWide ? body.available : Math.min(implicitWidth, body.available)
+                    text: !bubble.isUser ? "" : cut ? ChatViewHelpers.longMessageStart(bubble.content) : bubble.content
                     readOnly: true
                     selectByMouse: true
                     wrapMode: TextEdit.Wrap
@@ -238,10 +251,24 @@ Item {
                     font.pixelSize: AppTheme.text.bodyLarge.pixelSize
                 }
 
+                Text {
+                    objectName: "showWholeMessage"
+                    visible: userText.cut
+                    textFormat: Text.PlainText
+                    text: userText.cut ? "Show the whole message (" + bubble.content.length + " characters)" : ""
+                    color: AppTheme.colors.onPrimary
+                    font.underline: true
+                    font.pixelSize: AppTheme.text.bodyMedium.pixelSize
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
+                    TapHandler { onTapped: bubble.showWholeMessage = true }
+                    HoverHandler { cursorShape: Qt.PointingHandCursor }
+                }
+
                 // Assistant text: Markdown.
                 Loader {
                     id: markdownLoader
-                    active: !bubble.isUser && bubble.content.length > 0
+                    active: !bubble.isUser && bubble.hasContent
                     visible: active
                     Layout.fillWidth: true
                     Layout.preferredWidth: item ? item.implicitWidth : 0
@@ -270,12 +297,19 @@ Item {
                     }
                 }
 
-                // Typing indicator.
+                // Typing indicator. The spinner turns only until the first text arrives: after that the
+                // growing text shows the progress, and a turning spinner would redraw every frame.
                 RowLayout {
                     objectName: "typingIndicator"
                     visible: bubble.isStreaming
                     spacing: 8
-                    Spinner { size: 14; strokeWidth: 2; color: AppTheme.colors.primary }
+                    Spinner {
+                        objectName: "typingSpinner"
+                        visible: !bubble.hasContent
+                        size: 14
+                        strokeWidth: 2
+                        color: AppTheme.colors.primary
+                    }
                     Text {
                         textFormat: Text.PlainText
                         text: "Typing..."
@@ -312,7 +346,8 @@ Item {
                 BubbleActionButton {
                     id: readAloudButton
                     objectName: "readAloudAction"
-                    visible: ChatViewHelpers.offersReadOut(bubble.isUser, bubble.content)
+                    // ChatViewHelpers.offersReadOut, without a copy of the text.
+                    visible: !bubble.isUser && bubble.hasContent
                     highlighted: bubble.isCurrentReadOut
                     loading: bubble.readOutLoading
                     iconName: bubble.readOutPlaying ? "stop_circle_outlined"

@@ -44,6 +44,10 @@ bool ChatViewHelpers::offersReadOut(bool isUserMessage, const QString& content)
 
 QString ChatViewHelpers::logPreview(const QString& content) { return MessageBubbleLogic::logPreview(content); }
 
+bool ChatViewHelpers::isLongMessage(const QString& content) { return MessageBubbleLogic::isLongMessage(content); }
+
+QString ChatViewHelpers::longMessageStart(const QString& content) { return MessageBubbleLogic::longMessageStart(content); }
+
 void ChatViewHelpers::copyText(const QString& text)
 {
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))

@@ -25,6 +25,9 @@ public:
     Q_INVOKABLE static int entranceDurationMs(int index);
     Q_INVOKABLE static bool offersReadOut(bool isUserMessage, const QString& content);
     Q_INVOKABLE static QString logPreview(const QString& content);
+    // A user message too long to lay out at once, and the start of it that is shown.
+    Q_INVOKABLE static bool isLongMessage(const QString& content);
+    Q_INVOKABLE static QString longMessageStart(const QString& content);
     // Plain text on the system clipboard.
     Q_INVOKABLE static void copyText(const QString& text);
     // Through LoggerService when it is running ("debug", "info", "warning", "error").

@@ -14,4 +14,14 @@ MessageBubbleLogic::Presentation MessageBubbleLogic::presentation(const QString&
     return Presentation::Bubble;
 }
 
+QString MessageBubbleLogic::longMessageStart(const QString& content)
+{
+    if (!isLongMessage(content))
+        return content;
+    qsizetype end = kLongMessageLimit;
+    if (content.at(end - 1).isHighSurrogate())
+        --end;
+    return content.left(end) + QChar(0x2026);
+}
+
 }  // namespace zarn

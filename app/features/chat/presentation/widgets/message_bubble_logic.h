@@ -28,6 +28,14 @@ public:
 
     // The start of a message as the read-out log lines quote it: its first 50 characters.
     static QString logPreview(const QString& content) { return content.left(50); }
+
+    // A user message longer than this shows only its start until the user asks for all of it: laying
+    // out a pasted 200 KB log takes seconds of the interface thread (and its request would wait).
+    static constexpr qsizetype kLongMessageLimit = 4000;
+    static bool isLongMessage(const QString& content) { return content.size() > kLongMessageLimit; }
+    // The shown start of a long message: its first kLongMessageLimit characters, never ending inside a
+    // character that takes two (a surrogate pair), followed by an ellipsis; a short message whole.
+    static QString longMessageStart(const QString& content);
 };
 
 }  // namespace zarn
