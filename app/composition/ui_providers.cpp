@@ -11,6 +11,7 @@
 #include "features/chat/presentation/send_key_mode_notifier.h"
 #include "features/chat/presentation/voice_input_notifier.h"
 #include "features/mcp_management/presentation/multi_mcp_notifier.h"
+#include "features/mcp_tester/presentation/mcp_tester_notifier.h"
 #include "features/onboarding/presentation/onboarding_notifier.h"
 #include "features/onboarding/presentation/sign_in_service.h"
 #include "l10n/localization_scope.h"
@@ -24,6 +25,7 @@ Q_IMPORT_QML_PLUGIN(Zarn_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Zarn_ChatPlugin)
 Q_IMPORT_QML_PLUGIN(Zarn_OnboardingPlugin)
 Q_IMPORT_QML_PLUGIN(Zarn_McpManagementPlugin)
+Q_IMPORT_QML_PLUGIN(Zarn_McpTesterPlugin)
 
 namespace zarn {
 
@@ -48,6 +50,9 @@ void UiProviders::install()
     QmlInstance<AppTheme>::install(m_theme);
     QmlInstance<LocalizationScope>::install(m_localization);
     QmlInstance<DebugModeNotifier>::install(m_debugMode);
+    // The application's tester, unless a test installed its own.
+    if (!QmlInstance<McpTesterNotifier>::installed())
+        QmlInstance<McpTesterNotifier>::install(&mcpTesterProvider());
 }
 
 void UiProviders::setReadOut(GeminiTtsReadOut* readOut) { QmlInstance<GeminiTtsReadOut>::install(readOut); }

@@ -1,0 +1,247 @@
+// The MCP tester in the application's root view under a real X server (Xvfb, xcb), driven as a person
+// would against the npm reference server: a refused address, header rows, the connection, a search, a
+// tool run, copying the log, and leaving the page. Shots land in build/screenshots/mcp-tester-*.png.
+#include "composition/ui_providers.h"
+#include "core/logging/logger_service.h"
+#include "core/qml/qml_instance.h"
+#include "core/router/app_router.h"
+#include "core/services/secure_storage_service.h"
+#include "core/services/service_locator.h"
+#include "core/services/settings_service.h"
+#include "core/state/language_notifier.h"
+#include "fake_secret_store.h"
+#include "features/mcp_tester/data/mcp_test_repository.h"
+#include "features/mcp_tester/presentation/mcp_tester_notifier.h"
+#include "log_capture.h"
+#include "mcp_test_support.h"
+#include "platform/system_appearance.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace zarn;
+using namespace zarn::test;
+
+class TestMcpTesterScreen : public QObject {
+    Q_OBJECT
+
+    std::shared_ptr<FakeSecretStore::Contents> m_keys = std::make_shared<FakeSecretStore::Contents>();
+    SettingsService m_settings;
+    LanguageNotifier* m_language = nullptr;
+    UiProviders* m_providers = nullptr;
+    McpTesterNotifier* m_tester = nullptr;
+    std::shared_ptr<McpTestRepositoryImpl> m_repository;
+    AppRouter* m_router = nullptr;
+    QQmlApplicationEngine* m_engine = nullptr;
+    QQuickWindow* m_window = nullptr;
+    QDir m_out;
+
+    void shoot(const QString& name)
+    {
+        QTest::qWait(500);
+        const QImage image = m_window->grabWindow();
+        const QString path = m_out.filePath(QStringLiteral("mcp-tester-") + name + QStringLiteral(".png"));
+        if (!image.save(path))
+            qWarning("could not write %s", qPrintable(path));
+    }
+
+    QQuickItem* find(const QString& name, QQuickItem* under = nullptr) const
+    {
+        return visibleItem(under ? under : m_window->contentItem(), name);
+    }
+
+    static QQuickItem* visibleItem(QQuickItem* under, const QString& name)
+    {
+        for (QQuickItem* child : under->childItems()) {
+            if (!child->isVisible())
+                continue;
+            if (child->objectName() == name)
+                return child;
+            if (QQuickItem* found = visibleItem(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+
+    static void ensureVisible(QQuickItem* item)
+    {
+        for (QQuickItem* up = item->parentItem(); up; up = up->parentItem()) {
+            if (up->objectName() != QLatin1String("testerBody"))
+                continue;
+            auto* content = qvariant_cast<QQuickItem*>(up->property("contentItem"));
+            const qreal y = item->mapToItem(content, QPointF()).y();
+            const qreal most = std::max(0.0, up->property("contentHeight").toReal() - up->height());
+            up->setProperty("contentY", std::clamp(y - up->height() / 3, 0.0, most));
+            return;
+        }
+    }
+
+    void click(QQuickItem* item)
+    {
+        QVERIFY(item);
+        ensureVisible(item);
+        QTest::qWait(50);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
+    }
+
+    void type(QQuickItem* field, const QString& text)
+    {
+        QVERIFY(field);
+        click(field);
+        QTRY_VERIFY(field->hasActiveFocus());
+        QTest::keySequence(m_window, QKeySequence::SelectAll);
+        QTest::keyClick(m_window, Qt::Key_Backspace);
+        for (const QChar c : text)
+            QTest::keyClick(m_window, c.toLatin1());
+    }
+
+    QString textOf(const QString& name) const
+    {
+        QQuickItem* item = find(name);
+        return item ? item->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        LoggerService::instance().setConsoleEnabled(false);
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        m_out = QDir(qEnvironmentVariable("ZARN_BIN_DIR") + QStringLiteral("/../screenshots"));
+        QVERIFY(m_out.mkpath(QStringLiteral(".")));
+        m_keys->values.insert(QStringLiteral("zarn_api_key"), QStringLiteral("z-key-0123456789abcd"));
+        m_keys->values.insert(QStringLiteral("gemini_api_key"), QStringLiteral("g-key-0123456789abcd"));
+        SecureStorageService::instance().init(std::make_unique<FakeSecretStore>(m_keys));
+        serviceLocator().registerInstance(SecureStorageService::instance());
+        m_repository = std::make_shared<McpTestRepositoryImpl>(LoggerService::instance(), 3000);
+        m_tester = new McpTesterNotifier(m_repository, LoggerService::instance(), this);
+        QmlInstance<McpTesterNotifier>::install(m_tester);
+        m_language = new LanguageNotifier(m_settings, this);
+        m_providers = new UiProviders(m_language, std::make_unique<FixedSystemAppearance>(false), this);
+        m_engine = new QQmlApplicationEngine(this);
+        m_router = createAppRouter(m_engine);
+        m_providers->setRouter(m_router);
+        m_providers->expose(m_engine);
+        m_engine->load(QUrl(QStringLiteral("qrc:/Zarn/qml/ZarnApp.qml")));
+        QVERIFY(!m_engine->rootObjects().isEmpty());
+        m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().constFirst());
+        QVERIFY(m_window);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_window->resize(1280, 1000);
+    }
+
+    // The pages go before the tester they read.
+    void cleanupTestCase() { delete m_engine; }
+
+    void testerAsAPersonUsesIt()
+    {
+        EverythingHttpServer server(QStringLiteral("sse"));
+        QVERIFY(server.waitUntilListening());
+        LogCapture log;
+
+        m_router->go(QStringLiteral("/mcp-tester"));
+        QTRY_VERIFY(find(QStringLiteral("mcpTesterScreen")));
+        QTRY_VERIFY(find(QStringLiteral("noLogs")));
+        shoot(QStringLiteral("empty"));
+
+        // A refused address: words under the field, nothing logged.
+        type(find(QStringLiteral("urlField")), QStringLiteral("ftp://example.com/mcp"));
+        click(find(QStringLiteral("testButton")));
+        QTRY_COMPARE(textOf(QStringLiteral("urlError")), QStringLiteral("Only HTTP/HTTPS URLs are supported"));
+        QVERIFY(find(QStringLiteral("noLogs")));
+
+        // A key header: its value is masked.
+        click(find(QStringLiteral("addHeader")));
+        QTRY_VERIFY(find(QStringLiteral("headerRow0")));
+        type(find(QStringLiteral("headerName"), find(QStringLiteral("headerRow0"))), QStringLiteral("X-API-KEY"));
+        QQuickItem* value = find(QStringLiteral("headerValue"), find(QStringLiteral("headerRow0")));
+        type(value, QStringLiteral("screen-secret-99"));
+        QTRY_COMPARE(value->property("echoMode").toInt(), 2);  // TextInput.Password
+        shoot(QStringLiteral("form"));
+
+        // A closed port: the failure stands under the field and in the log.
+        type(find(QStringLiteral("urlField")), QStringLiteral("http://127.0.0.1:%1/sse").arg(freeLoopbackPort()));
+        click(find(QStringLiteral("testButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(textOf(QStringLiteral("urlError")).length() > 0 && !m_tester->isConnecting(), 10000);
+        QVERIFY(m_tester->logText().contains(QStringLiteral("❌ Connection failed: ")));
+        QVERIFY(find(QStringLiteral("urlField")));
+        shoot(QStringLiteral("failed"));
+
+        // The real server.
+        type(find(QStringLiteral("urlField")), QStringLiteral("http://127.0.0.1:%1/sse").arg(server.port));
+        click(find(QStringLiteral("testButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("serverInfo")), 15000);
+        QTRY_COMPARE(textOf(QStringLiteral("value_Name")), QStringLiteral("mcp-servers/everything"));
+        QCOMPARE(textOf(QStringLiteral("value_Version")), QStringLiteral("2.0.0"));
+        QVERIFY(!find(QStringLiteral("connectionForm")));
+        QVERIFY(find(QStringLiteral("toolsList")));
+        QVERIFY(!find(QStringLiteral("toolExecution")));
+        shoot(QStringLiteral("connected"));
+
+        // Search, pick "echo", run it.
+        type(find(QStringLiteral("toolSearch")), QStringLiteral("zzz-none"));
+        QTRY_COMPARE(textOf(QStringLiteral("noMatch")), QStringLiteral("No tools match \"zzz-none\""));
+        type(find(QStringLiteral("toolSearch")), QStringLiteral("echo"));
+        QTRY_VERIFY(find(QStringLiteral("tool_echo")));
+        click(find(QStringLiteral("tool_echo")));
+        QTRY_VERIFY(find(QStringLiteral("toolExecution")));
+        QCOMPARE(textOf(QStringLiteral("selectedToolName")), QStringLiteral("echo"));
+        QCOMPARE(textOf(QStringLiteral("argumentsField")), QStringLiteral("{}"));
+        type(find(QStringLiteral("argumentsField")), QStringLiteral("{\"message\": "));
+        QTRY_COMPARE(textOf(QStringLiteral("argumentsError")), QStringLiteral("Invalid JSON"));
+        QVERIFY(!find(QStringLiteral("executeButton"))->isEnabled());
+        type(find(QStringLiteral("argumentsField")), QStringLiteral("{\"message\": \"hi from the screen\"}"));
+        QTRY_VERIFY(find(QStringLiteral("executeButton"))->isEnabled());
+        click(find(QStringLiteral("executeButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(textOf(QStringLiteral("toolResult")).contains(QStringLiteral("Echo: hi from the screen")), 10000);
+        shoot(QStringLiteral("executed"));
+
+        // Copy the log: exactly its lines, then the notice.
+        click(find(QStringLiteral("copyLogs")));
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), m_tester->state().logs.join(QLatin1Char('\n')));
+        QTRY_COMPARE(textOf(QStringLiteral("notice")), QStringLiteral("Logs copied to clipboard"));
+        QVERIFY(!log.anyContains(QStringLiteral("screen-secret-99")));
+        QVERIFY(!log.anyContains(QStringLiteral("hi from the screen")));
+
+        // The narrow window stacks nothing away: the row takes the full width.
+        m_window->resize(700, 1000);
+        shoot(QStringLiteral("connected-700"));
+        m_window->resize(1280, 1000);
+
+        // Both clear buttons leave the one line that says so.
+        for (const char* button : {"clearLogs", "clearLogsInPanel"}) {
+            click(find(QLatin1String(button)));
+            QTRY_COMPARE(m_tester->state().logs.size(), 1);
+            QVERIFY(m_tester->state().logs.constFirst().endsWith(QStringLiteral("Logs cleared")));
+        }
+
+        // Disconnect on the information card: the server's session ends, a fresh form comes back.
+        click(find(QStringLiteral("disconnectButton")));
+        QTRY_VERIFY(find(QStringLiteral("connectionForm")));
+        QCOMPARE(m_tester->state().logs.size(), 1);
+        QVERIFY(m_tester->state().logs.constFirst().endsWith(QStringLiteral("✅ Disconnected successfully")));
+        QCOMPARE(textOf(QStringLiteral("urlField")), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(server.output().count("Client Disconnected") == 1, 5000);
+
+        // Connected again, then leaving the page closes the connection; coming back starts afresh.
+        type(find(QStringLiteral("urlField")), QStringLiteral("http://127.0.0.1:%1/sse").arg(server.port));
+        click(find(QStringLiteral("testButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("serverInfo")), 15000);
+        click(find(QStringLiteral("back")));
+        QTRY_VERIFY(!find(QStringLiteral("mcpTesterScreen")));
+        QTRY_VERIFY_WITH_TIMEOUT(server.output().count("Client Disconnected") == 2, 5000);
+        QVERIFY(!m_repository->isConnected());
+        m_router->go(QStringLiteral("/mcp-tester"));
+        QTRY_VERIFY(find(QStringLiteral("noLogs")));
+        QCOMPARE(textOf(QStringLiteral("urlField")), QString());
+    }
+};
+
+QTEST_MAIN(TestMcpTesterScreen)
+#include "test_mcp_tester_screen.moc"
