@@ -75,6 +75,7 @@ Rectangle {
             }
         }
         background: Rectangle {
+            radius: height / 2
             color: segment.selected ? AppTheme.colors.secondaryContainer
                                     : segment.hovered ? AppTheme.alpha(AppTheme.colors.onSurface, 0.08) : "transparent"
         }
@@ -88,7 +89,9 @@ Rectangle {
 
     ColumnLayout {
         id: column
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
         anchors.margins: 1
         spacing: 0
 
@@ -99,17 +102,17 @@ Rectangle {
 
             Rectangle {
                 Layout.leftMargin: 4
-                implicitWidth: segments.implicitWidth + 2
-                implicitHeight: segments.implicitHeight + 2
-                radius: 16
+                implicitWidth: segments.implicitWidth + 6
+                implicitHeight: segments.implicitHeight + 6
+                radius: height / 2
                 color: "transparent"
                 border.width: 1
                 border.color: AppTheme.colors.outline
-                clip: true
                 Row {
                     id: segments
-                    x: 1
-                    y: 1
+                    x: 3
+                    y: 3
+                    spacing: 2
                     Segment {
                         objectName: "jsonEditorTextMode"
                         text: "Text"
@@ -117,7 +120,6 @@ Rectangle {
                         selected: !controller.treeMode
                         onClicked: controller.treeMode = false
                     }
-                    Rectangle { width: 1; height: 32; color: AppTheme.colors.outline }
                     Segment {
                         objectName: "jsonEditorTreeMode"
                         text: "Tree"
@@ -172,6 +174,7 @@ Rectangle {
 
                 Menu {
                     id: templateMenu
+                    x: templateButton.width - width
                     y: templateButton.height
                     width: 320
                     Instantiator {
@@ -248,9 +251,13 @@ Rectangle {
 
             Rectangle {
                 id: fieldFrame
-                readonly property real lineHeight: metrics.lineSpacing
-                readonly property real wanted: Math.max(editor.minLines, Math.min(editor.maxLines, field.lineCount))
-                                               * lineHeight + field.topPadding + field.bottomPadding
+                // The laid-out pitch, which can be a pixel more than the font's line spacing.
+                readonly property real lineHeight: field.lineCount > 0 ? field.contentHeight / field.lineCount
+                                                                       : Math.ceil(metrics.lineSpacing)
+                // Between minLines and maxLines lines of text; the field scrolls beyond.
+                readonly property real padding: field.topPadding + field.bottomPadding + 2
+                readonly property real wanted: Math.max(editor.minLines * lineHeight + padding,
+                                                        Math.min(editor.maxLines * lineHeight + padding, field.implicitHeight + 2))
                 Layout.fillWidth: true
                 implicitHeight: wanted
                 radius: 4
@@ -306,18 +313,10 @@ Rectangle {
         }
 
         // Tree mode.
-        Loader {
+        Rectangle {
             Layout.fillWidth: true
             Layout.margins: 12
-            active: controller.treeMode
-            visible: active
-            sourceComponent: controller.blank ? emptyPanel : !controller.valid ? errorPanel : treeArea
-        }
-    }
-
-    Component {
-        id: emptyPanel
-        Rectangle {
+            visible: controller.treeMode && controller.blank
             implicitHeight: 200
             radius: 4
             color: "transparent"
@@ -340,12 +339,12 @@ Rectangle {
                 }
             }
         }
-    }
 
-    Component {
-        id: errorPanel
         Rectangle {
             id: panel
+            Layout.fillWidth: true
+            Layout.margins: 12
+            visible: controller.treeMode && !controller.blank && !controller.valid
             implicitHeight: 200
             radius: 4
             color: "transparent"
@@ -380,11 +379,11 @@ Rectangle {
                 }
             }
         }
-    }
 
-    Component {
-        id: treeArea
         Rectangle {
+            Layout.fillWidth: true
+            Layout.margins: 12
+            visible: controller.treeMode && !controller.blank && controller.valid
             implicitHeight: 300
             radius: 4
             color: "transparent"
