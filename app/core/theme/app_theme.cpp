@@ -4,6 +4,9 @@
 #include "platform/system_appearance.h"
 
 #include <QEasingCurve>
+#include <QSize>
+#include <algorithm>
+#include <cmath>
 
 namespace zarn {
 
@@ -227,6 +230,12 @@ BoxDecoration AppTheme::createGlassmorphism(double radius, const QColor& baseCol
     decoration.borderColor = alpha(baseColor, 0.15);
     decoration.borderWidth = 1.2;
     return decoration;
+}
+
+QSize AppTheme::reducedTextureSize(double width, double height, double divisor)
+{
+    const double by = divisor > 0 ? divisor : 1;
+    return QSize(std::max(1, int(std::ceil(width / by))), std::max(1, int(std::ceil(height / by))));
 }
 
 QColor AppTheme::alpha(const QColor& color, double opacity)

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QObject>
+#include <QSize>
 #include <QPointer>
 #include <QVariantAnimation>
 #include <QVariantList>
@@ -143,6 +144,10 @@ public:
     Q_INVOKABLE static zarn::BoxDecoration createGlassmorphism(double radius, const QColor& baseColor, double opacity);
     // A colour at an opacity (QML helper: `AppTheme.alpha(AppTheme.colors.outline, 0.5)`).
     Q_INVOKABLE static QColor alpha(const QColor& color, double opacity);
+    // The size of a texture `divisor` times smaller than `width` x `height`, never empty (a backdrop
+    // drawn small and scaled up). Both sides change at once: a texture of one empty side crashes the
+    // software renderer.
+    Q_INVOKABLE static QSize reducedTextureSize(double width, double height, double divisor);
 
     bool dark() const { return m_dark; }
     ColorScheme colors() const { return m_colors; }

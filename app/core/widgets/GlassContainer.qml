@@ -76,9 +76,9 @@ Item {
         ShaderEffectSource {
             id: behind
             anchors.fill: parent
-            textureSize.width: Math.max(1, Math.ceil(width / glass.blur))
-            textureSize.height: Math.max(1, Math.ceil(height / glass.blur))
-            visible: glass.backdrop !== null && glass.blur > 0
+            textureSize: AppTheme.reducedTextureSize(width, height, glass.blur)
+            // The software renderer cannot draw this layer (Qt 6.4 crashes in it now and then).
+            visible: glass.backdrop !== null && glass.blur > 0 && GraphicsInfo.api !== GraphicsInfo.Software
             sourceItem: glass.backdrop
             sourceRect: glass.backdropRect
             smooth: true

@@ -55,9 +55,9 @@ Item {
     ShaderEffectSource {
         id: behind
         anchors.fill: parent
-        textureSize.width: Math.max(1, Math.ceil(width / 15))
-        textureSize.height: Math.max(1, Math.ceil(height / 15))
-        visible: bar.backdrop !== null
+        textureSize: AppTheme.reducedTextureSize(width, height, 15)
+        // The software renderer cannot draw this layer (Qt 6.4 crashes in it now and then).
+        visible: bar.backdrop !== null && GraphicsInfo.api !== GraphicsInfo.Software
         sourceItem: bar.backdrop
         sourceRect: bar.backdropRect
         smooth: true
