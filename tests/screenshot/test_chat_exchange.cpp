@@ -4,6 +4,7 @@
 // the result goes back, the answer and its summary appear. Written to
 // build/screenshots/chat-exchange-en.png and chat-exchange-ar.png. A failed reply shows its error in
 // its bubble: chat-error-en.png and chat-error-ar.png.
+#include "quick_items.h"
 #include "await_task.h"
 #include "core/logging/logger_service.h"
 #include "composition/ui_providers.h"
@@ -34,6 +35,7 @@
 #include <QTest>
 
 using namespace zarn;
+using zarn::test::visibleItem;
 using namespace zarn::test;
 
 class TestChatExchange : public QObject {
@@ -140,17 +142,6 @@ class TestChatExchange : public QObject {
         QVERIFY(shown->parentItem()->parentItem()->height() > 0);
     }
 
-    static QQuickItem* visibleItem(QQuickItem* item, const char* name)
-    {
-        if (!item || !item->isVisible())
-            return nullptr;
-        if (item->objectName() == QLatin1String(name))
-            return item;
-        for (QQuickItem* child : item->childItems())
-            if (QQuickItem* found = visibleItem(child, name))
-                return found;
-        return nullptr;
-    }
 
     void shoot(const QString& name)
     {

@@ -1,6 +1,7 @@
 // The JSON editor under a real X server (Xvfb, xcb), used as a person would: the text mode, the tree
 // mode with "servers" and "inputs" unfolded, an edit in the tree, a typing error in both modes, the
 // template menu and Clear. Shots land in build/screenshots/json-editor-*.png.
+#include "quick_items.h"
 #include "composition/ui_providers.h"
 #include "core/services/settings_service.h"
 #include "core/state/language_notifier.h"
@@ -14,6 +15,7 @@
 #include <QTest>
 
 using namespace zarn;
+using zarn::test::visibleItem;
 
 class TestJsonEditorScreens : public QObject {
     Q_OBJECT
@@ -35,18 +37,6 @@ class TestJsonEditorScreens : public QObject {
         qInfo("screenshot: %s", qPrintable(path));
     }
 
-    static QQuickItem* visibleItem(QQuickItem* under, const QString& name)
-    {
-        for (QQuickItem* child : under->childItems()) {
-            if (!child->isVisible())
-                continue;
-            if (child->objectName() == name)
-                return child;
-            if (QQuickItem* found = visibleItem(child, name))
-                return found;
-        }
-        return nullptr;
-    }
     // Visible items whose text is `text` (labels and fields alike).
     static QQuickItem* itemWithText(QQuickItem* under, const QString& text)
     {

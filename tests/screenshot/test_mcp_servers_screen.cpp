@@ -2,6 +2,7 @@
 // person would: add the npm reference server (stdio) through the dialog, connect it, see its tools,
 // resources and prompts, run a prompt with and without its argument, view a markdown and a blob-only
 // resource, and meet a failing server's error. Shots into build/screenshots/mcp-*.png.
+#include "quick_items.h"
 #include "composition/built_in_servers.h"
 #include "composition/ui_providers.h"
 #include "core/logging/logger_service.h"
@@ -33,6 +34,7 @@
 #include <QTest>
 
 using namespace zarn;
+using zarn::test::visibleItem;
 using namespace zarn::test;
 
 class TestMcpServersScreen : public QObject {
@@ -59,19 +61,6 @@ class TestMcpServersScreen : public QObject {
             qWarning("could not write %s", qPrintable(path));
     }
 
-    // Walks the visual tree (popups included: they live under the window's overlay).
-    static QQuickItem* visibleItem(QQuickItem* under, QLatin1String name)
-    {
-        for (QQuickItem* child : under->childItems()) {
-            if (!child->isVisible())
-                continue;
-            if (child->objectName() == name)
-                return child;
-            if (QQuickItem* found = visibleItem(child, name))
-                return found;
-        }
-        return nullptr;
-    }
     QQuickItem* find(const QString& name, QQuickItem* under = nullptr) const
     {
         const QByteArray latin = name.toLatin1();

@@ -1,6 +1,7 @@
 // The MCP tester in the application's root view under a real X server (Xvfb, xcb), driven as a person
 // would against the npm reference server: a refused address, header rows, the connection, a search, a
 // tool run, copying the log, and leaving the page. Shots land in build/screenshots/mcp-tester-*.png.
+#include "quick_items.h"
 #include "composition/ui_providers.h"
 #include "core/logging/logger_service.h"
 #include "core/qml/qml_instance.h"
@@ -26,6 +27,7 @@
 #include <QTest>
 
 using namespace zarn;
+using zarn::test::visibleItem;
 using namespace zarn::test;
 
 class TestMcpTesterScreen : public QObject {
@@ -56,18 +58,6 @@ class TestMcpTesterScreen : public QObject {
         return visibleItem(under ? under : m_window->contentItem(), name);
     }
 
-    static QQuickItem* visibleItem(QQuickItem* under, const QString& name)
-    {
-        for (QQuickItem* child : under->childItems()) {
-            if (!child->isVisible())
-                continue;
-            if (child->objectName() == name)
-                return child;
-            if (QQuickItem* found = visibleItem(child, name))
-                return found;
-        }
-        return nullptr;
-    }
 
     static void ensureVisible(QQuickItem* item)
     {

@@ -1,6 +1,7 @@
 // The onboarding wizard in the application's root view under a real X server (Xvfb, xcb), driven as
 // a person would: language, theme, backend key, model key, then home through the gate. Every step is
 // shot at 1280x720 and 599 wide, in English and Arabic, into build/screenshots/onboarding-*.png.
+#include "quick_items.h"
 #include "composition/ui_providers.h"
 #include "core/logging/logger_service.h"
 #include "core/router/app_router.h"
@@ -23,6 +24,7 @@
 #include <QTest>
 
 using namespace zarn;
+using zarn::test::visibleItem;
 using zarn::test::FakeSecretStore;
 
 namespace {
@@ -75,19 +77,6 @@ class TestOnboardingWizard : public QObject {
         return visibleItem(page, QLatin1String(name));
     }
 
-    // Walks the visual tree: items made by repeaters and views are not QObject children.
-    static QQuickItem* visibleItem(QQuickItem* under, QLatin1String name)
-    {
-        for (QQuickItem* child : under->childItems()) {
-            if (!child->isVisible())
-                continue;
-            if (child->objectName() == name)
-                return child;
-            if (QQuickItem* found = visibleItem(child, name))
-                return found;
-        }
-        return nullptr;
-    }
 
     // Scrolls the step so that the item is in view, as a person would before pressing it.
     static void ensureVisible(QQuickItem* item)
