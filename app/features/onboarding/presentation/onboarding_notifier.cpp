@@ -118,7 +118,6 @@ QCoro::Task<bool> OnboardingNotifier::saveKey(bool zarn)
 
 QCoro::Task<bool> OnboardingNotifier::completeOnboarding()
 {
-    QPointer<OnboardingNotifier> self(this);
     LoggerService* logger = m_deps.logger;
     co_await initializeMcpServers();
     logger->info(QStringLiteral("Onboarding completed successfully"));
