@@ -212,7 +212,7 @@ std::vector<StartupStep> startupSteps()
         {QStringLiteral("SettingsService"), initializeSettings},
         // Firebase has no Linux part.
         {QStringLiteral("UpdateService"), initializeUpdates},
-        // Here join the lazy backend services.
+        // Here join the organization, employees and files services, then the projects clients.
         {QStringLiteral("ProjectsService"), registerProjectsService},
         {QStringLiteral("TasksService"), registerTasksService},
         {QStringLiteral("CacheService"), registerCache},

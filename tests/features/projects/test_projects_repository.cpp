@@ -47,6 +47,7 @@ private Q_SLOTS:
     void everyOperationTurnsErrorsIntoFailures_data();
     void everyOperationTurnsErrorsIntoFailures();
     void unreachableBackendIsAFailure();
+    void beforeStartUpIsAFailure();
     void requestsAndUseCases();
     void compliance_data();
     void compliance();
@@ -308,6 +309,16 @@ void TestProjectsRepository::unreachableBackendIsAFailure()
     QCOMPARE(outcome(*m_repository, QStringLiteral("uploadAttachment")).left(46),
              QStringLiteral("ServerFailure: Cannot read the file plan.pdf: "));
     QVERIFY(m_fake.requests().isEmpty());
+}
+
+// Until start-up has built the HTTP client, every call fails (as a value).
+void TestProjectsRepository::beforeStartUpIsAFailure()
+{
+    HttpService http;
+    ProjectsService service(http);
+    ProjectsRepositoryImpl repository(service);
+    QCOMPARE(outcome(repository, QStringLiteral("getCategories")),
+             QStringLiteral("ServerFailure: HttpService is not initialized code=none status=none"));
 }
 
 void TestProjectsRepository::requestsAndUseCases()

@@ -74,6 +74,8 @@ private Q_SLOTS:
     void credentialReplies();
     void singleProjectReplies();
     void repliesWithoutBody();
+    void uploadFileNames_data();
+    void uploadFileNames();
     void uploadSendsFieldsInOrder_data();
     void uploadSendsFieldsInOrder();
     void identifiersStayOneSegment_data();
@@ -81,6 +83,8 @@ private Q_SLOTS:
     void refusesIdentifiersThatLeaveTheirSegment_data();
     void refusesIdentifiersThatLeaveTheirSegment();
     void debugLogMasksSecrets();
+    void callsOverlap();
+    void fakeBackendRoutes();
 
 private:
     QString run(const QString& operation);
@@ -399,6 +403,23 @@ void TestProjectsService::repliesWithoutBody()
     QVERIFY_THROWS_EXCEPTION(wire::WireFormatError, awaitTask(m_projects->getAttachmentConfigs(QStringLiteral("t1"))));
 }
 
+void TestProjectsService::uploadFileNames_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("windows") << "C:\\docs\\plan.pdf" << "plan.pdf";
+    QTest::newRow("linux") << "/home/u/plan.pdf" << "plan.pdf";
+    QTest::newRow("mixed") << "C:\\docs/sub\\plan v2.pdf" << "plan v2.pdf";
+    QTest::newRow("bare") << "plan.pdf" << "plan.pdf";
+}
+
+void TestProjectsService::uploadFileNames()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, name);
+    QCOMPARE(ProjectsService::uploadFileName(path), name);
+}
+
 void TestProjectsService::uploadSendsFieldsInOrder_data()
 {
     QTest::addColumn<QString>("relativePath");
@@ -499,6 +520,41 @@ void TestProjectsService::debugLogMasksSecrets()
     QVERIFY(capture.lines().join(QLatin1Char('\n')).contains(QLatin1String("/api/v1/projects/p1/credentials")));
     for (const char* secret : {"hunter2-very-secret", "key-0123456789", "tok-0123456789", "sec-0123456789", "xak-0123456789"})
         QVERIFY2(!capture.anyContains(QString::fromLatin1(secret)), secret);
+}
+
+// Calls share nothing: a slow answer holds up no other call.
+void TestProjectsService::callsOverlap()
+{
+    m_fake.enqueue("GET", QStringLiteral("/api/v1/projects"), FakeBackendReply::json(page(kProject)).after(300));
+    m_fake.enqueue("GET", QStringLiteral("/api/v1/projects/tasks"), FakeBackendReply::json(page(kTask)));
+    QStringList finished;
+    const auto projects = [&]() -> QCoro::Task<> {
+        co_await m_projects->getProjects();
+        finished << QStringLiteral("projects");
+    };
+    const auto tasks = [&]() -> QCoro::Task<> {
+        co_await m_tasks->getTasks();
+        finished << QStringLiteral("tasks");
+    };
+    QCoro::Task<> slow = projects();
+    QCoro::Task<> quick = tasks();
+    awaitTask(std::move(quick));
+    awaitTask(std::move(slow));
+    QCOMPARE(finished, (QStringList{QStringLiteral("tasks"), QStringLiteral("projects")}));
+}
+
+// The fake itself: queued replies first, then the standing one; unknown routes get the fallback.
+void TestProjectsService::fakeBackendRoutes()
+{
+    const QString path = QStringLiteral("/api/v1/projects/categories");
+    m_fake.on("GET", path, FakeBackendReply::json(listEnvelope(Json::array(), EnvelopeShape::Embedded)));
+    m_fake.enqueue("GET", path, FakeBackendReply::error(503, QStringLiteral("Busy")));
+    QCOMPARE(failureText([&] { awaitTask(m_projects->getProjectCategories()); }), QStringLiteral("[503] Busy"));
+    QVERIFY(awaitTask(m_projects->getProjectCategories()).content()->isEmpty());
+    QVERIFY(awaitTask(m_projects->getProjectCategories()).content()->isEmpty());
+    QCOMPARE(m_fake.requestsTo("GET", path).size(), 3);
+    QCOMPARE(failureText([&] { awaitTask(m_projects->getProjectRoles()); }), QStringLiteral("[404] Not found"));
+    m_fake.on("GET", path, FakeBackendReply::error(404, QStringLiteral("Not found")));
 }
 
 #endif
