@@ -20,6 +20,8 @@
 #include "features/chat/data/datasources/gemini_api.h"
 #include "features/addons/data/custom_http_mcp_addon.h"
 #include "features/chat/data/datasources/summary_data_source.h"
+#include "features/projects/data/services/projects_service.h"
+#include "features/projects/data/services/tasks_service.h"
 
 #include <stdexcept>
 
@@ -79,6 +81,20 @@ QCoro::Task<> initializeUpdates()
     auto& updates = UpdateService::instance();
     co_await updates.init();
     serviceLocator().registerInstance(updates);
+}
+
+// The backend's projects and tasks clients, built on their first lookup over the shared HTTP client
+// (which start-up initialises a few steps later, before any screen asks).
+QCoro::Task<> registerProjectsService()
+{
+    serviceLocator().registerLazy<ProjectsService>([] { return std::make_unique<ProjectsService>(HttpService::instance()); });
+    co_return;
+}
+
+QCoro::Task<> registerTasksService()
+{
+    serviceLocator().registerLazy<TasksService>([] { return std::make_unique<TasksService>(HttpService::instance()); });
+    co_return;
 }
 
 // Step 10: entries kept in the preferences by older versions move into files; expired entries go.
@@ -196,7 +212,9 @@ std::vector<StartupStep> startupSteps()
         {QStringLiteral("SettingsService"), initializeSettings},
         // Firebase has no Linux part.
         {QStringLiteral("UpdateService"), initializeUpdates},
-        // Here join the lazy backend services.
+        // Here join the organization, employees and files services, then the projects clients.
+        {QStringLiteral("ProjectsService"), registerProjectsService},
+        {QStringLiteral("TasksService"), registerTasksService},
         {QStringLiteral("CacheService"), registerCache},
         {QStringLiteral("HttpService"), initializeHttp},
         {QStringLiteral("SummaryDataSource"), registerSummaryDataSource},

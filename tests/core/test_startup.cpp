@@ -16,6 +16,8 @@
 #include "core/services/update_service.h"
 #include "composition/initialize_services.h"
 #include "features/chat/data/datasources/summary_data_source.h"
+#include "features/projects/data/services/projects_service.h"
+#include "features/projects/data/services/tasks_service.h"
 #include "await_task.h"
 #include "log_capture.h"
 #include "temp_preferences.h"
@@ -54,6 +56,8 @@ private Q_SLOTS:
             QStringLiteral("Start-up step done: SettingsService"),
             QStringLiteral("UpdateService: Initialized successfully"),
             QStringLiteral("Start-up step done: UpdateService"),
+            QStringLiteral("Start-up step done: ProjectsService"),
+            QStringLiteral("Start-up step done: TasksService"),
             QStringLiteral("Start-up step done: CacheService"),
             QStringLiteral("Start-up step done: HttpService"),
             QStringLiteral("Start-up step done: SummaryDataSource"),
@@ -93,6 +97,13 @@ private Q_SLOTS:
         // Built lazily, on the first summary.
         QVERIFY(serviceLocator().isRegistered<SummaryDataSource>());
         QVERIFY(!serviceLocator().isBuilt<SummaryDataSource>());
+        // The projects and tasks clients too, each over the one HTTP client.
+        QVERIFY(serviceLocator().isRegistered<ProjectsService>());
+        QVERIFY(!serviceLocator().isBuilt<ProjectsService>());
+        QVERIFY(serviceLocator().isRegistered<TasksService>());
+        QVERIFY(!serviceLocator().isBuilt<TasksService>());
+        QCOMPARE(&serviceLocator().get<ProjectsService>(), &serviceLocator().get<ProjectsService>());
+        QVERIFY(serviceLocator().isBuilt<ProjectsService>());
         QVERIFY(HttpService::instance().isInitialized());
         QCOMPARE(HttpService::instance().client().baseUrl(), SettingsService::instance().zarnBackendUrl());
 
