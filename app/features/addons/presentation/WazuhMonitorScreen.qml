@@ -111,7 +111,7 @@ RoutePage {
                     spacing: 8
                     Icon {
                         Layout.alignment: Qt.AlignHCenter
-                        name: monitor.alertsStatus === "failed" ? "cloud_off" : "check_circle"
+                        name: monitor.alertsStatus === "failed" ? "cloud_off" : monitor.alertsStatus === "secure" ? "check_circle" : "hourglass_empty"
                         size: 64
                         color: monitor.alertsStatus === "failed" ? AppTheme.colors.error
                              : monitor.alertsStatus === "secure" ? "#4CAF50" : AppTheme.colors.onSurfaceVariant
