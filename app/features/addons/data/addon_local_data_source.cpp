@@ -73,7 +73,8 @@ QString AddonLocalDataSource::secureKey(const QString& id) { return QLatin1Strin
 
 QCoro::Task<> AddonLocalDataSource::setState(QString id, QString stateName)
 {
-    co_await m_storage.setString(stateKey(id), stateName);
+    const QString key = stateKey(id);
+    co_await m_storage.setString(key, stateName);
 }
 
 QCoro::Task<> AddonLocalDataSource::setConfig(QString id, QVariantMap configuration, QStringList secureKeys)
@@ -94,24 +95,28 @@ QCoro::Task<> AddonLocalDataSource::setConfig(QString id, QVariantMap configurat
         }
     }
     // The secrets first: a configuration text never points at values that were not kept.
+    const QString secretsKey = secureKey(id);
     if (configuration.isEmpty() || (holdsSecureFields && secrets.empty())) {
-        co_await m_secureStorage.remove(secureKey(id));
+        co_await m_secureStorage.remove(secretsKey);
     } else if (!secrets.empty()) {
         const QString text = fromStd(secrets.dump());
-        co_await m_secureStorage.write(secureKey(id), text);
+        co_await m_secureStorage.write(secretsKey, text);
     }
+    const QString key = configKey(id);
     const QString text = fromStd(plain.dump());
-    co_await m_storage.setString(configKey(id), text);
+    co_await m_storage.setString(key, text);
 }
 
 QCoro::Task<> AddonLocalDataSource::setError(QString id, QString text)
 {
-    co_await m_storage.setString(errorKey(id), text);
+    const QString key = errorKey(id);
+    co_await m_storage.setString(key, text);
 }
 
 QCoro::Task<> AddonLocalDataSource::clearError(QString id)
 {
-    co_await m_storage.remove(errorKey(id));
+    const QString key = errorKey(id);
+    co_await m_storage.remove(key);
 }
 
 QStringList AddonLocalDataSource::getInstalledIds() const
@@ -121,7 +126,8 @@ QStringList AddonLocalDataSource::getInstalledIds() const
 
 QCoro::Task<> AddonLocalDataSource::setInstalledIds(QStringList ids)
 {
-    co_await m_storage.setStringList(QLatin1String(kInstalledIdsKey), ids);
+    const QString key = QLatin1String(kInstalledIdsKey);
+    co_await m_storage.setStringList(key, ids);
 }
 
 QCoro::Task<> AddonLocalDataSource::addInstalledId(QString id)
@@ -150,7 +156,8 @@ QCoro::Task<QVariantMap> AddonLocalDataSource::getConfig(QString id)
 {
     QVariantMap configuration =
         parseObject(m_storage.getString(configKey(id), StorageService::OnWrongType::useDefault).value_or(QString()));
-    const std::optional<QString> secrets = co_await m_secureStorage.read(secureKey(id));
+    const QString secretsKey = secureKey(id);
+    const std::optional<QString> secrets = co_await m_secureStorage.read(secretsKey);
     if (secrets) {
         const QVariantMap values = parseObject(*secrets);
         for (auto it = values.cbegin(); it != values.cend(); ++it) {

@@ -27,7 +27,8 @@ QCoro::Task<VoidResult> AddonRepositoryImpl::saveAddon(std::shared_ptr<Addon> ad
     try {
         const QString id = addon->manifest().id;
         co_await m_dataSource.addInstalledId(id);
-        co_await m_dataSource.setState(id, addonStateName(addon->state()));
+        const QString state = addonStateName(addon->state());
+        co_await m_dataSource.setState(id, state);
         const QVariantMap configuration = addon->configuration();
         const QStringList secureKeys = secureFieldKeys(addon->manifest());
         co_await m_dataSource.setConfig(id, configuration, secureKeys);
@@ -44,7 +45,8 @@ QCoro::Task<VoidResult> AddonRepositoryImpl::saveAddon(std::shared_ptr<Addon> ad
 QCoro::Task<VoidResult> AddonRepositoryImpl::updateAddonState(QString id, AddonState state)
 {
     try {
-        co_await m_dataSource.setState(id, addonStateName(state));
+        const QString name = addonStateName(state);
+        co_await m_dataSource.setState(id, name);
     } catch (...) {
         co_return failureOf(std::current_exception());
     }
@@ -66,8 +68,11 @@ QCoro::Task<VoidResult> AddonRepositoryImpl::deleteAddon(QString id)
     try {
         co_await m_dataSource.removeInstalledId(id);
         co_await m_dataSource.clearError(id);
-        co_await m_dataSource.setConfig(id, QVariantMap(), QStringList());
-        co_await m_dataSource.setState(id, addonStateName(AddonState::notInstalled));
+        const QVariantMap empty;
+        const QStringList noKeys;
+        co_await m_dataSource.setConfig(id, empty, noKeys);
+        const QString state = addonStateName(AddonState::notInstalled);
+        co_await m_dataSource.setState(id, state);
     } catch (...) {
         co_return failureOf(std::current_exception());
     }

@@ -175,8 +175,10 @@ QCoro::Task<> WazuhAddon::authenticate(std::shared_ptr<WazuhHttpClient> client, 
                                  + configuration().value(kPassword).toString())
                                     .toUtf8();
         HttpHeaders headers{{QStringLiteral("Authorization"), QStringLiteral("Basic ") + QString::fromLatin1(pair.toBase64())}};
-        const WazuhReply reply =
-            co_await client->send(QByteArrayLiteral("POST"), QStringLiteral("/security/user/authenticate"), HttpQuery(), std::move(headers));
+        const QByteArray method("POST");
+        const QString path = QStringLiteral("/security/user/authenticate");
+        const HttpQuery noQuery;
+        const WazuhReply reply = co_await client->send(method, path, noQuery, std::move(headers));
         if (!self)
             co_return;
         if (reply.status != 200 || !reply.body)
@@ -209,7 +211,8 @@ QCoro::Task<WazuhReply> WazuhAddon::authorizedGet(std::shared_ptr<WazuhHttpClien
 {
     QPointer<WazuhAddon> self(this);
     HttpHeaders headers{{QStringLiteral("Authorization"), QStringLiteral("Bearer ") + m_token.value_or(QString())}};
-    WazuhReply reply = co_await client->send(QByteArrayLiteral("GET"), path, query, std::move(headers));
+    const QByteArray method("GET");
+    WazuhReply reply = co_await client->send(method, path, query, std::move(headers));
     if (!self || reply.status != 401 || generation != m_generation)
         co_return reply;
     // The token expired: one new sign-in, one more try.
@@ -217,7 +220,7 @@ QCoro::Task<WazuhReply> WazuhAddon::authorizedGet(std::shared_ptr<WazuhHttpClien
     if (!self || generation != m_generation)
         co_return reply;
     HttpHeaders again{{QStringLiteral("Authorization"), QStringLiteral("Bearer ") + m_token.value_or(QString())}};
-    reply = co_await client->send(QByteArrayLiteral("GET"), path, query, std::move(again));
+    reply = co_await client->send(method, path, query, std::move(again));
     co_return reply;
 }
 
@@ -229,7 +232,9 @@ QCoro::Task<> WazuhAddon::fetchAgents()
     const quint64 generation = m_generation;
     QPointer<WazuhAddon> self(this);
     try {
-        const WazuhReply reply = co_await authorizedGet(client, generation, QStringLiteral("/agents"), HttpQuery());
+        const QString path = QStringLiteral("/agents");
+        const HttpQuery noQuery;
+        const WazuhReply reply = co_await authorizedGet(client, generation, path, noQuery);
         if (!self || generation != m_generation || reply.status != 200 || !reply.body)
             co_return;
         std::vector<WazuhAgent> agents;
@@ -257,7 +262,8 @@ QCoro::Task<> WazuhAddon::fetchAlerts()
                     {QStringLiteral("q"), QStringLiteral("rule.level>=") + QString::number(minimumAlertLevel(configuration()))}};
     std::optional<QString> failure;
     try {
-        const WazuhReply reply = co_await authorizedGet(client, generation, QStringLiteral("/alerts"), std::move(query));
+        const QString path = QStringLiteral("/alerts");
+        const WazuhReply reply = co_await authorizedGet(client, generation, path, std::move(query));
         if (!self || generation != m_generation)
             co_return;
         const Json* items = reply.body ? affectedItems(*reply.body) : nullptr;

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -89,7 +90,8 @@ RoutePage {
             spacing: 8
             model: AddonsProvider.addons
             ScrollBar.vertical: ScrollBar {}
-            header: Item { width: 1; height: 8 }
+            topMargin: 8
+            bottomMargin: 16
             delegate: AddonCard {
                 width: list.width - 32
                 x: 16
