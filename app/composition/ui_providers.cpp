@@ -6,6 +6,7 @@
 #include "core/state/language_notifier.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_mode_notifier.h"
+#include "features/addons/presentation/addons_notifier.h"
 #include "features/chat/presentation/chat_notifier.h"
 #include "features/chat/presentation/gemini_tts_read_out.h"
 #include "features/chat/presentation/send_key_mode_notifier.h"
@@ -26,6 +27,7 @@ Q_IMPORT_QML_PLUGIN(Zarn_ChatPlugin)
 Q_IMPORT_QML_PLUGIN(Zarn_OnboardingPlugin)
 Q_IMPORT_QML_PLUGIN(Zarn_McpManagementPlugin)
 Q_IMPORT_QML_PLUGIN(Zarn_McpTesterPlugin)
+Q_IMPORT_QML_PLUGIN(Zarn_AddonsPlugin)
 
 namespace zarn {
 
@@ -53,6 +55,9 @@ void UiProviders::install()
     // The application's tester, unless a test installed its own.
     if (!QmlInstance<McpTesterNotifier>::installed())
         QmlInstance<McpTesterNotifier>::install(&mcpTesterProvider());
+    // The application's add-ons holder, unless a test installed its own.
+    if (!QmlInstance<AddonsNotifier>::installed())
+        QmlInstance<AddonsNotifier>::install(&addonsProvider());
 }
 
 void UiProviders::setReadOut(GeminiTtsReadOut* readOut) { QmlInstance<GeminiTtsReadOut>::install(readOut); }

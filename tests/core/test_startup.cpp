@@ -7,7 +7,10 @@
 #include "core/services/analytics_service.h"
 #include "core/services/bundled_mcp_service.h"
 #include "core/services/mcp_registry_service.h"
+#include "features/addons/data/addon_local_data_source.h"
+#include "features/addons/data/addon_repository.h"
 #include "features/addons/data/custom_http_mcp_addon.h"
+#include "features/addons/data/wazuh_addon.h"
 #include "core/services/cache_service.h"
 #include "core/services/http_service.h"
 #include "core/services/settings_service.h"
@@ -72,7 +75,10 @@ private Q_SLOTS:
             QStringLiteral("✓ All services initialized successfully"),
             QStringLiteral("Start-up step done: Finish"),
             QStringLiteral("Start-up step done: AddonRegistry"),
+            QStringLiteral("Start-up step done: AddonStorage"),
             QStringLiteral("Start-up step done: ExampleMcpAddon"),
+            QStringLiteral("Start-up step done: WazuhAddon"),
+            QStringLiteral("Start-up step done: RestoreAddons"),
         };
         QStringList seen;
         for (const QString& message : capture.messages())
@@ -118,6 +124,12 @@ private Q_SLOTS:
         QVERIFY(example);
         QCOMPARE(example->state(), AddonState::notInstalled);
         QCOMPARE(example->manifest(), CustomHttpMcpAddon::exampleManifest());
+        const std::shared_ptr<Addon> monitor = AddonRegistry::instance().getAddon(QStringLiteral("wazuh-siem"));
+        QVERIFY(monitor);
+        QCOMPARE(monitor->state(), AddonState::notInstalled);
+        QCOMPARE(monitor->manifest(), WazuhAddon::wazuhManifest());
+        QVERIFY(serviceLocator().isRegistered<AddonLocalDataSource>());
+        QVERIFY(serviceLocator().isRegistered<AddonRepository>());
 
         // A second run is refused.
         QVERIFY_THROWS_EXCEPTION(std::logic_error, test::awaitTask(initializeServices()));
