@@ -45,9 +45,11 @@ struct LinuxProcessRunner::Child {
 
 namespace {
 
-// Suspends a run until its child has ended or failed to start.
+// Suspends a run until its child has ended or failed to start. It holds a plain pointer (the run keeps
+// the child alive): GCC 12 can destroy a co_await operand's temporaries twice, which would release a
+// shared pointer held here one time too many.
 struct ChildEnd {
-    std::shared_ptr<LinuxProcessRunner::Child> child;
+    LinuxProcessRunner::Child* child;
     bool await_ready() const noexcept { return child->ended; }
     void await_suspend(std::coroutine_handle<> handle) noexcept { child->waiter = handle; }
     void await_resume() const noexcept {}
@@ -93,7 +95,7 @@ QCoro::Task<ProcessResult> LinuxProcessRunner::run(ProcessRequest request)
             process->write(request.standardInput);
         process->closeWriteChannel();
     }
-    co_await ChildEnd{child};
+    co_await ChildEnd{child.get()};
 
     m_running.remove(child);
     process->disconnect();
