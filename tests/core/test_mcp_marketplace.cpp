@@ -55,6 +55,8 @@ class TestMcpMarketplace : public QObject {
     std::unique_ptr<McpMarketplaceService> m_service;
     std::unique_ptr<QTemporaryDir> m_root;
     std::unique_ptr<McpInstallerService> m_installer;
+    // The temporary folder of this test alone, so the downloads' folders can be counted.
+    QTemporaryDir m_temp;
 
     QString support() const { return m_root->filePath(QStringLiteral("support")); }
     QString installed(const QString& id) const { return support() + QStringLiteral("/mcp_servers/installed/") + id; }
@@ -98,6 +100,7 @@ private Q_SLOTS:
     void manifestTwoLevelsDeepFails();
     void unsafeEntries_data();
     void unsafeEntries();
+    void capsGiveClearMessages();
     void refusedIds_data();
     void refusedIds();
     void catalogueIdMustMatch();
@@ -111,6 +114,8 @@ private Q_SLOTS:
 void TestMcpMarketplace::initTestCase()
 {
     LoggerService::instance().setConsoleEnabled(false);
+    QVERIFY(m_temp.isValid());
+    qputenv("TMPDIR", QFile::encodeName(m_temp.path()));
     m_catalogue = std::make_unique<FakeMarketplaceServer>();
     QVERIFY(m_catalogue->listen());
     HttpClient::Dependencies dependencies;
@@ -359,6 +364,24 @@ void TestMcpMarketplace::unsafeEntries()
     QVERIFY(!QFileInfo::exists(installed(QStringLiteral("weather"))));
     QCOMPARE(filesUnder(m_root->path()), QStringList{"package.zip"});
     QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/escape.txt")));
+    verifyNoWorkingFolder();
+}
+
+void TestMcpMarketplace::capsGiveClearMessages()
+{
+    const QByteArray archive = packageArchive(packageManifest(QStringLiteral("weather")),
+                                              {ZipItem::file(QStringLiteral("index.js"), indexJs()), ZipItem::file(QStringLiteral("b.js"), "b")});
+    McpInstallerService::Options options;
+    options.supportFolder = support();
+    options.limits.entries = 2;
+    m_installer = std::make_unique<McpInstallerService>(LoggerService::instance(), options);
+    QCOMPARE(failureOf([&] { install(archive); }), QStringLiteral("Exception: The package has more than 2 entries"));
+    options.limits = {};
+    options.limits.archiveBytes = 2 * 1024 * 1024;
+    m_installer = std::make_unique<McpInstallerService>(LoggerService::instance(), options);
+    const QByteArray big = zipArchive({ZipItem::file(QStringLiteral("noise.bin"), QByteArray(3 * 1024 * 1024, 'x'))}) + QByteArray(3 * 1024 * 1024, 'y');
+    QCOMPARE(failureOf([&] { install(big); }), QStringLiteral("Exception: The package archive is larger than 2 MB"));
+    QVERIFY(!QFileInfo::exists(installed(QStringLiteral("weather"))));
     verifyNoWorkingFolder();
 }
 

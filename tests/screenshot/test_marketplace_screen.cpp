@@ -21,6 +21,7 @@
 #include "core/services/settings_service.h"
 #include "core/services/storage_service.h"
 #include "core/state/language_notifier.h"
+#include "fake_file_picker.h"
 #include "fake_marketplace_server.h"
 #include "fake_process_runner.h"
 #include "fake_secret_store.h"
@@ -48,22 +49,6 @@ using namespace zarn::test;
 
 namespace {
 
-// Answers as the test says: a path, a cancel (none), or a failure.
-class FakeFilePicker : public FilePicker {
-public:
-    std::optional<QString> answer;
-    QString failure;
-    QStringList askedExtensions;
-
-    QCoro::Task<std::optional<QString>> pickFile(QString, QStringList extensions) override
-    {
-        askedExtensions = extensions;
-        if (!failure.isEmpty())
-            throw PlainException(failure);
-        co_return answer;
-    }
-};
-
 QByteArray readFile(const QString& path)
 {
     QFile file(path);
@@ -78,6 +63,8 @@ class TestMarketplaceScreen : public QObject {
     std::unique_ptr<TempPreferencesFolder> m_preferences;
     std::shared_ptr<FakeSecretStore::Contents> m_keys = std::make_shared<FakeSecretStore::Contents>();
     QTemporaryDir m_support;
+    // The temporary folder of this test alone, so the downloads' folders can be counted.
+    QTemporaryDir m_temp;
     FakeMarketplaceServer m_catalogue;
     std::shared_ptr<FakeProcessScript> m_script = std::make_shared<FakeProcessScript>();
     std::unique_ptr<MultiMcpService> m_mcp;
@@ -160,6 +147,8 @@ private Q_SLOTS:
 void TestMarketplaceScreen::initTestCase()
 {
     LoggerService::instance().setConsoleEnabled(false);
+    QVERIFY(m_temp.isValid());
+    qputenv("TMPDIR", QFile::encodeName(m_temp.path()));
     registerBuiltInServers();
     QQuickStyle::setStyle(QStringLiteral("Material"));
     m_out = QDir(qEnvironmentVariable("ZARN_BIN_DIR") + QStringLiteral("/../screenshots"));

@@ -112,7 +112,7 @@ RoutePage {
                 onPackageTapped: packageId => screen.showDetails(packageId)
             }
             InstalledTab {
-                screen: screen
+                dialogParent: screen
             }
         }
     }

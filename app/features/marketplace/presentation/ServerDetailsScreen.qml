@@ -23,7 +23,6 @@ Rectangle {
 
     PackageDetailsHolder {
         id: details
-        marketplace: MarketplaceProvider
         packageId: page.packageId
     }
 
@@ -145,33 +144,31 @@ Rectangle {
                 highlighted: true
                 enabled: !page.controller.isLoading
                 text: page.controller.isLoading ? "Installing..." : "Install Server"
-                icon.source: ""
-                contentItem: Row {
-                    spacing: 8
-                    Item {
-                        width: parent.width / 2 - (installLabel.implicitWidth + 28) / 2
-                        height: 1
-                    }
-                    Spinner {
-                        visible: page.controller.isLoading
-                        size: 20
-                        color: AppTheme.colors.onPrimary
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
-                    Icon {
-                        visible: !page.controller.isLoading
-                        name: "download"
-                        size: 20
-                        color: AppTheme.colors.onPrimary
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
-                    Text {
-                        id: installLabel
-                        textFormat: Text.PlainText
-                        text: installButton.text
-                        color: AppTheme.colors.onPrimary
-                        font.pixelSize: 15
-                        anchors.verticalCenter: parent.verticalCenter
+                contentItem: Item {
+                    implicitHeight: 24
+                    Row {
+                        anchors.centerIn: parent
+                        spacing: 8
+                        Spinner {
+                            visible: page.controller.isLoading
+                            size: 20
+                            color: AppTheme.colors.onPrimary
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                        Icon {
+                            visible: !page.controller.isLoading
+                            name: "download"
+                            size: 20
+                            color: AppTheme.colors.onPrimary
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                        Text {
+                            textFormat: Text.PlainText
+                            text: installButton.text
+                            color: AppTheme.colors.onPrimary
+                            font.pixelSize: 15
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
                     }
                 }
                 onClicked: details.startInstall()
@@ -186,6 +183,7 @@ Rectangle {
             }
             Text {
                 objectName: "detailsDescription"
+                font.pixelSize: 15
                 Layout.fillWidth: true
                 textFormat: Text.PlainText
                 text: details.description

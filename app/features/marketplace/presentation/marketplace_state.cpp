@@ -2,6 +2,7 @@
 
 #include "core/errors/exceptions.h"
 #include "core/logging/logger_service.h"
+#include "core/qml/qml_instance.h"
 #include "core/services/mcp_installer_service.h"
 #include "core/services/mcp_marketplace_service.h"
 #include "core/services/mcp_registry_service.h"
@@ -95,13 +96,14 @@ void MarketplaceState::startInstallFromFile() { fireAndForget(installFromFile())
 
 PackageListHolder::PackageListHolder(QObject* parent) : QObject(parent) {}
 
+void PackageListHolder::componentComplete() { setMarketplace(QmlInstance<MarketplaceState>::installed()); }
+
 void PackageListHolder::setMarketplace(MarketplaceState* marketplace)
 {
     if (m_marketplace == marketplace)
         return;
     disconnect(m_queryConnection);
     m_marketplace = marketplace;
-    Q_EMIT marketplaceChanged();
     if (!marketplace)
         return;
     m_queryConnection = connect(marketplace, &MarketplaceState::searchQueryChanged, this, [this] { fireAndForget(load()); });
@@ -140,12 +142,10 @@ QCoro::Task<> PackageListHolder::load()
 
 PackageDetailsHolder::PackageDetailsHolder(QObject* parent) : QObject(parent) {}
 
-void PackageDetailsHolder::setMarketplace(MarketplaceState* marketplace)
+void PackageDetailsHolder::componentComplete()
 {
-    if (m_marketplace == marketplace)
-        return;
-    m_marketplace = marketplace;
-    Q_EMIT marketplaceChanged();
+    m_complete = true;
+    m_marketplace = QmlInstance<MarketplaceState>::installed();
     fireAndForget(load());
 }
 
@@ -155,7 +155,8 @@ void PackageDetailsHolder::setPackageId(const QString& id)
         return;
     m_packageId = id;
     Q_EMIT packageIdChanged();
-    fireAndForget(load());
+    if (m_complete)
+        fireAndForget(load());
 }
 
 QCoro::Task<> PackageDetailsHolder::load()

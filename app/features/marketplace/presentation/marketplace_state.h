@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 #include <deque>
 #include <functional>
@@ -18,12 +19,10 @@ class FilePicker;
 
 // The marketplace's process-wide state: the services it reaches (built on first use), the search text,
 // the installed servers (read once, then again after each operation) and the controller. QML reads it
-// as the singleton MarketplaceProvider; the screens' own holders (package list, details) take it as
-// their `marketplace`.
+// as the singleton MarketplaceProvider; the screens' own holders (package list, details) work on the
+// one installed for QML (QmlInstance).
 class MarketplaceState : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("Read it as MarketplaceProvider")
     Q_PROPERTY(QString searchQuery READ searchQuery NOTIFY searchQueryChanged)
     Q_PROPERTY(zarn::McpController* controller READ controller CONSTANT)
     Q_PROPERTY(zarn::InstalledServerModel* installedServers READ installedServers CONSTANT)
@@ -82,26 +81,26 @@ private:
 
 // The Browse tab's package list: the catalogue's search for the marketplace's search text, searched
 // again whenever the text changes; the newest search wins. Owned by the screen that shows it.
-class PackageListHolder : public QObject {
+class PackageListHolder : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(zarn::MarketplaceState* marketplace READ marketplace WRITE setMarketplace NOTIFY marketplaceChanged)
     Q_PROPERTY(QString status READ status NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
     Q_PROPERTY(int count READ count NOTIFY changed)
     Q_PROPERTY(zarn::MarketplacePackageModel* packages READ packages CONSTANT)
 public:
+    // Over the marketplace installed for QML, or the one given (tests).
     explicit PackageListHolder(QObject* parent = nullptr);
-
-    MarketplaceState* marketplace() const { return m_marketplace; }
     void setMarketplace(MarketplaceState* marketplace);
+    void classBegin() override {}
+    void componentComplete() override;
     QString status() const { return m_status; }
     QString errorText() const { return m_error; }
     int count() const { return m_packages.rowCount(); }
     MarketplacePackageModel* packages() { return &m_packages; }
 
 Q_SIGNALS:
-    void marketplaceChanged();
     void changed();
 
 private:
@@ -116,10 +115,10 @@ private:
 };
 
 // One package's details for its screen, and its "Install Server" action.
-class PackageDetailsHolder : public QObject {
+class PackageDetailsHolder : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(zarn::MarketplaceState* marketplace READ marketplace WRITE setMarketplace NOTIFY marketplaceChanged)
     Q_PROPERTY(QString packageId READ packageId WRITE setPackageId NOTIFY packageIdChanged)
     Q_PROPERTY(QString status READ status NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
@@ -133,10 +132,10 @@ class PackageDetailsHolder : public QObject {
     Q_PROPERTY(QString downloadCount READ downloadCount NOTIFY changed)
     Q_PROPERTY(QString readme READ readme NOTIFY changed)
 public:
+    // Over the marketplace installed for QML.
     explicit PackageDetailsHolder(QObject* parent = nullptr);
-
-    MarketplaceState* marketplace() const { return m_marketplace; }
-    void setMarketplace(MarketplaceState* marketplace);
+    void classBegin() override {}
+    void componentComplete() override;
     QString packageId() const { return m_packageId; }
     void setPackageId(const QString& id);
     QString status() const { return m_status; }
@@ -157,7 +156,6 @@ public:
     Q_INVOKABLE void startInstall();
 
 Q_SIGNALS:
-    void marketplaceChanged();
     void packageIdChanged();
     void changed();
 
@@ -170,6 +168,7 @@ private:
     QString m_status = QStringLiteral("loading");
     QString m_error;
     quint64 m_generation = 0;
+    bool m_complete = false;
 };
 
 // Shows transient messages one after another, each for its time, like a snack-bar queue.

@@ -13,7 +13,6 @@ Item {
 
     PackageListHolder {
         id: list
-        marketplace: MarketplaceProvider
     }
 
     TextField {

@@ -12,12 +12,12 @@ Item {
     id: tab
 
     // Where the confirmation dialog opens.
-    property Item screen: null
+    property Item dialogParent: null
 
     Component.onCompleted: MarketplaceProvider.watchInstalled()
 
     function confirmUninstall(serverId: string, name: string): void {
-        ConfirmationDialog.show(tab.screen ? tab.screen : tab, "Uninstall Server",
+        ConfirmationDialog.show(tab.dialogParent ? tab.dialogParent : tab, "Uninstall Server",
                                 "Are you sure you want to uninstall " + name + "?", "Uninstall", true, "Cancel")
             .then(function(confirmed) {
                 if (confirmed === true)
