@@ -20,8 +20,15 @@
 #include "core/services/update_service.h"
 #include "core/startup/mcp_auto_start.h"
 #include "features/chat/data/datasources/gemini_api.h"
+#include "core/utils/fire_and_forget.h"
+#include "features/addons/data/addon_local_data_source.h"
+#include "features/addons/data/addon_repository_impl.h"
+#include "features/addons/data/addon_restore.h"
 #include "features/addons/data/custom_http_mcp_addon.h"
+#include "features/addons/data/wazuh_addon.h"
 #include "features/chat/data/datasources/summary_data_source.h"
+#include "features/projects/data/services/projects_service.h"
+#include "features/projects/data/services/tasks_service.h"
 
 #include <stdexcept>
 
@@ -81,6 +88,20 @@ QCoro::Task<> initializeUpdates()
     auto& updates = UpdateService::instance();
     co_await updates.init();
     serviceLocator().registerInstance(updates);
+}
+
+// The backend's projects and tasks clients, built on their first lookup over the shared HTTP client
+// (which start-up initialises a few steps later, before any screen asks).
+QCoro::Task<> registerProjectsService()
+{
+    serviceLocator().registerLazy<ProjectsService>([] { return std::make_unique<ProjectsService>(HttpService::instance()); });
+    co_return;
+}
+
+QCoro::Task<> registerTasksService()
+{
+    serviceLocator().registerLazy<TasksService>([] { return std::make_unique<TasksService>(HttpService::instance()); });
+    co_return;
 }
 
 // Step 10: entries kept in the preferences by older versions move into files; expired entries go.
@@ -203,6 +224,35 @@ QCoro::Task<> registerExampleMcpAddon()
     co_return;
 }
 
+// Entries 23 and 24: the add-ons' storage, built on first use.
+QCoro::Task<> registerAddonStorage()
+{
+    serviceLocator().registerLazy<AddonLocalDataSource>([] {
+        return std::make_unique<AddonLocalDataSource>(serviceLocator().get<StorageService>(), serviceLocator().get<SecureStorageService>());
+    });
+    serviceLocator().registerLazy<AddonRepository>(
+        [] { return std::make_unique<AddonRepositoryImpl>(serviceLocator().get<AddonLocalDataSource>()); });
+    co_return;
+}
+
+QCoro::Task<> registerWazuhAddon()
+{
+    try {
+        AddonRegistry::instance().registerAddon(std::make_shared<WazuhAddon>());
+    } catch (...) {
+        LoggerService::instance().warning(QStringLiteral("Failed to register Wazuh addon: ") + exceptionText(std::current_exception()));
+    }
+    co_return;
+}
+
+// The add-ons come back as the user left them (configuration, state; enabled ones are enabled again)
+// in the background: start-up does not wait for a server.
+QCoro::Task<> restoreAddons()
+{
+    fireAndForget(restoreStoredAddons(AddonRegistry::instance(), serviceLocator().get<AddonRepository>(), LoggerService::instance()));
+    co_return;
+}
+
 }  // namespace
 
 std::vector<StartupStep> startupSteps()
@@ -216,7 +266,9 @@ std::vector<StartupStep> startupSteps()
         {QStringLiteral("SettingsService"), initializeSettings},
         // Firebase has no Linux part.
         {QStringLiteral("UpdateService"), initializeUpdates},
-        // Here join the lazy backend services.
+        // Here join the organization, employees and files services, then the projects clients.
+        {QStringLiteral("ProjectsService"), registerProjectsService},
+        {QStringLiteral("TasksService"), registerTasksService},
         {QStringLiteral("CacheService"), registerCache},
         {QStringLiteral("HttpService"), initializeHttp},
         {QStringLiteral("SummaryDataSource"), registerSummaryDataSource},
@@ -229,8 +281,10 @@ std::vector<StartupStep> startupSteps()
         {QStringLiteral("McpAutoStart"), autoStartMcp},
         {QStringLiteral("Finish"), finish},
         {QStringLiteral("AddonRegistry"), registerAddonRegistry},
-        // Here join the add-on data source and repository.
+        {QStringLiteral("AddonStorage"), registerAddonStorage},
         {QStringLiteral("ExampleMcpAddon"), registerExampleMcpAddon},
+        {QStringLiteral("WazuhAddon"), registerWazuhAddon},
+        {QStringLiteral("RestoreAddons"), restoreAddons},
     };
 }
 

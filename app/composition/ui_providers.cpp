@@ -6,6 +6,7 @@
 #include "core/state/language_notifier.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_mode_notifier.h"
+#include "features/addons/presentation/addons_notifier.h"
 #include "features/chat/presentation/chat_notifier.h"
 #include "features/chat/presentation/gemini_tts_read_out.h"
 #include "features/chat/presentation/send_key_mode_notifier.h"
@@ -28,6 +29,7 @@ Q_IMPORT_QML_PLUGIN(Zarn_OnboardingPlugin)
 Q_IMPORT_QML_PLUGIN(Zarn_McpManagementPlugin)
 Q_IMPORT_QML_PLUGIN(Zarn_McpTesterPlugin)
 Q_IMPORT_QML_PLUGIN(Zarn_MarketplacePlugin)
+Q_IMPORT_QML_PLUGIN(Zarn_AddonsPlugin)
 
 namespace zarn {
 
@@ -58,6 +60,9 @@ void UiProviders::install()
     // The application's marketplace, unless a test installed its own.
     if (!QmlInstance<MarketplaceState>::installed())
         QmlInstance<MarketplaceState>::install(&marketplaceProvider());
+    // The application's add-ons holder, unless a test installed its own.
+    if (!QmlInstance<AddonsNotifier>::installed())
+        QmlInstance<AddonsNotifier>::install(&addonsProvider());
 }
 
 void UiProviders::setReadOut(GeminiTtsReadOut* readOut) { QmlInstance<GeminiTtsReadOut>::install(readOut); }

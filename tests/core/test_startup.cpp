@@ -9,7 +9,10 @@
 #include "core/services/mcp_installer_service.h"
 #include "core/services/mcp_marketplace_service.h"
 #include "core/services/mcp_registry_service.h"
+#include "features/addons/data/addon_local_data_source.h"
+#include "features/addons/data/addon_repository.h"
 #include "features/addons/data/custom_http_mcp_addon.h"
+#include "features/addons/data/wazuh_addon.h"
 #include "core/services/cache_service.h"
 #include "core/services/http_service.h"
 #include "core/services/settings_service.h"
@@ -18,6 +21,8 @@
 #include "core/services/update_service.h"
 #include "composition/initialize_services.h"
 #include "features/chat/data/datasources/summary_data_source.h"
+#include "features/projects/data/services/projects_service.h"
+#include "features/projects/data/services/tasks_service.h"
 #include "await_task.h"
 #include "log_capture.h"
 #include "temp_preferences.h"
@@ -56,6 +61,8 @@ private Q_SLOTS:
             QStringLiteral("Start-up step done: SettingsService"),
             QStringLiteral("UpdateService: Initialized successfully"),
             QStringLiteral("Start-up step done: UpdateService"),
+            QStringLiteral("Start-up step done: ProjectsService"),
+            QStringLiteral("Start-up step done: TasksService"),
             QStringLiteral("Start-up step done: CacheService"),
             QStringLiteral("Start-up step done: HttpService"),
             QStringLiteral("Start-up step done: SummaryDataSource"),
@@ -72,7 +79,10 @@ private Q_SLOTS:
             QStringLiteral("✓ All services initialized successfully"),
             QStringLiteral("Start-up step done: Finish"),
             QStringLiteral("Start-up step done: AddonRegistry"),
+            QStringLiteral("Start-up step done: AddonStorage"),
             QStringLiteral("Start-up step done: ExampleMcpAddon"),
+            QStringLiteral("Start-up step done: WazuhAddon"),
+            QStringLiteral("Start-up step done: RestoreAddons"),
         };
         QStringList seen;
         for (const QString& message : capture.messages())
@@ -97,6 +107,13 @@ private Q_SLOTS:
         // Built lazily, on the first summary.
         QVERIFY(serviceLocator().isRegistered<SummaryDataSource>());
         QVERIFY(!serviceLocator().isBuilt<SummaryDataSource>());
+        // The projects and tasks clients too, each over the one HTTP client.
+        QVERIFY(serviceLocator().isRegistered<ProjectsService>());
+        QVERIFY(!serviceLocator().isBuilt<ProjectsService>());
+        QVERIFY(serviceLocator().isRegistered<TasksService>());
+        QVERIFY(!serviceLocator().isBuilt<TasksService>());
+        QCOMPARE(&serviceLocator().get<ProjectsService>(), &serviceLocator().get<ProjectsService>());
+        QVERIFY(serviceLocator().isBuilt<ProjectsService>());
         QVERIFY(HttpService::instance().isInitialized());
         QCOMPARE(HttpService::instance().client().baseUrl(), SettingsService::instance().zarnBackendUrl());
 
@@ -116,6 +133,12 @@ private Q_SLOTS:
         QVERIFY(example);
         QCOMPARE(example->state(), AddonState::notInstalled);
         QCOMPARE(example->manifest(), CustomHttpMcpAddon::exampleManifest());
+        const std::shared_ptr<Addon> monitor = AddonRegistry::instance().getAddon(QStringLiteral("wazuh-siem"));
+        QVERIFY(monitor);
+        QCOMPARE(monitor->state(), AddonState::notInstalled);
+        QCOMPARE(monitor->manifest(), WazuhAddon::wazuhManifest());
+        QVERIFY(serviceLocator().isRegistered<AddonLocalDataSource>());
+        QVERIFY(serviceLocator().isRegistered<AddonRepository>());
 
         // A second run is refused.
         QVERIFY_THROWS_EXCEPTION(std::logic_error, test::awaitTask(initializeServices()));

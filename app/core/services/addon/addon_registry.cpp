@@ -94,4 +94,13 @@ QCoro::Task<> AddonRegistry::configureAddon(QString id, QVariantMap values)
     Q_EMIT changed();
 }
 
+bool AddonRegistry::restoreAddonState(const QString& id, AddonState state)
+{
+    const std::shared_ptr<Addon> addon = getAddon(id);
+    if (!addon || !addon->restoreState(state))
+        return false;
+    Q_EMIT changed();
+    return true;
+}
+
 }  // namespace zarn

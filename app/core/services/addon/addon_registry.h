@@ -31,6 +31,8 @@ public:
     QCoro::Task<> disableAddon(QString id);
     QCoro::Task<> uninstallAddon(QString id);
     QCoro::Task<> configureAddon(QString id, QVariantMap values);
+    // Addon::restoreState for a registered add-on; one event when it changed the state.
+    bool restoreAddonState(const QString& id, AddonState state);
 
 Q_SIGNALS:
     void changed();

@@ -78,6 +78,14 @@ QCoro::Task<> BaseAddonService::uninstall()
     });
 }
 
+bool BaseAddonService::restoreState(AddonState state)
+{
+    if (m_busy || m_state != AddonState::notInstalled || (state != AddonState::installed && state != AddonState::disabled))
+        return false;
+    setState(state);
+    return true;
+}
+
 QCoro::Task<> BaseAddonService::configure(QVariantMap values)
 {
     for (auto it = values.cbegin(); it != values.cend(); ++it)

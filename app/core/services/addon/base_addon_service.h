@@ -36,6 +36,10 @@ public:
     virtual QCoro::Task<> disable() = 0;
     virtual QCoro::Task<> uninstall() = 0;
     virtual QCoro::Task<> configure(QVariantMap values) = 0;
+    // Puts an add-on that is not installed back into a resting state kept from an earlier run
+    // (`installed` or `disabled`) without running its hooks; false when it is busy, already installed,
+    // or the state is not a resting one.
+    virtual bool restoreState(AddonState state) = 0;
 
 Q_SIGNALS:
     // Every state change, as it happens.
@@ -62,6 +66,7 @@ public:
     QCoro::Task<> uninstall() override;
     // Merges values into the configuration; no transition, no state change.
     QCoro::Task<> configure(QVariantMap values) override;
+    bool restoreState(AddonState state) override;
 
 protected:
     virtual QCoro::Task<bool> validateRequirements() = 0;
