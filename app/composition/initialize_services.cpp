@@ -11,6 +11,8 @@
 #include "core/services/bundled_mcp_service.h"
 #include "core/services/cache_service.h"
 #include "core/services/http_service.h"
+#include "core/services/mcp_installer_service.h"
+#include "core/services/mcp_marketplace_service.h"
 #include "core/services/mcp_registry_service.h"
 #include "core/services/multi_mcp_service.h"
 #include "core/services/settings_service.h"
@@ -161,6 +163,24 @@ QCoro::Task<> registerBundledMcp()
     co_return;
 }
 
+// The package installer, built on its first use.
+QCoro::Task<> registerMcpInstaller()
+{
+    serviceLocator().registerLazy<McpInstallerService>(
+        [] { return std::make_unique<McpInstallerService>(serviceLocator().get<LoggerService>()); });
+    co_return;
+}
+
+// The catalogue client, built on its first use, over the shared HTTP client.
+QCoro::Task<> registerMcpMarketplace()
+{
+    serviceLocator().registerLazy<McpMarketplaceService>([] {
+        return std::make_unique<McpMarketplaceService>(serviceLocator().get<LoggerService>(), serviceLocator().get<HttpService>().client(),
+                                                       serviceLocator().get<EnvironmentService>());
+    });
+    co_return;
+}
+
 // The registry of installed servers is built on its first use: at start only when the auto-start runs.
 QCoro::Task<> registerMcpRegistry()
 {
@@ -255,8 +275,9 @@ std::vector<StartupStep> startupSteps()
         {QStringLiteral("AnalyticsService"), initializeAnalytics},
         {QStringLiteral("MultiMcpService"), initializeMultiMcp},
         {QStringLiteral("BundledMcpService"), registerBundledMcp},
-        // Here join the installer and the marketplace client.
+        {QStringLiteral("McpInstallerService"), registerMcpInstaller},
         {QStringLiteral("McpRegistryService"), registerMcpRegistry},
+        {QStringLiteral("McpMarketplaceService"), registerMcpMarketplace},
         {QStringLiteral("McpAutoStart"), autoStartMcp},
         {QStringLiteral("Finish"), finish},
         {QStringLiteral("AddonRegistry"), registerAddonRegistry},

@@ -12,6 +12,7 @@
 #include "features/chat/presentation/send_key_mode_notifier.h"
 #include "features/chat/presentation/voice_input_notifier.h"
 #include "features/mcp_management/presentation/multi_mcp_notifier.h"
+#include "features/marketplace/presentation/marketplace_state.h"
 #include "features/mcp_tester/presentation/mcp_tester_notifier.h"
 #include "features/onboarding/presentation/onboarding_notifier.h"
 #include "features/onboarding/presentation/sign_in_service.h"
@@ -27,6 +28,7 @@ Q_IMPORT_QML_PLUGIN(Zarn_ChatPlugin)
 Q_IMPORT_QML_PLUGIN(Zarn_OnboardingPlugin)
 Q_IMPORT_QML_PLUGIN(Zarn_McpManagementPlugin)
 Q_IMPORT_QML_PLUGIN(Zarn_McpTesterPlugin)
+Q_IMPORT_QML_PLUGIN(Zarn_MarketplacePlugin)
 Q_IMPORT_QML_PLUGIN(Zarn_AddonsPlugin)
 
 namespace zarn {
@@ -55,6 +57,9 @@ void UiProviders::install()
     // The application's tester, unless a test installed its own.
     if (!QmlInstance<McpTesterNotifier>::installed())
         QmlInstance<McpTesterNotifier>::install(&mcpTesterProvider());
+    // The application's marketplace, unless a test installed its own.
+    if (!QmlInstance<MarketplaceState>::installed())
+        QmlInstance<MarketplaceState>::install(&marketplaceProvider());
     // The application's add-ons holder, unless a test installed its own.
     if (!QmlInstance<AddonsNotifier>::installed())
         QmlInstance<AddonsNotifier>::install(&addonsProvider());

@@ -6,6 +6,8 @@
 #include "core/services/addon/addon_registry.h"
 #include "core/services/analytics_service.h"
 #include "core/services/bundled_mcp_service.h"
+#include "core/services/mcp_installer_service.h"
+#include "core/services/mcp_marketplace_service.h"
 #include "core/services/mcp_registry_service.h"
 #include "features/addons/data/addon_local_data_source.h"
 #include "features/addons/data/addon_repository.h"
@@ -68,7 +70,9 @@ private Q_SLOTS:
             QStringLiteral("Start-up step done: AnalyticsService"),
             QStringLiteral("Start-up step done: MultiMcpService"),
             QStringLiteral("Start-up step done: BundledMcpService"),
+            QStringLiteral("Start-up step done: McpInstallerService"),
             QStringLiteral("Start-up step done: McpRegistryService"),
+            QStringLiteral("Start-up step done: McpMarketplaceService"),
             QStringLiteral("⚠ API keys not configured - skipping MCP auto-initialization"),
             QStringLiteral("MCP servers will be initialized after onboarding"),
             QStringLiteral("Start-up step done: McpAutoStart"),
@@ -117,6 +121,11 @@ private Q_SLOTS:
         QVERIFY(serviceLocator().isRegistered<BundledMcpService>());
         QVERIFY(serviceLocator().isRegistered<McpRegistryService>());
         QVERIFY(!serviceLocator().isBuilt<McpRegistryService>());
+        // The installer and the catalogue client are lazy too.
+        QVERIFY(serviceLocator().isRegistered<McpInstallerService>());
+        QVERIFY(!serviceLocator().isBuilt<McpInstallerService>());
+        QVERIFY(serviceLocator().isRegistered<McpMarketplaceService>());
+        QVERIFY(!serviceLocator().isBuilt<McpMarketplaceService>());
         QVERIFY(!capture.contains(QStringLiteral("Reloading MCP servers from registry...")));
         // The example add-on is registered, not installed.
         QCOMPARE(&serviceLocator().get<AddonRegistry>(), &AddonRegistry::instance());

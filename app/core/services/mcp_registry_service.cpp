@@ -96,7 +96,10 @@ bool McpRegistryService::isSafePathSegment(const QString& id)
         if (c.unicode() < 0x20 || c.unicode() == 0x7f || QStringLiteral("/\\:*?\"<>|").contains(c))
             return false;
     }
-    return true;
+    // Names Windows keeps for devices, with or without an extension ("CON", "nul.txt", "COM1").
+    static const QRegularExpression reserved(QStringLiteral("^(CON|PRN|AUX|NUL|COM[0-9]|LPT[0-9])(\\..*)?$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    return !reserved.match(id).hasMatch();
 }
 
 QString McpRegistryService::secureKey(const QString& packageId, const QString& variable)

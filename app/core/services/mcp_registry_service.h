@@ -66,7 +66,7 @@ public:
     static QString windowsLaunchScript(const QString& nodeCommand, const QString& entryPath);
     // The text of "run.sh": the same command for a POSIX shell, each word quoted.
     static QString shellLaunchScript(const QString& nodeCommand, const QString& entryPath);
-    // Whether an id may become a folder or file name.
+    // Whether an id may become a folder or file name (on Windows too: no device names).
     static bool isSafePathSegment(const QString& id);
     // The secure-store key of a package's variable.
     static QString secureKey(const QString& packageId, const QString& variable);
