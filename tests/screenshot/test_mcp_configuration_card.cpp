@@ -265,6 +265,12 @@ private Q_SLOTS:
         QTRY_VERIFY(find(QStringLiteral("configuration_card")));
         QVERIFY(!find(QStringLiteral("quick_setup_card")));
         QCOMPARE(find(QStringLiteral("jsonEditorField"))->property("text").toString(), m_holder->configurationText());
+        // A page opened anew starts with the loaded configuration in its editor.
+        m_router->go(QStringLiteral("/settings"));
+        QTRY_VERIFY(!find(QStringLiteral("mcp_servers_screen")));
+        m_router->go(QStringLiteral("/settings/mcp"));
+        QTRY_VERIFY(find(QStringLiteral("configuration_card")));
+        QTRY_COMPARE(find(QStringLiteral("jsonEditorField"))->property("text").toString(), m_holder->configurationText());
         QCOMPARE(textOf(QStringLiteral("configuration_counts")),
                  QStringLiteral("Loaded servers: %1 · Inputs: 1").arg(m_service->servers().size()));
         QCOMPARE(find(QStringLiteral("load_configuration"))->property("label").toString(), QStringLiteral("Replace Configuration"));

@@ -188,15 +188,17 @@ QCoro::Task<> ConfigurationCardController::runImport()
             co_return;
         }
         const BundledImport import = buildBundledImport(configs);
-        if (!provider)
+        if (!provider) {
+            setImporting(false);
             co_return;
+        }
         if (import.keyValue) {
             // Stored before the text that names it is loaded, so the server finds it at once.
             const QString inputId = QString::fromLatin1(kZarnKeyInputId);
             const bool stored = co_await provider->updateInputValue(inputId, *import.keyValue);
-            if (!self || !provider)
+            if (!self)
                 co_return;
-            if (!stored) {
+            if (!stored || !provider) {
                 setImporting(false);
                 co_return;
             }

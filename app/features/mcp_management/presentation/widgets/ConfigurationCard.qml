@@ -99,7 +99,11 @@ SectionCard {
             icon: "save"
             loading: McpServersProvider.isConfigLoading
             actionEnabled: !card.controller.importing
-            onActivated: card.controller.load()
+            onActivated: {
+                // What the tree shows, also an edit made a moment ago, is what loads.
+                editor.controller.flushPendingEdits();
+                card.controller.load();
+            }
         }
         SecondaryButton {
             objectName: "clear_configuration"
