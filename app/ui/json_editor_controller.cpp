@@ -163,6 +163,8 @@ void JsonEditorController::pasteFromClipboard()
 
 void JsonEditorController::applyTemplate(const QString& json) { change(json, Source::Other); }
 
+void JsonEditorController::replaceText(const QString& text) { change(text, Source::Other); }
+
 void JsonEditorController::clear() { change(QString(), Source::Other); }
 
 void JsonEditorController::treeEdited()

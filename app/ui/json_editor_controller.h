@@ -59,6 +59,11 @@ public:
     Q_INVOKABLE void copyToClipboard();
     Q_INVOKABLE void pasteFromClipboard();
     Q_INVOKABLE void applyTemplate(const QString& json);
+    // A tree edit not yet reported becomes the text now: the caller is about to use the text.
+    Q_INVOKABLE void flushPendingEdits() { m_tree->flushEdits(); }
+    // The caller puts another text in place of the current one (the field shows it; jsonChanged
+    // reports it like any change).
+    Q_INVOKABLE void replaceText(const QString& text);
     Q_INVOKABLE void clear();
 
 Q_SIGNALS:

@@ -208,6 +208,14 @@ QHash<int, QByteArray> JsonTreeModel::roleNames() const
 
 void JsonTreeModel::edited() { m_debounce.start(); }
 
+void JsonTreeModel::flushEdits()
+{
+    if (!m_debounce.isActive())
+        return;
+    m_debounce.stop();
+    Q_EMIT documentEdited();
+}
+
 bool JsonTreeModel::setValueText(int nodeId, const QString& text)
 {
     Node* node = byId(nodeId);

@@ -43,6 +43,8 @@ public:
 
     int editDelay() const { return m_debounce.interval(); }
     void setEditDelay(int ms);
+    // Reports an edit still waiting for its pause at once (before the caller reads the text).
+    void flushEdits();
 
     // Scalars only. A string stays a string; any other scalar takes the text as JSON ("12", "true",
     // "null", "\"x\"") and becomes a string when the text is not a JSON scalar.

@@ -392,10 +392,20 @@ private Q_SLOTS:
         QTest::qWait(120);
         QCOMPARE(reported.count(), 1);
 
+        // A caller about to read the text takes a pending edit at once.
+        model.setValueText(a, QStringLiteral("7"));
+        model.flushEdits();
+        QCOMPARE(reported.count(), 2);
+        QCOMPARE(model.document(), Json::parse(R"({"a":7})"));
+        QTest::qWait(120);
+        QCOMPARE(reported.count(), 2);
+        model.flushEdits();
+        QCOMPARE(reported.count(), 2);
+
         model.setValueText(a, QStringLiteral("9"));
         model.setDocument(Json::array());
         QTest::qWait(150);
-        QCOMPARE(reported.count(), 1);
+        QCOMPARE(reported.count(), 2);
     }
 
     // A tree edit reaches the caller as JSON text that parses again; the tree is not rebuilt for it.

@@ -12,6 +12,8 @@ RoutePage {
     id: screen
 
     readonly property string localeName: AppLocalizations.localeName
+    // Read again whenever the setting changes: the configuration card or the quick setup.
+    readonly property bool debugMode: DebugModeProvider.state
     function t(key: string): string { return McpTexts.text(key, screen.localeName) }
 
     objectName: "mcp_servers_screen"
@@ -100,12 +102,33 @@ RoutePage {
             width: Math.min(page.width - 32, 960)
             spacing: 16
 
-            // The configuration card or quick setup, and the secure inputs card, go here.
-            Item {
+            // The configuration card (debug mode) or quick setup (nothing configured), then the
+            // secure inputs.
+            ColumnLayout {
                 id: configurationSlot
                 objectName: "configuration_slot"
                 Layout.fillWidth: true
-                implicitHeight: childrenRect.height
+                spacing: 16
+                ConfigurationCard {
+                    visible: screen.debugMode
+                    Layout.fillWidth: true
+                    controller: configuration
+                    localeName: screen.localeName
+                    messageBar: messageBar
+                    onClearRequested: {
+                        clearDialog.deleteInputs = false;
+                        clearDialog.open();
+                    }
+                }
+                QuickSetupCard {
+                    visible: !screen.debugMode && !McpServersProvider.hasConfiguration
+                    Layout.fillWidth: true
+                    controller: configuration
+                }
+                SecureInputsCard {
+                    Layout.fillWidth: true
+                    inputs: secureInputs
+                }
             }
 
             SectionCard {
@@ -300,6 +323,85 @@ RoutePage {
                 }
             }
         }
+    }
+
+    ConfigurationCardController {
+        id: configuration
+        provider: McpServersProvider
+        localeName: screen.localeName
+        onNotice: (text, isError, isSuccess, durationMs) => {
+            if (isSuccess)
+                messageBar.showSuccess(text, durationMs);
+            else
+                messageBar.show(text, isError, durationMs);
+        }
+        onConfigurationError: text => {
+            configurationErrorDialog.message = text;
+            configurationErrorDialog.open();
+        }
+        onNodeRequired: (title, text) => {
+            nodeDialog.title = title;
+            nodeDialog.message = text;
+            nodeDialog.open();
+        }
+    }
+    SecureInputListModel {
+        id: secureInputs
+        provider: McpServersProvider
+        onSaved: message => messageBar.show(message, false, 2000)
+    }
+
+    SnackBar {
+        id: messageBar
+        objectName: "mcp_message_bar"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 24
+        z: 5
+    }
+
+    AlertNoticeDialog {
+        id: configurationErrorDialog
+        objectName: "configuration_error_dialog"
+        iconName: "error"
+        title: screen.t("configurationErrorTitle")
+    }
+    AlertNoticeDialog {
+        id: nodeDialog
+        objectName: "node_dialog"
+        iconName: "warning"
+    }
+
+    Dialog {
+        id: clearDialog
+        property bool deleteInputs: false
+        objectName: "clear_dialog"
+        width: Math.min(460, screen.width - 32)
+        modal: true
+        anchors.centerIn: Overlay.overlay
+        title: screen.t("clearTitle")
+        contentItem: Column {
+            spacing: 12
+            Text {
+                width: parent.width
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                text: screen.t("clearText")
+                color: AppTheme.colors.onSurface
+            }
+            CheckBox {
+                objectName: "delete_inputs"
+                width: parent.width
+                text: "Also delete stored inputs (API keys, tokens, etc.)"
+                checked: clearDialog.deleteInputs
+                onToggled: clearDialog.deleteInputs = checked
+            }
+        }
+        footer: DialogButtonBox {
+            Button { text: screen.t("cancel"); onClicked: clearDialog.reject() }
+            Button { objectName: "confirm_clear"; text: AppLocalizations.current.clear; onClicked: clearDialog.accept() }
+        }
+        onAccepted: configuration.clear(clearDialog.deleteInputs)
     }
 
     AddEditServerDialog {

@@ -49,6 +49,30 @@ const QHash<QString, Row>& table()
                                            "Contenu de la ressource copié dans le presse-papiers", "تم نسخ محتوى المورد إلى الحافظة"}},
         {QStringLiteral("cancel"), {"Cancel", "Annuler", "إلغاء"}},
         {QStringLiteral("retry"), {"Retry", "Réessayer", "إعادة المحاولة"}},
+        {QStringLiteral("configurationJson"), {"Configuration JSON", "Configuration JSON", "تكوين JSON"}},
+        {QStringLiteral("configurationHint"), {"Enter server configuration JSON", "Entrez la configuration JSON du serveur",
+                                               "أدخل تكوين الخادم JSON"}},
+        {QStringLiteral("pasteFirst"), {"Paste a configuration JSON before loading.",
+                                        "Collez une configuration JSON avant de charger.", "الصق تكوين JSON قبل التحميل."}},
+        {QStringLiteral("configurationLoaded"), {"Configuration loaded successfully!", "Configuration chargée avec succès !",
+                                                 "تم تحميل التكوين بنجاح!"}},
+        {QStringLiteral("loadConfigurationError"), {"Error loading configuration: ", "Erreur de chargement de la configuration : ",
+                                                    "خطأ في تحميل التكوين: "}},
+        {QStringLiteral("configurationErrorTitle"), {"Configuration Error", "Erreur de configuration", "خطأ في التكوين"}},
+        {QStringLiteral("clearTitle"), {"Clear configuration?", "Effacer la configuration ?", "مسح التكوين؟"}},
+        {QStringLiteral("clearText"), {"This will remove all server configurations from the JSON editor. You can load them again later.",
+                                       "Cela supprimera toutes les configurations de serveur de l'éditeur JSON. Vous pourrez les "
+                                       "charger à nouveau plus tard.",
+                                       "سيؤدي هذا إلى إزالة جميع تكوينات الخادم من محرر JSON. يمكنك تحميلها مرة أخرى لاحقًا."}},
+        {QStringLiteral("nodeTitle"), {"Node.js Required", "Node.js requis", "Node.js مطلوب"}},
+        {QStringLiteral("nodeText"), {"Bundled MCP servers require Node.js to run. Please install Node.js v20+ and restart the app.",
+                                      "Les serveurs MCP intégrés nécessitent Node.js pour fonctionner. Veuillez installer Node.js "
+                                      "v20+ et redémarrer l'application.",
+                                      "تتطلب خوادم MCP المدمجة Node.js للتشغيل. يرجى تثبيت Node.js v20+ وإعادة تشغيل التطبيق."}},
+        {QStringLiteral("nodeDownload"), {"Download from: ", "Télécharger depuis : ", "التنزيل من: "}},
+        {QStringLiteral("noBundled"), {"No bundled servers found", "Aucun serveur intégré trouvé", "لم يتم العثور على خوادم مدمجة"}},
+        {QStringLiteral("bundledError"), {"Error loading bundled servers: ", "Erreur de chargement des serveurs intégrés : ",
+                                          "خطأ في تحميل الخوادم المدمجة: "}},
     };
     return rows;
 }
@@ -88,6 +112,15 @@ QString McpTexts::promptsFound(int prompts, int servers, const QString& locale)
     if (locale.startsWith(QLatin1String("ar")))
         return QStringLiteral("تم العثور على %1 مطالبة عبر %2 خادم").arg(prompts).arg(servers);
     return QStringLiteral("Found %1 prompt(s) across %2 server(s)").arg(prompts).arg(servers);
+}
+
+QString McpTexts::bundledLoaded(int count, const QString& locale)
+{
+    if (locale.startsWith(QLatin1String("fr")))
+        return QStringLiteral("%1 serveur(s) intégré(s) chargé(s) avec succès!").arg(count);
+    if (locale.startsWith(QLatin1String("ar")))
+        return QStringLiteral("تم تحميل %1 خادم (خوادم) مدمجة بنجاح!").arg(count);
+    return QStringLiteral("Loaded %1 bundled server(s) successfully!").arg(count);
 }
 
 QString McpTexts::argumentCount(int count)

@@ -18,6 +18,7 @@ public:
     Q_INVOKABLE static QString toolsFound(int tools, int servers);
     Q_INVOKABLE static QString resourcesFound(int resources, int servers, const QString& locale);
     Q_INVOKABLE static QString promptsFound(int prompts, int servers, const QString& locale);
+    Q_INVOKABLE static QString bundledLoaded(int count, const QString& locale);
     Q_INVOKABLE static QString argumentCount(int count);
     Q_INVOKABLE static QString deleteQuestion(const QString& name);
 };

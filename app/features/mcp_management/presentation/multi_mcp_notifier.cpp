@@ -102,6 +102,14 @@ void MultiMcpNotifier::takeConnections(MultiMcpState& state) const
     state.activeServerId = m_service.activeServerId();
 }
 
+void MultiMcpNotifier::followStoredText(MultiMcpState& state) const
+{
+    // A server list changed through the dialogs or switches rewrites the stored document; the text
+    // follows it, or a later "Replace Configuration" of the old text would drop those changes.
+    if (m_service.configuration())
+        state.configurationText = m_service.configurationJson().value_or(state.configurationText);
+}
+
 void MultiMcpNotifier::refreshModels()
 {
     std::vector<ServerRow> rows;
@@ -295,8 +303,10 @@ QCoro::Task<> MultiMcpNotifier::changeServers(std::vector<McpServerConfig> serve
     } catch (...) {
         failure = std::current_exception();
     }
-    update([](MultiMcpState& s) { s.isConfigLoading = false; },
-           failure ? std::optional<QString>(textFormOf(failure)) : std::nullopt);
+    update([this](MultiMcpState& s) {
+        s.isConfigLoading = false;
+        followStoredText(s);
+    }, failure ? std::optional<QString>(textFormOf(failure)) : std::nullopt);
 }
 
 QCoro::Task<> MultiMcpNotifier::addServer(McpServerConfig server, std::optional<QString> zarnKey)
@@ -347,9 +357,11 @@ QCoro::Task<> MultiMcpNotifier::toggleServer(QString id, bool enabled)
     }
     if (failure)
         update([](MultiMcpState&) {}, textFormOf(failure));
+    else if (m_service.configurationJson().value_or(m_state.configurationText) != m_state.configurationText)
+        update([this](MultiMcpState& s) { followStoredText(s); });
 }
 
-QCoro::Task<> MultiMcpNotifier::loadConfiguration(QString text)
+QCoro::Task<bool> MultiMcpNotifier::loadConfiguration(QString text)
 {
     update([](MultiMcpState& s) { s.isConfigLoading = true; });
     std::exception_ptr failure;
@@ -360,20 +372,23 @@ QCoro::Task<> MultiMcpNotifier::loadConfiguration(QString text)
     }
     if (failure) {
         update([](MultiMcpState& s) { s.isConfigLoading = false; }, messageOf(failure));
-        co_return;
+        co_return false;
     }
     update([&](MultiMcpState& s) {
         s.isConfigLoading = false;
-        s.configurationText = text;
+        // The text as passed, unless a literal key had to move to the secure store: then its
+        // rewritten form, so that the key is not shown again.
+        s.configurationText = m_service.configurationJson().value_or(text);
         s.hasConfiguration = true;
         s.servers = m_service.servers();
         s.inputs = m_service.inputs();
         s.inputValues = m_service.inputValues();
         s.activeServerId = m_service.activeServerId();
     });
+    co_return true;
 }
 
-QCoro::Task<> MultiMcpNotifier::clearConfiguration(bool deleteInputs)
+QCoro::Task<bool> MultiMcpNotifier::clearConfiguration(bool deleteInputs)
 {
     update([](MultiMcpState& s) { s.isConfigLoading = true; });
     std::exception_ptr failure;
@@ -384,7 +399,7 @@ QCoro::Task<> MultiMcpNotifier::clearConfiguration(bool deleteInputs)
     }
     if (failure) {
         update([](MultiMcpState& s) { s.isConfigLoading = false; }, messageOf(failure));
-        co_return;
+        co_return false;
     }
     update([](MultiMcpState& s) {
         s.isConfigLoading = false;
@@ -395,6 +410,7 @@ QCoro::Task<> MultiMcpNotifier::clearConfiguration(bool deleteInputs)
         s.inputValues.clear();
         s.activeServerId.reset();
     });
+    co_return true;
 }
 
 QCoro::Task<> MultiMcpNotifier::refreshTools()
@@ -420,7 +436,7 @@ QCoro::Task<> MultiMcpNotifier::refreshTools()
     });
 }
 
-QCoro::Task<> MultiMcpNotifier::updateInputValue(QString inputId, QString value)
+QCoro::Task<bool> MultiMcpNotifier::updateInputValue(QString inputId, QString value)
 {
     std::exception_ptr failure;
     try {
@@ -430,6 +446,7 @@ QCoro::Task<> MultiMcpNotifier::updateInputValue(QString inputId, QString value)
     }
     if (failure)
         update([](MultiMcpState&) {}, textFormOf(failure));
+    co_return !failure;
 }
 
 void MultiMcpNotifier::refreshThen(const QJSValue& done)

@@ -52,10 +52,11 @@ public:
     QCoro::Task<> updateServer(QString id, McpServerConfig server, std::optional<QString> zarnKey = std::nullopt);
     QCoro::Task<> removeServer(QString id);
     QCoro::Task<> toggleServer(QString id, bool enabled);
-    QCoro::Task<> loadConfiguration(QString text);
-    QCoro::Task<> clearConfiguration(bool deleteInputs);
+    // These three hand back whether they succeeded (a failure is in `error` either way).
+    QCoro::Task<bool> loadConfiguration(QString text);
+    QCoro::Task<bool> clearConfiguration(bool deleteInputs);
     QCoro::Task<> refreshTools();
-    QCoro::Task<> updateInputValue(QString inputId, QString value);
+    QCoro::Task<bool> updateInputValue(QString inputId, QString value);
     // The server's missing inputs; an unknown server sets `error` and gives none.
     QStringList safeMissingInputs(const QString& id);
     // The same for building a card: writes no state (a write on every build would loop).
@@ -99,6 +100,7 @@ private:
     // The next state: a copy of the current one with `error` cleared (unless given) and `change` applied.
     void update(const std::function<void(MultiMcpState&)>& change, std::optional<QString> error = std::nullopt);
     void takeConnections(MultiMcpState& state) const;
+    void followStoredText(MultiMcpState& state) const;
     void refreshModels();
     // Runs `apply` with the next server list; `isConfigLoading` around it.
     QCoro::Task<> changeServers(std::vector<McpServerConfig> servers, std::optional<QString> zarnKey);

@@ -146,6 +146,7 @@ Rectangle {
 
         // Missing inputs.
         Rectangle {
+            objectName: "missing_inputs"
             visible: card.hasMissing
             Layout.fillWidth: true
             implicitHeight: missingRow.implicitHeight + 12
