@@ -183,7 +183,6 @@ private Q_SLOTS:
         ApiKeyNotifier::Dependencies deps;
         deps.secureStorage = &SecureStorageService::instance();
         deps.settings = &m_settings;
-        deps.defaultBackendUrl = QStringLiteral("https://backend.default.test");
         deps.reinitializeServers = [this]() -> QCoro::Task<> {
             ++m_reinits;
             co_await QCoro::sleepFor(std::chrono::milliseconds(30));
@@ -398,7 +397,7 @@ private Q_SLOTS:
         // Reset to the default after its confirmation.
         clickNamed(QStringLiteral("resetUrl"));
         clickNamed(QStringLiteral("confirmAction"));
-        QTRY_COMPARE(m_settings.zarnBackendUrl(), QStringLiteral("https://backend.default.test"));
+        QTRY_COMPARE(m_settings.zarnBackendUrl(), SettingsService::productionBackendUrl());
         waitForKeysPage();
         QTRY_VERIFY(!find(QStringLiteral("resetUrl")));
     }

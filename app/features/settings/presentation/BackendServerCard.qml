@@ -184,6 +184,10 @@ Rectangle {
                             font.pixelSize: AppTheme.text.bodySmall.pixelSize
                         }
                     }
+                    // Takes the room left, so that the buttons sit at the row's end.
+                    Item {
+                        Layout.fillWidth: true
+                    }
                     DialogAction {
                         objectName: "switchAccount"
                         visible: !account.active

@@ -313,10 +313,22 @@ RoutePage {
         Repeater {
             model: [{ code: "en", name: "English" }, { code: "ar", name: "العربية" }, { code: "fr", name: "Français" }]
             delegate: RadioButton {
+                id: languageRow
                 required property var modelData
                 objectName: "language_" + modelData.code
                 Layout.fillWidth: true
                 text: modelData.name
+                // Each name at the row's start, whatever its own writing direction.
+                contentItem: Text {
+                    textFormat: Text.PlainText
+                    text: languageRow.text
+                    leftPadding: languageRow.mirrored ? 0 : languageRow.indicator.width + languageRow.spacing
+                    rightPadding: languageRow.mirrored ? languageRow.indicator.width + languageRow.spacing : 0
+                    horizontalAlignment: Text.AlignLeft
+                    verticalAlignment: Text.AlignVCenter
+                    color: AppTheme.colors.onSurface
+                    font.pixelSize: AppTheme.text.bodyLarge.pixelSize
+                }
                 checked: languageDialog.current === modelData.code
                 onClicked: {
                     languageDialog.close();
