@@ -30,6 +30,7 @@ Q_IMPORT_QML_PLUGIN(Zarn_McpManagementPlugin)
 Q_IMPORT_QML_PLUGIN(Zarn_McpTesterPlugin)
 Q_IMPORT_QML_PLUGIN(Zarn_MarketplacePlugin)
 Q_IMPORT_QML_PLUGIN(Zarn_AddonsPlugin)
+Q_IMPORT_QML_PLUGIN(Zarn_SettingsPlugin)
 
 namespace zarn {
 

@@ -27,6 +27,90 @@ class AppLocalizations : public QObject {
     Q_PROPERTY(QString aiSummary READ aiSummary CONSTANT)
     Q_PROPERTY(QString aiThinking READ aiThinking CONSTANT)
     Q_PROPERTY(QString stop READ stop CONSTANT)
+    // The settings home, the shipped-servers reset, the API keys page and its backend card.
+    Q_PROPERTY(QString settingsAppearance READ settingsAppearance CONSTANT)
+    Q_PROPERTY(QString settingsTheme READ settingsTheme CONSTANT)
+    Q_PROPERTY(QString settingsLanguage READ settingsLanguage CONSTANT)
+    Q_PROPERTY(QString settingsAiConfiguration READ settingsAiConfiguration CONSTANT)
+    Q_PROPERTY(QString settingsApiKeys READ settingsApiKeys CONSTANT)
+    Q_PROPERTY(QString settingsApiKeysSubtitle READ settingsApiKeysSubtitle CONSTANT)
+    Q_PROPERTY(QString settingsSystemPrompt READ settingsSystemPrompt CONSTANT)
+    Q_PROPERTY(QString settingsSystemPromptSubtitle READ settingsSystemPromptSubtitle CONSTANT)
+    Q_PROPERTY(QString settingsSummary READ settingsSummary CONSTANT)
+    Q_PROPERTY(QString settingsSummarySubtitle READ settingsSummarySubtitle CONSTANT)
+    Q_PROPERTY(QString settingsMcpConfiguration READ settingsMcpConfiguration CONSTANT)
+    Q_PROPERTY(QString settingsMcpServer READ settingsMcpServer CONSTANT)
+    Q_PROPERTY(QString settingsMcpServerSubtitle READ settingsMcpServerSubtitle CONSTANT)
+    Q_PROPERTY(QString settingsAddons READ settingsAddons CONSTANT)
+    Q_PROPERTY(QString settingsAddonsSubtitle READ settingsAddonsSubtitle CONSTANT)
+    Q_PROPERTY(QString settingsDeveloper READ settingsDeveloper CONSTANT)
+    Q_PROPERTY(QString settingsDebugMode READ settingsDebugMode CONSTANT)
+    Q_PROPERTY(QString settingsDebugModeSubtitle READ settingsDebugModeSubtitle CONSTANT)
+    Q_PROPERTY(QString debugModeEnabled READ debugModeEnabled CONSTANT)
+    Q_PROPERTY(QString debugModeDisabled READ debugModeDisabled CONSTANT)
+    Q_PROPERTY(QString settingsShowErrorDetails READ settingsShowErrorDetails CONSTANT)
+    Q_PROPERTY(QString settingsShowErrorDetailsSubtitle READ settingsShowErrorDetailsSubtitle CONSTANT)
+    Q_PROPERTY(QString settingsResetBundledServers READ settingsResetBundledServers CONSTANT)
+    Q_PROPERTY(QString settingsResetBundledServersSubtitle READ settingsResetBundledServersSubtitle CONSTANT)
+    Q_PROPERTY(QString settingsAbout READ settingsAbout CONSTANT)
+    Q_PROPERTY(QString settingsVersion READ settingsVersion CONSTANT)
+    Q_PROPERTY(QString settingsLicenses READ settingsLicenses CONSTANT)
+    Q_PROPERTY(QString languageChangedToEnglish READ languageChangedToEnglish CONSTANT)
+    Q_PROPERTY(QString languageChangedToFrench READ languageChangedToFrench CONSTANT)
+    Q_PROPERTY(QString languageChangedToArabic READ languageChangedToArabic CONSTANT)
+    Q_PROPERTY(QString resetServersHeading READ resetServersHeading CONSTANT)
+    Q_PROPERTY(QString resetServersExplanation READ resetServersExplanation CONSTANT)
+    Q_PROPERTY(QString resetServersButton READ resetServersButton CONSTANT)
+    Q_PROPERTY(QString resetServersSuccessTitle READ resetServersSuccessTitle CONSTANT)
+    Q_PROPERTY(QString resetServersErrorTitle READ resetServersErrorTitle CONSTANT)
+    Q_PROPERTY(QString resetServersFailed READ resetServersFailed CONSTANT)
+    Q_PROPERTY(QString resetServersSuccessMessage READ resetServersSuccessMessage CONSTANT)
+    Q_PROPERTY(QString apiKeyManagementTitle READ apiKeyManagementTitle CONSTANT)
+    Q_PROPERTY(QString loadingApiKeys READ loadingApiKeys CONSTANT)
+    Q_PROPERTY(QString apiKeysInfo READ apiKeysInfo CONSTANT)
+    Q_PROPERTY(QString geminiKeyHelp READ geminiKeyHelp CONSTANT)
+    Q_PROPERTY(QString openAiKeyHelp READ openAiKeyHelp CONSTANT)
+    Q_PROPERTY(QString claudeKeyHelp READ claudeKeyHelp CONSTANT)
+    Q_PROPERTY(QString addApiKey READ addApiKey CONSTANT)
+    Q_PROPERTY(QString storedApiKeyPrefix READ storedApiKeyPrefix CONSTANT)
+    Q_PROPERTY(QString updateApiKey READ updateApiKey CONSTANT)
+    Q_PROPERTY(QString deleteLabel READ deleteLabel CONSTANT)
+    Q_PROPERTY(QString deleteAllApiKeys READ deleteAllApiKeys CONSTANT)
+    Q_PROPERTY(QString openAiKeyDialogTitle READ openAiKeyDialogTitle CONSTANT)
+    Q_PROPERTY(QString claudeKeyDialogTitle READ claudeKeyDialogTitle CONSTANT)
+    Q_PROPERTY(QString apiKeyFieldLabel READ apiKeyFieldLabel CONSTANT)
+    Q_PROPERTY(QString apiKeyFieldHint READ apiKeyFieldHint CONSTANT)
+    Q_PROPERTY(QString getApiKey READ getApiKey CONSTANT)
+    Q_PROPERTY(QString getYourKeyAt READ getYourKeyAt CONSTANT)
+    Q_PROPERTY(QString saveLabel READ saveLabel CONSTANT)
+    Q_PROPERTY(QString apiKeySaved READ apiKeySaved CONSTANT)
+    Q_PROPERTY(QString deleteApiKeyTitle READ deleteApiKeyTitle CONSTANT)
+    Q_PROPERTY(QString apiKeyDeleted READ apiKeyDeleted CONSTANT)
+    Q_PROPERTY(QString deleteApiKeyFailed READ deleteApiKeyFailed CONSTANT)
+    Q_PROPERTY(QString deleteAllApiKeysMessage READ deleteAllApiKeysMessage CONSTANT)
+    Q_PROPERTY(QString allApiKeysDeleted READ allApiKeysDeleted CONSTANT)
+    Q_PROPERTY(QString deleteAllApiKeysFailed READ deleteAllApiKeysFailed CONSTANT)
+    Q_PROPERTY(QString zarnServerTitle READ zarnServerTitle CONSTANT)
+    Q_PROPERTY(QString zarnServerSubtitle READ zarnServerSubtitle CONSTANT)
+    Q_PROPERTY(QString backendUrlLabel READ backendUrlLabel CONSTANT)
+    Q_PROPERTY(QString apiKeyNotConfigured READ apiKeyNotConfigured CONSTANT)
+    Q_PROPERTY(QString changeUrl READ changeUrl CONSTANT)
+    Q_PROPERTY(QString resetUrl READ resetUrl CONSTANT)
+    Q_PROPERTY(QString deleteAccountKey READ deleteAccountKey CONSTANT)
+    Q_PROPERTY(QString changeBackendUrlTitle READ changeBackendUrlTitle CONSTANT)
+    Q_PROPERTY(QString changeBackendUrlHelp READ changeBackendUrlHelp CONSTANT)
+    Q_PROPERTY(QString backendUrlEmpty READ backendUrlEmpty CONSTANT)
+    Q_PROPERTY(QString backendUrlWithoutScheme READ backendUrlWithoutScheme CONSTANT)
+    Q_PROPERTY(QString backendUrlInvalid READ backendUrlInvalid CONSTANT)
+    Q_PROPERTY(QString backendUrlSaved READ backendUrlSaved CONSTANT)
+    Q_PROPERTY(QString backendUrlSaveFailed READ backendUrlSaveFailed CONSTANT)
+    Q_PROPERTY(QString resetBackendUrlTitle READ resetBackendUrlTitle CONSTANT)
+    Q_PROPERTY(QString resetLabel READ resetLabel CONSTANT)
+    Q_PROPERTY(QString backendUrlReset READ backendUrlReset CONSTANT)
+    Q_PROPERTY(QString backendUrlResetFailed READ backendUrlResetFailed CONSTANT)
+    Q_PROPERTY(QString unencryptedUrlTitle READ unencryptedUrlTitle CONSTANT)
+    Q_PROPERTY(QString unencryptedUrlMessage READ unencryptedUrlMessage CONSTANT)
+    Q_PROPERTY(QString saveAnyway READ saveAnyway CONSTANT)
     // The onboarding wizard.
     Q_PROPERTY(QString onboardingTitle READ onboardingTitle CONSTANT)
     Q_PROPERTY(QString onboardingSubtitle READ onboardingSubtitle CONSTANT)
@@ -142,6 +226,92 @@ public:
     QString aiSummary() const { return text(QStringLiteral("aiSummary")); }
     QString aiThinking() const { return text(QStringLiteral("aiThinking")); }
     QString stop() const { return text(QStringLiteral("stop")); }
+    // The settings home, the shipped-servers reset, the API keys page and its backend card.
+    QString settingsAppearance() const { return text(QStringLiteral("settingsAppearance")); }
+    QString settingsTheme() const { return text(QStringLiteral("settingsTheme")); }
+    QString settingsLanguage() const { return text(QStringLiteral("settingsLanguage")); }
+    QString settingsAiConfiguration() const { return text(QStringLiteral("settingsAiConfiguration")); }
+    QString settingsApiKeys() const { return text(QStringLiteral("settingsApiKeys")); }
+    QString settingsApiKeysSubtitle() const { return text(QStringLiteral("settingsApiKeysSubtitle")); }
+    QString settingsSystemPrompt() const { return text(QStringLiteral("settingsSystemPrompt")); }
+    QString settingsSystemPromptSubtitle() const { return text(QStringLiteral("settingsSystemPromptSubtitle")); }
+    QString settingsSummary() const { return text(QStringLiteral("settingsSummary")); }
+    QString settingsSummarySubtitle() const { return text(QStringLiteral("settingsSummarySubtitle")); }
+    QString settingsMcpConfiguration() const { return text(QStringLiteral("settingsMcpConfiguration")); }
+    QString settingsMcpServer() const { return text(QStringLiteral("settingsMcpServer")); }
+    QString settingsMcpServerSubtitle() const { return text(QStringLiteral("settingsMcpServerSubtitle")); }
+    QString settingsAddons() const { return text(QStringLiteral("settingsAddons")); }
+    QString settingsAddonsSubtitle() const { return text(QStringLiteral("settingsAddonsSubtitle")); }
+    QString settingsDeveloper() const { return text(QStringLiteral("settingsDeveloper")); }
+    QString settingsDebugMode() const { return text(QStringLiteral("settingsDebugMode")); }
+    QString settingsDebugModeSubtitle() const { return text(QStringLiteral("settingsDebugModeSubtitle")); }
+    QString debugModeEnabled() const { return text(QStringLiteral("debugModeEnabled")); }
+    QString debugModeDisabled() const { return text(QStringLiteral("debugModeDisabled")); }
+    QString settingsShowErrorDetails() const { return text(QStringLiteral("settingsShowErrorDetails")); }
+    QString settingsShowErrorDetailsSubtitle() const { return text(QStringLiteral("settingsShowErrorDetailsSubtitle")); }
+    QString settingsResetBundledServers() const { return text(QStringLiteral("settingsResetBundledServers")); }
+    QString settingsResetBundledServersSubtitle() const { return text(QStringLiteral("settingsResetBundledServersSubtitle")); }
+    QString settingsAbout() const { return text(QStringLiteral("settingsAbout")); }
+    QString settingsVersion() const { return text(QStringLiteral("settingsVersion")); }
+    QString settingsLicenses() const { return text(QStringLiteral("settingsLicenses")); }
+    QString languageChangedToEnglish() const { return text(QStringLiteral("languageChangedToEnglish")); }
+    QString languageChangedToFrench() const { return text(QStringLiteral("languageChangedToFrench")); }
+    QString languageChangedToArabic() const { return text(QStringLiteral("languageChangedToArabic")); }
+    QString resetServersHeading() const { return text(QStringLiteral("resetServersHeading")); }
+    QString resetServersExplanation() const { return text(QStringLiteral("resetServersExplanation")); }
+    QString resetServersButton() const { return text(QStringLiteral("resetServersButton")); }
+    QString resetServersSuccessTitle() const { return text(QStringLiteral("resetServersSuccessTitle")); }
+    QString resetServersErrorTitle() const { return text(QStringLiteral("resetServersErrorTitle")); }
+    QString resetServersFailed() const { return text(QStringLiteral("resetServersFailed")); }
+    QString resetServersSuccessMessage() const { return text(QStringLiteral("resetServersSuccessMessage")); }
+    QString apiKeyManagementTitle() const { return text(QStringLiteral("apiKeyManagementTitle")); }
+    QString loadingApiKeys() const { return text(QStringLiteral("loadingApiKeys")); }
+    QString apiKeysInfo() const { return text(QStringLiteral("apiKeysInfo")); }
+    QString geminiKeyHelp() const { return text(QStringLiteral("geminiKeyHelp")); }
+    QString openAiKeyHelp() const { return text(QStringLiteral("openAiKeyHelp")); }
+    QString claudeKeyHelp() const { return text(QStringLiteral("claudeKeyHelp")); }
+    QString addApiKey() const { return text(QStringLiteral("addApiKey")); }
+    QString storedApiKeyPrefix() const { return text(QStringLiteral("storedApiKeyPrefix")); }
+    QString updateApiKey() const { return text(QStringLiteral("updateApiKey")); }
+    QString deleteLabel() const { return text(QStringLiteral("deleteLabel")); }
+    QString deleteAllApiKeys() const { return text(QStringLiteral("deleteAllApiKeys")); }
+    QString openAiKeyDialogTitle() const { return text(QStringLiteral("openAiKeyDialogTitle")); }
+    QString claudeKeyDialogTitle() const { return text(QStringLiteral("claudeKeyDialogTitle")); }
+    QString apiKeyFieldLabel() const { return text(QStringLiteral("apiKeyFieldLabel")); }
+    QString apiKeyFieldHint() const { return text(QStringLiteral("apiKeyFieldHint")); }
+    QString getApiKey() const { return text(QStringLiteral("getApiKey")); }
+    QString getYourKeyAt() const { return text(QStringLiteral("getYourKeyAt")); }
+    QString saveLabel() const { return text(QStringLiteral("saveLabel")); }
+    QString apiKeySaved() const { return text(QStringLiteral("apiKeySaved")); }
+    QString deleteApiKeyTitle() const { return text(QStringLiteral("deleteApiKeyTitle")); }
+    Q_INVOKABLE QString deleteApiKeyMessage(const QString& value) const { return text(QStringLiteral("deleteApiKeyMessage")).arg(value); }
+    QString apiKeyDeleted() const { return text(QStringLiteral("apiKeyDeleted")); }
+    QString deleteApiKeyFailed() const { return text(QStringLiteral("deleteApiKeyFailed")); }
+    QString deleteAllApiKeysMessage() const { return text(QStringLiteral("deleteAllApiKeysMessage")); }
+    QString allApiKeysDeleted() const { return text(QStringLiteral("allApiKeysDeleted")); }
+    QString deleteAllApiKeysFailed() const { return text(QStringLiteral("deleteAllApiKeysFailed")); }
+    QString zarnServerTitle() const { return text(QStringLiteral("zarnServerTitle")); }
+    QString zarnServerSubtitle() const { return text(QStringLiteral("zarnServerSubtitle")); }
+    QString backendUrlLabel() const { return text(QStringLiteral("backendUrlLabel")); }
+    QString apiKeyNotConfigured() const { return text(QStringLiteral("apiKeyNotConfigured")); }
+    QString changeUrl() const { return text(QStringLiteral("changeUrl")); }
+    QString resetUrl() const { return text(QStringLiteral("resetUrl")); }
+    QString deleteAccountKey() const { return text(QStringLiteral("deleteAccountKey")); }
+    QString changeBackendUrlTitle() const { return text(QStringLiteral("changeBackendUrlTitle")); }
+    QString changeBackendUrlHelp() const { return text(QStringLiteral("changeBackendUrlHelp")); }
+    QString backendUrlEmpty() const { return text(QStringLiteral("backendUrlEmpty")); }
+    QString backendUrlWithoutScheme() const { return text(QStringLiteral("backendUrlWithoutScheme")); }
+    QString backendUrlInvalid() const { return text(QStringLiteral("backendUrlInvalid")); }
+    QString backendUrlSaved() const { return text(QStringLiteral("backendUrlSaved")); }
+    QString backendUrlSaveFailed() const { return text(QStringLiteral("backendUrlSaveFailed")); }
+    QString resetBackendUrlTitle() const { return text(QStringLiteral("resetBackendUrlTitle")); }
+    Q_INVOKABLE QString resetBackendUrlMessage(const QString& value) const { return text(QStringLiteral("resetBackendUrlMessage")).arg(value); }
+    QString resetLabel() const { return text(QStringLiteral("resetLabel")); }
+    QString backendUrlReset() const { return text(QStringLiteral("backendUrlReset")); }
+    QString backendUrlResetFailed() const { return text(QStringLiteral("backendUrlResetFailed")); }
+    QString unencryptedUrlTitle() const { return text(QStringLiteral("unencryptedUrlTitle")); }
+    QString unencryptedUrlMessage() const { return text(QStringLiteral("unencryptedUrlMessage")); }
+    QString saveAnyway() const { return text(QStringLiteral("saveAnyway")); }
     // The chat screen and its empty state.
     QString chatTitle() const { return text(QStringLiteral("chatTitle")); }
     QString keyboardShortcuts() const { return text(QStringLiteral("keyboardShortcuts")); }

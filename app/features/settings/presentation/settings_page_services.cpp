@@ -1,0 +1,42 @@
+#include "settings_page_services.h"
+
+#include "core/services/settings_service.h"
+#include "core/services/storage_service.h"
+#include "core/services/update_service.h"
+#include "core/state/error_details_notifier.h"
+
+#include <optional>
+
+namespace zarn {
+
+namespace {
+
+std::optional<SettingsPageServices>& slot()
+{
+    static std::optional<SettingsPageServices> services;
+    return services;
+}
+
+// The application's own, for a process whose composition installed none.
+SettingsPageServices processServices()
+{
+    SettingsPageServices services;
+    services.settings = &SettingsService::instance();
+    services.preferences = &StorageService::instance();
+    services.errorDetails = &showErrorDetailsProvider();
+    services.checkForUpdates = [] { return UpdateService::instance().checkForUpdates(false); };
+    return services;
+}
+
+}  // namespace
+
+void SettingsPageServices::install(SettingsPageServices services) { slot() = std::move(services); }
+
+const SettingsPageServices& SettingsPageServices::installed()
+{
+    if (!slot())
+        slot() = processServices();
+    return *slot();
+}
+
+}  // namespace zarn
