@@ -9,6 +9,7 @@
 #include "features/chat/presentation/chat_notifier.h"
 #include "features/chat/presentation/gemini_tts_read_out.h"
 #include "features/chat/presentation/send_key_mode_notifier.h"
+#include "features/chat/presentation/summary_settings_notifier.h"
 #include "features/chat/presentation/voice_input_notifier.h"
 #include "features/mcp_management/presentation/multi_mcp_notifier.h"
 #include "features/mcp_tester/presentation/mcp_tester_notifier.h"
@@ -26,6 +27,7 @@ Q_IMPORT_QML_PLUGIN(Zarn_ChatPlugin)
 Q_IMPORT_QML_PLUGIN(Zarn_OnboardingPlugin)
 Q_IMPORT_QML_PLUGIN(Zarn_McpManagementPlugin)
 Q_IMPORT_QML_PLUGIN(Zarn_McpTesterPlugin)
+Q_IMPORT_QML_PLUGIN(Zarn_SettingsPlugin)
 
 namespace zarn {
 
@@ -77,6 +79,11 @@ void UiProviders::setOnboarding(OnboardingNotifier* onboarding, SignInService* s
 }
 
 void UiProviders::setMcpServers(MultiMcpNotifier* servers) { QmlInstance<MultiMcpNotifier>::install(servers); }
+
+void UiProviders::setSummarySettings(SummarySettingsNotifier* settings)
+{
+    QmlInstance<SummarySettingsNotifier>::install(settings);
+}
 
 void UiProviders::expose(QQmlEngine* engine)
 {
