@@ -88,7 +88,7 @@ RoutePage {
                 id: list
                 x: 24
                 y: 24
-                width: Math.min(page.width - 48, 900)
+                width: page.width - 48
                 spacing: 4
 
                 SectionTitle { text: screen.t("speechRecognition") }

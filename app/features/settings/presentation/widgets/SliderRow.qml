@@ -5,7 +5,7 @@ import Zarn.Ui
 
 // An icon, a title, its description, the value label in bold at the end, and the slider under them.
 // Every step while dragging emits `moved` with the new value; the shown value follows `value`.
-ColumnLayout {
+Item {
     id: row
 
     property string iconName
@@ -18,53 +18,61 @@ ColumnLayout {
     signal moved(real value)
 
     Layout.fillWidth: true
-    spacing: 0
+    implicitHeight: column.implicitHeight
 
-    RowLayout {
-        Layout.fillWidth: true
-        spacing: 16
-        Icon { name: row.iconName; color: AppTheme.colors.onSurfaceVariant }
-        ColumnLayout {
+    ColumnLayout {
+        id: column
+        anchors.left: parent.left
+        anchors.right: parent.right
+        spacing: 0
+
+        RowLayout {
             Layout.fillWidth: true
-            spacing: 2
+            Layout.topMargin: 8
+            spacing: 16
+            Icon { name: row.iconName; color: AppTheme.colors.onSurfaceVariant }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                Text {
+                    textFormat: Text.PlainText
+                    Layout.fillWidth: true
+                    text: row.title
+                    color: AppTheme.colors.onSurface
+                    font.pixelSize: 16
+                }
+                Text {
+                    textFormat: Text.PlainText
+                    Layout.fillWidth: true
+                    text: row.description
+                    color: AppTheme.colors.onSurfaceVariant
+                    font.pixelSize: 13
+                    wrapMode: Text.Wrap
+                }
+            }
             Text {
                 textFormat: Text.PlainText
-                Layout.fillWidth: true
-                text: row.title
+                objectName: "valueLabel"
+                text: row.valueLabel
                 color: AppTheme.colors.onSurface
-                font.pixelSize: 16
-            }
-            Text {
-                textFormat: Text.PlainText
-                Layout.fillWidth: true
-                text: row.description
-                color: AppTheme.colors.onSurfaceVariant
-                font.pixelSize: 13
-                wrapMode: Text.Wrap
+                font.weight: Font.Bold
             }
         }
-        Text {
-            textFormat: Text.PlainText
-            objectName: "valueLabel"
-            text: row.valueLabel
-            color: AppTheme.colors.onSurface
-            font.weight: Font.Bold
-        }
-    }
-    Slider {
-        id: slider
-        objectName: "slider"
-        Layout.fillWidth: true
-        from: row.from
-        to: row.to
-        // Steps of 0.1: (maximum - minimum) × 10 divisions.
-        stepSize: (row.to - row.from) / Math.round((row.to - row.from) * 10)
-        snapMode: Slider.SnapAlways
-        value: row.value
-        onMoved: {
-            const next = Math.round(slider.value * 10) / 10;
-            slider.value = Qt.binding(() => row.value);
-            row.moved(next);
+        Slider {
+            id: slider
+            objectName: "slider"
+            Layout.fillWidth: true
+            from: row.from
+            to: row.to
+            // Steps of 0.1: (maximum - minimum) × 10 divisions.
+            stepSize: (row.to - row.from) / Math.round((row.to - row.from) * 10)
+            snapMode: Slider.SnapAlways
+            value: row.value
+            onMoved: {
+                const next = Math.round(slider.value * 10) / 10;
+                slider.value = Qt.binding(() => row.value);
+                row.moved(next);
+            }
         }
     }
 }
