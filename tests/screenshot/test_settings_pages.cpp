@@ -268,6 +268,17 @@ private Q_SLOTS:
         QVERIFY(find(QStringLiteral("ttsLanguage"))->property("subtitle").toString().endsWith(QStringLiteral("Current: English")));
         shoot(QStringLiteral("voice-en"));
 
+        // The language dialog: the stored "en-US" has its radio on; choosing French stores "fr_FR".
+        click(find(QStringLiteral("ttsLanguage")));
+        QTRY_VERIFY(findOverlay(QStringLiteral("language_fr_FR")));
+        QVERIFY(find(QStringLiteral("radio"), findOverlay(QStringLiteral("language_en_US")))->property("checked").toBool());
+        shoot(QStringLiteral("voice-language-dialog"));
+        clickOverlay(QStringLiteral("language_fr_FR"));
+        QTRY_VERIFY(find(QStringLiteral("ttsLanguage"))->property("subtitle").toString().endsWith(QStringLiteral("Current: Français")));
+        QCOMPARE(m_voice->ttsLanguage(), QStringLiteral("fr_FR"));
+        QTRY_VERIFY(!findOverlay(QStringLiteral("language_fr_FR")));
+        QTest::qWait(300);
+
         // The rate at its lowest.
         m_voice->changeSetting(QStringLiteral("ttsRate"), 0.1);
         QTRY_COMPARE(textOf(QStringLiteral("valueLabel"), find(QStringLiteral("rateRow"))), QStringLiteral("10%"));

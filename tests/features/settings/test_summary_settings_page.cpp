@@ -6,6 +6,7 @@
 #include "core/logging/logger_service.h"
 #include "core/services/storage_service.h"
 #include "features/chat/presentation/summary_settings_notifier.h"
+#include "features/settings/presentation/settings_page_texts.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -152,6 +153,19 @@ private Q_SLOTS:
         QCOMPARE(rows[6].toMap()["id"].toString(), QStringLiteral("arabic_saudi"));
         QCOMPARE(page.styles()[1].toMap()["description"].toString(), QStringLiteral("Professional, structured tone"));
         QCOMPARE(page.lengths()[2].toMap()["label"].toString(), QStringLiteral("Long"));
+    }
+
+    void pageTextsInThreeLanguages()
+    {
+        for (const QString& key : SettingsPageTexts::keys()) {
+            const QString en = SettingsPageTexts::text(key, "en");
+            QVERIFY2(!en.isEmpty() && !SettingsPageTexts::text(key, "fr").isEmpty(), qPrintable(key));
+            // Arabic always differs from English (French may not: "Volume").
+            QVERIFY2(SettingsPageTexts::text(key, "ar") != en, qPrintable(key));
+        }
+        QCOMPARE(SettingsPageTexts::format("dialectDeleted", "fr", "Casa"), QStringLiteral("Casa supprimé"));
+        QCOMPARE(SettingsPageTexts::format("summaryLoadFailed", "en", "disk full"),
+                 QStringLiteral("Failed to load settings: disk full"));
     }
 };
 

@@ -43,13 +43,11 @@ void VoiceNotifier::setState(VoiceState next)
         Q_EMIT settingsChanged();
 }
 
-void VoiceNotifier::update(const std::function<void(VoiceState&)>& change, bool keepTextAndError)
+void VoiceNotifier::update(const std::function<void(VoiceState&)>& change)
 {
     VoiceState next = m_state;
-    if (!keepTextAndError) {
-        next.currentText.reset();
-        next.error.reset();
-    }
+    next.currentText.reset();
+    next.error.reset();
     change(next);
     setState(std::move(next));
 }

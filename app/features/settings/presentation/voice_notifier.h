@@ -128,7 +128,7 @@ private:
     QCoro::Task<> drainWrites();
     // The copy rule: fields not changed keep their value, except currentText and error, which
     // become none unless set.
-    void update(const std::function<void(VoiceState&)>& change, bool keepTextAndError = false);
+    void update(const std::function<void(VoiceState&)>& change);
     void setState(VoiceState next);
 
     std::shared_ptr<VoiceRepository> m_repository;

@@ -57,12 +57,14 @@ AlertDialogView {
                         spacing: 0
                         Text {
                             textFormat: Text.PlainText
+                            Layout.fillWidth: true
                             text: languageRow.modelData.nativeName
                             color: AppTheme.colors.onSurface
                             font.pixelSize: 16
                         }
                         Text {
                             textFormat: Text.PlainText
+                            Layout.fillWidth: true
                             text: languageRow.modelData.name
                             color: AppTheme.colors.onSurfaceVariant
                             font.pixelSize: 13
