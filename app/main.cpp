@@ -16,6 +16,7 @@
 #include "features/chat/presentation/voice_input_notifier.h"
 #include "platform/linux_audio_recorder.h"
 #include "features/chat/presentation/send_key_mode_notifier.h"
+#include "features/chat/presentation/summary_settings_notifier.h"
 #include "composition/initialize_services.h"
 #include "core/startup/startup_failure_window.h"
 #include "app_entry.h"
@@ -168,6 +169,14 @@ QCoro::Task<> start(QQmlApplicationEngine* engine, SingleInstanceDeepLinks* link
         auto* signIn = new SignInService(links, std::make_shared<DesktopUrlLauncher>(),
                                          EnvironmentService::instance().portalUrl(), &LoggerService::instance(), providers);
         providers->setOnboarding(onboarding, signIn);
+    }
+    // One live summary settings holder: a change on the summary page applies to the next reply and
+    // read-out at once.
+    {
+        auto* summarySettings = new SummarySettingsNotifier(providers);
+        chatProvider().setSummarySettingsSource(summarySettings);
+        geminiTtsProvider().setSummarySettingsSource(summarySettings);
+        providers->setSummarySettings(summarySettings);
     }
     providers->setMcpServers(new MultiMcpNotifier(MultiMcpService::instance(), SecureStorageService::instance(), providers));
     // The router lives as long as the root view; its first navigation goes to "/" through the gate.

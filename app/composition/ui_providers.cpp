@@ -10,6 +10,7 @@
 #include "features/chat/presentation/chat_notifier.h"
 #include "features/chat/presentation/gemini_tts_read_out.h"
 #include "features/chat/presentation/send_key_mode_notifier.h"
+#include "features/chat/presentation/summary_settings_notifier.h"
 #include "features/chat/presentation/voice_input_notifier.h"
 #include "features/mcp_management/presentation/multi_mcp_notifier.h"
 #include "features/marketplace/presentation/marketplace_state.h"
@@ -88,6 +89,11 @@ void UiProviders::setOnboarding(OnboardingNotifier* onboarding, SignInService* s
 }
 
 void UiProviders::setMcpServers(MultiMcpNotifier* servers) { QmlInstance<MultiMcpNotifier>::install(servers); }
+
+void UiProviders::setSummarySettings(SummarySettingsNotifier* settings)
+{
+    QmlInstance<SummarySettingsNotifier>::install(settings);
+}
 
 void UiProviders::expose(QQmlEngine* engine)
 {

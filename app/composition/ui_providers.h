@@ -19,6 +19,7 @@ class MultiMcpNotifier;
 class OnboardingNotifier;
 class SignInService;
 class SendKeyModeNotifier;
+class SummarySettingsNotifier;
 class SystemAppearance;
 class ThemeModeNotifier;
 class VoiceInputNotifier;
@@ -59,6 +60,8 @@ public:
     void setOnboarding(OnboardingNotifier* onboarding, SignInService* signIn);
     // The MCP servers screen's state holder.
     void setMcpServers(MultiMcpNotifier* servers);
+    // The live summary settings holder (the summary page, the chat and the read-outs share it).
+    void setSummarySettings(SummarySettingsNotifier* settings);
 
     // Installs these providers' objects as the ones every QML engine of the process sees, and
     // prepares `engine`.

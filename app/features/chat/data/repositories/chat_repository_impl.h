@@ -32,7 +32,9 @@ public:
 
     // The custom prompt when switched on and not empty, else the built-in one.
     QString effectiveSystemPrompt() const;
+    // The text of the asset below, read once.
     static const QString& defaultSystemPrompt();
+    static constexpr const char* kDefaultSystemPromptAsset = ":/assets/prompts/default.system.prompt.md";
     // The failure of a reply whose stream ended before the model finished it.
     static QString cutOffText();
     // A tool's result as one text: text items as they are, other items bracketed in the plain map

@@ -1,0 +1,173 @@
+// The summary settings page's view of the live holder: serialised changes, the inert state while
+// summaries are off, custom dialects across restarts, reset.
+#include "features/settings/presentation/summary_settings_page.h"
+
+#include "await_task.h"
+#include "core/logging/logger_service.h"
+#include "core/services/storage_service.h"
+#include "features/chat/presentation/summary_settings_notifier.h"
+#include "features/settings/presentation/settings_page_texts.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zarn;
+using namespace zarn::test;
+
+class TestSummarySettingsPage : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<StorageService> m_storage;
+
+    std::unique_ptr<SummarySettingsNotifier> holder()
+    {
+        auto notifier = std::make_unique<SummarySettingsNotifier>(*m_storage, LoggerService::instance());
+        awaitTask(notifier->future());
+        return notifier;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { LoggerService::instance().setConsoleEnabled(false); }
+
+    void init()
+    {
+        QFile::remove(m_dir.filePath("prefs.json"));
+        m_storage = std::make_unique<StorageService>(m_dir.filePath("prefs.json"));
+        awaitTask(m_storage->init());
+    }
+
+    void quickChangesNeverOverwriteEachOther()
+    {
+        auto live = holder();
+        SummarySettingsPage page(live.get());
+        page.setSwitch("autoGenerateEnabled", false);
+        page.setStyle(2);
+        page.setLength(0);
+        page.setSwitch("allowManualGeneration", true);
+        page.selectDialect("french_fr");
+        awaitTask(page.settled());
+        const SummarySettingsEntity stored = *holder()->state().value();
+        QVERIFY(!stored.autoGenerateEnabled);
+        QCOMPARE(stored.style, SummaryStyle::technical);
+        QCOMPARE(stored.length, SummaryLength::shortLength);
+        QVERIFY(stored.allowManualGeneration);
+        QCOMPARE(stored.selectedDialectId, QStringLiteral("french_fr"));
+        QCOMPARE(page.style(), 2);
+    }
+
+    void everythingButTheMasterSwitchIsInertWhileOff()
+    {
+        auto live = holder();
+        SummarySettingsPage page(live.get());
+        page.setSwitch("showSummaries", false);
+        page.setSwitch("smartReadIntegration", false);
+        page.setStyle(3);
+        page.selectDialect("arabic_saudi");
+        page.addDialect("Mine", "Speak like me", "", "", "");
+        awaitTask(page.settled());
+        SummarySettingsEntity s = *live->state().value();
+        QVERIFY(!s.showSummaries);
+        QVERIFY(s.smartReadIntegration);
+        QCOMPARE(s.style, SummaryStyle::conversational);
+        QCOMPARE(s.selectedDialectId, QStringLiteral("english_us"));
+        QVERIFY(s.customDialects.isEmpty());
+        // The prompt editor's save still works, and the master switch turns things back on.
+        QVERIFY(!page.saveCustomPrompt("   "));
+        QVERIFY(page.saveCustomPrompt("  Be short. "));
+        page.setSwitch("showSummaries", true);
+        page.setStyle(3);
+        awaitTask(page.settled());
+        s = *live->state().value();
+        QCOMPARE(s.customSummaryPrompt, QStringLiteral("Be short."));
+        QCOMPARE(s.style, SummaryStyle::casual);
+    }
+
+    void customDialectsSurviveARestart()
+    {
+        QString id;
+        {
+            auto live = holder();
+            SummarySettingsPage page(live.get());
+            QSignalSpy saved(&page, &SummarySettingsPage::dialectSaved);
+            page.addDialect("  Casablanca ", " Speak Darija ", " ", "Latin letters", "");
+            awaitTask(page.settled());
+            QCOMPARE(saved.size(), 1);
+            QVERIFY(saved[0][0].toBool() && saved[0][1].toBool());
+            QCOMPARE(page.customDialects().size(), 1);
+            const QVariantMap added = page.customDialects()[0].toMap();
+            id = added["id"].toString();
+            QCOMPARE(added["name"].toString(), QStringLiteral("Casablanca"));
+            QCOMPARE(added["description"].toString(), QString());
+            QCOMPARE(page.selectedDialectId(), QStringLiteral("english_us"));
+            page.selectDialect(id);
+            page.editDialect(id, "Casa", "Speak Darija, briefly", "", "", "Moroccan humour");
+            awaitTask(page.settled());
+        }
+        {
+            auto live = holder();
+            SummarySettingsPage page(live.get());
+            QCOMPARE(page.customDialects().size(), 1);
+            const QVariantMap edited = page.customDialects()[0].toMap();
+            QCOMPARE(edited["id"].toString(), id);
+            QCOMPARE(edited["name"].toString(), QStringLiteral("Casa"));
+            // An emptied optional text clears it.
+            QCOMPARE(edited["scriptHint"].toString(), QString());
+            QCOMPARE(edited["culturalContext"].toString(), QStringLiteral("Moroccan humour"));
+            QCOMPARE(page.selectedDialectId(), id);
+            QSignalSpy deleted(&page, &SummarySettingsPage::dialectDeleted);
+            page.deleteDialect(id, "Casa");
+            awaitTask(page.settled());
+            QCOMPARE(deleted.size(), 1);
+            QVERIFY(deleted[0][0].toBool());
+        }
+        auto live = holder();
+        QVERIFY(live->state().value()->customDialects.isEmpty());
+        QCOMPARE(live->state().value()->selectedDialectId, QStringLiteral("english_us"));
+    }
+
+    void resetRestoresTheDefaults()
+    {
+        auto live = holder();
+        SummarySettingsPage page(live.get());
+        page.addDialect("Mine", "Rules", "", "", "");
+        page.setStyle(1);
+        page.saveCustomPrompt("Custom");
+        page.setSwitch("showSummaries", false);
+        page.resetToDefaults();
+        awaitTask(page.settled());
+        QCOMPARE(*live->state().value(), SummarySettingsEntity{});
+        QCOMPARE(*m_storage->getString(SummarySettingsNotifier::kCustomDialects), QStringLiteral("[]"));
+        QVERIFY(!m_storage->getString(SummarySettingsNotifier::kCustomPrompt));
+    }
+
+    void builtInRowsInTheirOrder()
+    {
+        auto live = holder();
+        SummarySettingsPage page(live.get());
+        const QVariantList rows = page.builtInDialects();
+        QCOMPARE(rows.size(), 7);
+        QCOMPARE(rows[0].toMap()["id"].toString(), QStringLiteral("moroccan_darija"));
+        QCOMPARE(rows[6].toMap()["id"].toString(), QStringLiteral("arabic_saudi"));
+        QCOMPARE(page.styles()[1].toMap()["description"].toString(), QStringLiteral("Professional, structured tone"));
+        QCOMPARE(page.lengths()[2].toMap()["label"].toString(), QStringLiteral("Long"));
+    }
+
+    void pageTextsInThreeLanguages()
+    {
+        for (const QString& key : SettingsPageTexts::keys()) {
+            const QString en = SettingsPageTexts::text(key, "en");
+            QVERIFY2(!en.isEmpty() && !SettingsPageTexts::text(key, "fr").isEmpty(), qPrintable(key));
+            // Arabic always differs from English (French may not: "Volume").
+            QVERIFY2(SettingsPageTexts::text(key, "ar") != en, qPrintable(key));
+        }
+        QCOMPARE(SettingsPageTexts::format("dialectDeleted", "fr", "Casa"), QStringLiteral("Casa supprimé"));
+        QCOMPARE(SettingsPageTexts::format("summaryLoadFailed", "en", "disk full"),
+                 QStringLiteral("Failed to load settings: disk full"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSummarySettingsPage)
+#include "test_summary_settings_page.moc"
