@@ -359,7 +359,6 @@ RoutePage {
 
     StageSheet {
         id: stageSheet
-        width: screen.width
         onChosen: (stageName) => holder.updateStage(stageName)
     }
 

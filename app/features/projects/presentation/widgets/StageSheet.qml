@@ -19,6 +19,7 @@ Drawer {
     }
 
     edge: Qt.BottomEdge
+    width: Overlay.overlay ? Overlay.overlay.width : 0
     height: column.implicitHeight + 48
     background: Rectangle {
         color: AppTheme.colors.surfaceContainerLow
