@@ -214,6 +214,17 @@ private Q_SLOTS:
         QTRY_COMPARE(m_router->location(), QStringLiteral("/projects/p3"));
     }
 
+    void loadingShowsTheFilterBar()
+    {
+        m_fake.on("GET", QStringLiteral("/api/v1/projects"), FakeBackendReply::json(listEnvelope(threeProjects())).after(1500));
+        openPage(QStringLiteral("/projects"), QStringLiteral("projectsScreen"));
+        QTRY_VERIFY(find(QStringLiteral("projectsLoading")));
+        QVERIFY(find(QStringLiteral("projectSearch"), find(QStringLiteral("projectsLoading"))));
+        QVERIFY(find(QStringLiteral("fabNewProject")));
+        shoot(QStringLiteral("loading"));
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("projectCard_p1")), 5000);
+    }
+
     void retryAfterAFailure()
     {
         m_fake.enqueue("GET", QStringLiteral("/api/v1/projects"), FakeBackendReply::error(500, QStringLiteral("Database down")));
