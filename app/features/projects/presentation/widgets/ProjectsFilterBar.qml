@@ -18,6 +18,7 @@ RowLayout {
         objectName: "projectSearch"
         Layout.fillWidth: true
         Layout.minimumWidth: 160
+        Layout.preferredWidth: 200
         placeholderText: "Search projects..."
         leftPadding: 40
         text: bar.holder.searchQuery
@@ -33,7 +34,10 @@ RowLayout {
     }
 
     Flickable {
-        Layout.preferredWidth: Math.min(chips.implicitWidth, bar.width * 0.45)
+        // Its chips' width when there is room; it scrolls when narrower.
+        Layout.preferredWidth: chips.implicitWidth
+        Layout.maximumWidth: chips.implicitWidth
+        Layout.minimumWidth: 80
         Layout.preferredHeight: chips.implicitHeight
         contentWidth: chips.implicitWidth
         flickableDirection: Flickable.HorizontalFlick
