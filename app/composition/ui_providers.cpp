@@ -32,6 +32,7 @@ Q_IMPORT_QML_PLUGIN(Zarn_McpTesterPlugin)
 Q_IMPORT_QML_PLUGIN(Zarn_MarketplacePlugin)
 Q_IMPORT_QML_PLUGIN(Zarn_AddonsPlugin)
 Q_IMPORT_QML_PLUGIN(Zarn_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Zarn_ProjectsPlugin)
 
 namespace zarn {
 

@@ -94,6 +94,13 @@ public:
     FakeBackendRequest lastRequest() const { return m_requests.isEmpty() ? FakeBackendRequest{} : m_requests.last(); }
     QList<FakeBackendRequest> requestsTo(const QByteArray& method, const QString& rawPath) const;
     void clearRequests() { m_requests.clear(); }
+    // Forgets every route, queued reply and request (the fallback stays).
+    void reset()
+    {
+        m_standing.clear();
+        m_queued.clear();
+        m_requests.clear();
+    }
 
 private:
     void handle(const TestHttpRequest& request, std::shared_ptr<TestHttpResponder> responder);

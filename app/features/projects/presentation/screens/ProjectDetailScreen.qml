@@ -1,10 +1,372 @@
+pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
 import Zarn.Ui
 import Zarn.Projects
 
-// A project's page ("/projects/:id"); `argument` is the project id.
-PlaceholderScreen {
-    title: "Project"
-    body: "Project " + argument
-    showBack: true
+// A project's page ("/projects/:id"; `argument` is the project id): the summary header with status,
+// dates, budget, stage stepper, document compliance, counters and progress, then the tabs. The
+// detail lives as long as the page, so each visit loads the project anew.
+RoutePage {
+    id: screen
+
+    objectName: "projectDetailScreen"
+
+    function showTab(index: int): void {
+        if (holder.view === "data" && index >= 0)
+            tabs.currentIndex = index;
+    }
+
+    ProjectDetailHolder {
+        id: holder
+        projectId: screen.argument
+        onActionFailed: (message) => snack.show(message, true, 5000)
+    }
+
+    ModernAppBar {
+        id: appBar
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        title: "Project Details"
+        leading: backButton
+        actions: [
+            IconButton {
+                objectName: "refreshProject"
+                iconName: "refresh"
+                ToolTip.text: "Refresh Project"
+                onClicked: holder.refresh()
+            },
+            IconButton {
+                objectName: "projectMenu"
+                iconName: "more_vert"
+                ToolTip.text: "More"
+                onClicked: menu.popup()
+            }
+        ]
+    }
+    IconButton {
+        id: backButton
+        objectName: "back"
+        iconName: "arrow_back"
+        ToolTip.text: "Back"
+        onClicked: {
+            if (!RouterProvider.pop())
+                RouterProvider.go("/projects");
+        }
+    }
+    Menu {
+        id: menu
+        MenuItem {
+            objectName: "menuAddAttachment"
+            text: "Add Attachment"
+            icon.name: "attach_file"
+            onTriggered: screen.showTab(holder.attachmentsTab)
+        }
+        MenuItem {
+            objectName: "menuAddCredential"
+            text: "Add Credential"
+            icon.name: "key"
+            onTriggered: screen.showTab(holder.credentialsTab)
+        }
+    }
+
+    Item {
+        id: body
+        anchors.top: appBar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+
+        BusyIndicator {
+            objectName: "detailLoading"
+            anchors.centerIn: parent
+            running: visible
+            visible: holder.view === "loading"
+        }
+
+        ColumnLayout {
+            objectName: "detailError"
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 48, 520)
+            visible: holder.view === "error"
+            spacing: 10
+            Icon {
+                Layout.alignment: Qt.AlignHCenter
+                name: "error_outline"
+                size: 48
+                color: AppTheme.colors.error
+            }
+            Text {
+                Layout.fillWidth: true
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignHCenter
+                text: "Unable to load project"
+                color: AppTheme.colors.onSurface
+                font.pixelSize: 18
+                font.weight: Font.DemiBold
+            }
+            Text {
+                objectName: "detailErrorText"
+                Layout.fillWidth: true
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: "Error: " + holder.errorMessage
+                color: AppTheme.colors.onSurfaceVariant
+                font.pixelSize: 14
+            }
+            SecondaryButton {
+                objectName: "detailRetry"
+                Layout.alignment: Qt.AlignHCenter
+                label: "Retry"
+                loading: holder.reloading
+                onActivated: holder.refresh()
+            }
+        }
+
+        Flickable {
+            id: scroller
+            objectName: "detailBody"
+            anchors.fill: parent
+            visible: holder.view === "data"
+            clip: true
+            contentWidth: width
+            contentHeight: page.implicitHeight + 48
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {}
+
+            ColumnLayout {
+                id: page
+                x: 24
+                y: 24
+                width: scroller.width - 48
+                spacing: 16
+
+                // The summary header.
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 12
+                    Text {
+                        objectName: "detailTitle"
+                        Layout.fillWidth: true
+                        textFormat: Text.PlainText
+                        text: holder.title
+                        color: AppTheme.colors.onSurface
+                        font.pixelSize: 26
+                        font.weight: Font.Bold
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                    }
+                    Rectangle {
+                        id: pill
+                        readonly property color tone: holder.statusWord === "Archived" ? AppTheme.colors.outline
+                                                      : holder.statusWord === "Active" ? "#16A34A" : "#D97706"
+                        implicitWidth: pillRow.implicitWidth + 20
+                        implicitHeight: pillRow.implicitHeight + 8
+                        radius: height / 2
+                        color: AppTheme.alpha(tone, 0.12)
+                        Row {
+                            id: pillRow
+                            anchors.centerIn: parent
+                            spacing: 6
+                            Rectangle {
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 8
+                                height: 8
+                                radius: 4
+                                color: pill.tone
+                            }
+                            Text {
+                                objectName: "statusPill"
+                                textFormat: Text.PlainText
+                                text: holder.statusWord
+                                color: pill.tone
+                                font.pixelSize: 13
+                                font.weight: Font.DemiBold
+                            }
+                        }
+                    }
+                }
+
+                Flow {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    Repeater {
+                        model: holder.metaChips
+                        Rectangle {
+                            id: chip
+                            required property string modelData
+                            required property int index
+                            readonly property string iconName: modelData.startsWith("Stage: ") ? "flag"
+                                                               : modelData.startsWith("Budget: ") ? "payments" : "event"
+                            width: chipRow.implicitWidth + 20
+                            height: chipRow.implicitHeight + 10
+                            radius: 8
+                            color: AppTheme.colors.surfaceContainerHigh
+                            Row {
+                                id: chipRow
+                                anchors.centerIn: parent
+                                spacing: 6
+                                Icon {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    name: chip.iconName
+                                    size: 16
+                                    color: AppTheme.colors.onSurfaceVariant
+                                }
+                                Text {
+                                    objectName: "metaChip"
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    textFormat: Text.PlainText
+                                    text: chip.modelData
+                                    color: AppTheme.colors.onSurface
+                                    font.pixelSize: 13
+                                }
+                            }
+                        }
+                    }
+                }
+
+                ArrowStepper {
+                    objectName: "stageStepper"
+                    Layout.fillWidth: true
+                    visible: holder.stageArea === "stepper"
+                    steps: holder.steps
+                    onStageTapped: (index) => stageSheet.openFor(holder.stageSheetFor(index))
+                }
+                Text {
+                    objectName: "stageAreaNote"
+                    visible: holder.stageArea !== "stepper"
+                    textFormat: Text.PlainText
+                    text: holder.stageArea === "noType" ? "Project Type not loaded" : "No stages defined for this project type"
+                    color: AppTheme.colors.error
+                    font.pixelSize: 14
+                }
+
+                ComplianceCard {
+                    Layout.fillWidth: true
+                    compliance: holder.compliance
+                    onUpload: screen.showTab(holder.attachmentsTab)
+                }
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 12
+                    DetailStatCard {
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        label: "Total tasks"
+                        iconName: "task_alt"
+                        value: holder.taskCount
+                    }
+                    DetailStatCard {
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        label: "In progress"
+                        iconName: "autorenew"
+                        tint: "#D97706"
+                        value: holder.inProgressCount
+                    }
+                    DetailStatCard {
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        label: "Completed"
+                        iconName: "check_circle"
+                        tint: "#16A34A"
+                        value: holder.completedCount
+                    }
+                    DetailStatCard {
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        label: "Team members"
+                        iconName: "group"
+                        tint: AppTheme.colors.tertiary
+                        value: holder.memberCount
+                    }
+                }
+
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 6
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Text {
+                            Layout.fillWidth: true
+                            textFormat: Text.PlainText
+                            text: "Overall progress"
+                            color: AppTheme.colors.onSurface
+                            font.pixelSize: 14
+                            font.weight: Font.DemiBold
+                        }
+                        Text {
+                            objectName: "progressPercent"
+                            textFormat: Text.PlainText
+                            text: holder.progressPercent + "%"
+                            color: AppTheme.colors.primary
+                            font.pixelSize: 14
+                            font.weight: Font.DemiBold
+                        }
+                    }
+                    Rectangle {
+                        Layout.fillWidth: true
+                        implicitHeight: 8
+                        radius: 4
+                        color: AppTheme.colors.surfaceContainerHighest
+                        Rectangle {
+                            width: parent.width * holder.progress
+                            height: parent.height
+                            radius: 4
+                            color: AppTheme.colors.primary
+                        }
+                    }
+                }
+
+                TabBar {
+                    id: tabs
+                    objectName: "detailTabs"
+                    Layout.fillWidth: true
+                    Repeater {
+                        model: holder.tabs
+                        TabButton {
+                            required property string modelData
+                            objectName: "tab_" + modelData
+                            text: modelData
+                            width: implicitWidth
+                        }
+                    }
+                }
+
+                // The tabs' contents come with their own screens; until then each says what it holds.
+                Rectangle {
+                    Layout.fillWidth: true
+                    implicitHeight: 160
+                    radius: 14
+                    color: AppTheme.colors.surfaceContainerLow
+                    Text {
+                        objectName: "tabPlaceholder"
+                        anchors.centerIn: parent
+                        textFormat: Text.PlainText
+                        text: tabs.currentIndex >= 0 && tabs.currentIndex < holder.tabs.length ? holder.tabs[tabs.currentIndex] : ""
+                        color: AppTheme.colors.onSurfaceVariant
+                        font.pixelSize: 15
+                    }
+                }
+            }
+        }
+    }
+
+    StageSheet {
+        id: stageSheet
+        onChosen: (stageName) => holder.updateStage(stageName)
+    }
+
+    SnackBar {
+        id: snack
+        objectName: "detailSnack"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 24
+    }
 }

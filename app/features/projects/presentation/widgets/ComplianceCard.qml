@@ -1,0 +1,132 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Shapes
+import Zarn.Ui
+
+// How many of the required documents are there: a ring, the count, "Upload" and the missing types
+// while incomplete. Takes no room when the project type requires nothing.
+Rectangle {
+    id: card
+
+    // {required, satisfied, compliant, fraction, missing}
+    property var compliance: ({})
+    readonly property int required: Number(compliance.required ?? 0)
+    readonly property bool compliant: compliance.compliant === true
+    readonly property var missing: compliance.missing ?? []
+    readonly property color tone: compliant ? "#16A34A" : AppTheme.colors.error
+
+    signal upload()
+
+    objectName: "complianceCard"
+    visible: required > 0
+    implicitHeight: visible ? content.implicitHeight + 28 : 0
+    radius: 14
+    color: AppTheme.alpha(tone, 0.08)
+    border.width: 1
+    border.color: AppTheme.alpha(tone, 0.3)
+
+    ColumnLayout {
+        id: content
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 14
+        spacing: 10
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 14
+            Item {
+                implicitWidth: 44
+                implicitHeight: 44
+                Shape {
+                    anchors.fill: parent
+                    ShapePath {
+                        strokeWidth: 4
+                        strokeColor: AppTheme.alpha(card.tone, 0.2)
+                        fillColor: "transparent"
+                        PathAngleArc { centerX: 22; centerY: 22; radiusX: 19; radiusY: 19; startAngle: 0; sweepAngle: 360 }
+                    }
+                    ShapePath {
+                        strokeWidth: 4
+                        strokeColor: card.tone
+                        fillColor: "transparent"
+                        capStyle: ShapePath.RoundCap
+                        PathAngleArc {
+                            centerX: 22; centerY: 22; radiusX: 19; radiusY: 19; startAngle: -90
+                            sweepAngle: 360 * Number(card.compliance.fraction ?? 0)
+                        }
+                    }
+                }
+                Icon {
+                    anchors.centerIn: parent
+                    name: card.compliant ? "check" : "priority_high"
+                    size: 20
+                    color: card.tone
+                }
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                Text {
+                    textFormat: Text.PlainText
+                    text: "Document Compliance"
+                    color: AppTheme.colors.onSurface
+                    font.pixelSize: 15
+                    font.weight: Font.DemiBold
+                }
+                Text {
+                    objectName: "complianceCount"
+                    Layout.fillWidth: true
+                    textFormat: Text.PlainText
+                    text: Number(card.compliance.satisfied ?? 0) + "/" + card.required + " required documents uploaded"
+                    color: AppTheme.colors.onSurfaceVariant
+                    font.pixelSize: 13
+                    elide: Text.ElideRight
+                }
+            }
+            PrimaryButton {
+                objectName: "complianceUpload"
+                visible: !card.compliant
+                label: "Upload"
+                icon: "upload"
+                onActivated: card.upload()
+            }
+        }
+
+        Text {
+            visible: !card.compliant && card.missing.length > 0
+            textFormat: Text.PlainText
+            text: "Missing Documents:"
+            color: AppTheme.colors.error
+            font.pixelSize: 12
+            font.weight: Font.DemiBold
+        }
+        Flow {
+            Layout.fillWidth: true
+            visible: !card.compliant && card.missing.length > 0
+            spacing: 6
+            Repeater {
+                model: card.missing
+                Rectangle {
+                    id: pill
+                    required property string modelData
+                    width: pillText.implicitWidth + 18
+                    height: pillText.implicitHeight + 8
+                    radius: height / 2
+                    color: AppTheme.alpha(AppTheme.colors.error, 0.1)
+                    Text {
+                        id: pillText
+                        objectName: "missingDocument"
+                        anchors.centerIn: parent
+                        textFormat: Text.PlainText
+                        text: pill.modelData
+                        color: AppTheme.colors.error
+                        font.pixelSize: 12
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,121 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Zarn.Ui
+import Zarn.Projects
+
+// The search field, the status chips and the grid/list switch over the list holder's filter.
+RowLayout {
+    id: bar
+
+    required property ProjectsListHolder holder
+
+    spacing: 12
+
+    TextField {
+        id: search
+        objectName: "projectSearch"
+        Layout.fillWidth: true
+        Layout.minimumWidth: 160
+        Layout.preferredWidth: 200
+        placeholderText: "Search projects..."
+        leftPadding: 40
+        text: bar.holder.searchQuery
+        onTextEdited: bar.holder.setSearchQuery(text)
+        Icon {
+            anchors.left: parent.left
+            anchors.leftMargin: 10
+            anchors.verticalCenter: parent.verticalCenter
+            name: "search"
+            size: 20
+            color: AppTheme.colors.onSurfaceVariant
+        }
+    }
+
+    Flickable {
+        // Its chips' width when there is room; it scrolls when narrower.
+        Layout.preferredWidth: chips.implicitWidth
+        Layout.maximumWidth: chips.implicitWidth
+        Layout.minimumWidth: 80
+        Layout.preferredHeight: chips.implicitHeight
+        contentWidth: chips.implicitWidth
+        flickableDirection: Flickable.HorizontalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        Row {
+            id: chips
+            spacing: 8
+            Repeater {
+                model: [{ label: "All", status: "all" }, { label: "Active", status: "active" }, { label: "Archived", status: "archived" }]
+                Rectangle {
+                    id: chip
+                    required property var modelData
+                    readonly property bool selected: bar.holder.status === String(modelData.status)
+                    objectName: "chip_" + String(modelData.status)
+                    width: chipLabel.implicitWidth + 28
+                    height: 34
+                    radius: 17
+                    color: selected ? AppTheme.colors.secondaryContainer : "transparent"
+                    border.width: 1
+                    border.color: selected ? AppTheme.colors.secondaryContainer : AppTheme.colors.outlineVariant
+                    Text {
+                        id: chipLabel
+                        anchors.centerIn: parent
+                        textFormat: Text.PlainText
+                        text: String(chip.modelData.label)
+                        color: chip.selected ? AppTheme.colors.onSecondaryContainer : AppTheme.colors.onSurfaceVariant
+                        font.pixelSize: 13
+                        font.weight: chip.selected ? Font.DemiBold : Font.Normal
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: {
+                            if (!chip.selected)
+                                bar.holder.setStatus(String(chip.modelData.status));
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        implicitWidth: 2 * 40 + 2
+        implicitHeight: 34
+        radius: 17
+        color: "transparent"
+        border.width: 1
+        border.color: AppTheme.colors.outlineVariant
+        Row {
+            anchors.fill: parent
+            anchors.margins: 1
+            Repeater {
+                model: [{ mode: "grid", icon: "grid_view" }, { mode: "list", icon: "view_list" }]
+                Rectangle {
+                    id: part
+                    required property var modelData
+                    required property int index
+                    readonly property bool selected: bar.holder.viewMode === String(modelData.mode)
+                    objectName: "view_" + String(modelData.mode)
+                    width: 40
+                    height: 32
+                    radius: 16
+                    color: selected ? AppTheme.colors.secondaryContainer : "transparent"
+                    Icon {
+                        anchors.centerIn: parent
+                        name: String(part.modelData.icon)
+                        size: 18
+                        color: part.selected ? AppTheme.colors.onSecondaryContainer : AppTheme.colors.onSurfaceVariant
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: bar.holder.setViewMode(String(part.modelData.mode))
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,94 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Zarn.Ui
+
+// The sheet of one tapped stage: its name, "Current Stage" for the current one, its description and
+// the one action the stage offers ("Set as Current Stage" or "Advance to ..."), if any.
+Drawer {
+    id: sheet
+
+    // {name, description, hasDescription, isCurrent, target, buttonText}
+    property var stage: ({})
+
+    signal chosen(string stageName)
+
+    function openFor(details: var): void {
+        sheet.stage = details;
+        sheet.open();
+    }
+
+    edge: Qt.BottomEdge
+    width: Overlay.overlay ? Overlay.overlay.width : 0
+    height: column.implicitHeight + 48
+    background: Rectangle {
+        color: AppTheme.colors.surfaceContainerLow
+        radius: 16
+    }
+
+    ColumnLayout {
+        id: column
+        objectName: "stageSheet"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 24
+        spacing: 12
+
+        RowLayout {
+            spacing: 10
+            Icon {
+                name: "flag"
+                size: 24
+                color: AppTheme.colors.primary
+            }
+            Text {
+                objectName: "stageSheetName"
+                Layout.fillWidth: true
+                textFormat: Text.PlainText
+                text: String(sheet.stage.name ?? "")
+                color: AppTheme.colors.onSurface
+                font.pixelSize: 22
+                font.weight: Font.DemiBold
+                elide: Text.ElideRight
+            }
+            Rectangle {
+                visible: sheet.stage.isCurrent === true
+                implicitWidth: currentLabel.implicitWidth + 16
+                implicitHeight: currentLabel.implicitHeight + 6
+                radius: height / 2
+                color: AppTheme.alpha("#10B981", 0.15)
+                Text {
+                    id: currentLabel
+                    anchors.centerIn: parent
+                    textFormat: Text.PlainText
+                    text: "Current Stage"
+                    color: "#059669"
+                    font.pixelSize: 11
+                    font.bold: true
+                }
+            }
+        }
+        Text {
+            Layout.fillWidth: true
+            visible: sheet.stage.hasDescription === true
+            textFormat: Text.PlainText
+            text: String(sheet.stage.description ?? "")
+            wrapMode: Text.Wrap
+            color: AppTheme.colors.onSurfaceVariant
+            font.pixelSize: 14
+        }
+        PrimaryButton {
+            objectName: "stageSheetAction"
+            Layout.fillWidth: true
+            visible: String(sheet.stage.target ?? "") !== ""
+            buttonWidth: column.width
+            label: String(sheet.stage.buttonText ?? "")
+            onActivated: {
+                const target = String(sheet.stage.target);
+                sheet.close();
+                sheet.chosen(target);
+            }
+        }
+    }
+}
