@@ -26,6 +26,7 @@ Q_IMPORT_QML_PLUGIN(Zarn_ChatPlugin)
 Q_IMPORT_QML_PLUGIN(Zarn_OnboardingPlugin)
 Q_IMPORT_QML_PLUGIN(Zarn_McpManagementPlugin)
 Q_IMPORT_QML_PLUGIN(Zarn_McpTesterPlugin)
+Q_IMPORT_QML_PLUGIN(Zarn_TeamPlugin)
 
 namespace zarn {
 
