@@ -2,6 +2,8 @@
 
 #include "features/team/data/repositories/employee_repository_impl.h"
 
+#include "core/utils/fire_and_forget.h"
+
 #include <QCoroTask>
 
 namespace zarn {
@@ -77,7 +79,7 @@ void EmployeesNotifier::loadEmployees()
     m_error.clear();
     m_model.reset({});
     Q_EMIT stateChanged();
-    load();
+    fireAndForget(load());
 }
 
 QCoro::Task<> EmployeesNotifier::load()

@@ -36,9 +36,31 @@ QCoro::Task<Result<EmployeeList>> EmployeeRepositoryImpl::getEmployees()
     }
 }
 
+namespace {
+
+// The repository over the registered client, looked up on the first load: a process (or a test) that
+// never registered the client shows the failure on screen instead of ending.
+class RegisteredEmployeeRepository : public EmployeeRepository {
+public:
+    QCoro::Task<Result<EmployeeList>> getEmployees() override
+    {
+        EmployeesService* service = nullptr;
+        try {
+            service = &serviceLocator().get<EmployeesService>();
+        } catch (...) {
+            co_return ServerFailure(backend_reply::errorText(std::current_exception()));
+        }
+        EmployeeRepositoryImpl repository(*service);
+        Result<EmployeeList> result = co_await repository.getEmployees();
+        co_return result;
+    }
+};
+
+}  // namespace
+
 EmployeeRepository& employeeRepositoryProvider()
 {
-    static EmployeeRepositoryImpl repository(serviceLocator().get<EmployeesService>());
+    static RegisteredEmployeeRepository repository;
     return repository;
 }
 
