@@ -29,6 +29,8 @@
 #include "features/chat/data/datasources/summary_data_source.h"
 #include "features/projects/data/services/projects_service.h"
 #include "features/projects/data/services/tasks_service.h"
+#include "features/team/data/services/employees_service.h"
+#include "features/team/data/services/organization_service.h"
 
 #include <stdexcept>
 
@@ -88,6 +90,27 @@ QCoro::Task<> initializeUpdates()
     auto& updates = UpdateService::instance();
     co_await updates.init();
     serviceLocator().registerInstance(updates);
+}
+
+// The backend's organization, employees and files clients, built on their first lookup over the shared
+// HTTP client, like the projects clients below.
+QCoro::Task<> registerOrganizationService()
+{
+    serviceLocator().registerLazy<OrganizationService>(
+        [] { return std::make_unique<OrganizationService>(HttpService::instance()); });
+    co_return;
+}
+
+QCoro::Task<> registerEmployeesService()
+{
+    serviceLocator().registerLazy<EmployeesService>([] { return std::make_unique<EmployeesService>(HttpService::instance()); });
+    co_return;
+}
+
+QCoro::Task<> registerFilesService()
+{
+    serviceLocator().registerLazy<FilesService>([] { return std::make_unique<FilesService>(); });
+    co_return;
 }
 
 // The backend's projects and tasks clients, built on their first lookup over the shared HTTP client
@@ -266,7 +289,9 @@ std::vector<StartupStep> startupSteps()
         {QStringLiteral("SettingsService"), initializeSettings},
         // Firebase has no Linux part.
         {QStringLiteral("UpdateService"), initializeUpdates},
-        // Here join the organization, employees and files services, then the projects clients.
+        {QStringLiteral("OrganizationService"), registerOrganizationService},
+        {QStringLiteral("EmployeesService"), registerEmployeesService},
+        {QStringLiteral("FilesService"), registerFilesService},
         {QStringLiteral("ProjectsService"), registerProjectsService},
         {QStringLiteral("TasksService"), registerTasksService},
         {QStringLiteral("CacheService"), registerCache},

@@ -33,6 +33,7 @@ Q_IMPORT_QML_PLUGIN(Zarn_MarketplacePlugin)
 Q_IMPORT_QML_PLUGIN(Zarn_AddonsPlugin)
 Q_IMPORT_QML_PLUGIN(Zarn_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Zarn_ProjectsPlugin)
+Q_IMPORT_QML_PLUGIN(Zarn_TeamPlugin)
 
 namespace zarn {
 

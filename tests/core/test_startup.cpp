@@ -23,6 +23,8 @@
 #include "features/chat/data/datasources/summary_data_source.h"
 #include "features/projects/data/services/projects_service.h"
 #include "features/projects/data/services/tasks_service.h"
+#include "features/team/data/services/employees_service.h"
+#include "features/team/data/services/organization_service.h"
 #include "await_task.h"
 #include "log_capture.h"
 #include "temp_preferences.h"
@@ -61,6 +63,9 @@ private Q_SLOTS:
             QStringLiteral("Start-up step done: SettingsService"),
             QStringLiteral("UpdateService: Initialized successfully"),
             QStringLiteral("Start-up step done: UpdateService"),
+            QStringLiteral("Start-up step done: OrganizationService"),
+            QStringLiteral("Start-up step done: EmployeesService"),
+            QStringLiteral("Start-up step done: FilesService"),
             QStringLiteral("Start-up step done: ProjectsService"),
             QStringLiteral("Start-up step done: TasksService"),
             QStringLiteral("Start-up step done: CacheService"),
@@ -114,6 +119,15 @@ private Q_SLOTS:
         QVERIFY(!serviceLocator().isBuilt<TasksService>());
         QCOMPARE(&serviceLocator().get<ProjectsService>(), &serviceLocator().get<ProjectsService>());
         QVERIFY(serviceLocator().isBuilt<ProjectsService>());
+        // The organization, employees and files clients: registered, built on first lookup.
+        QVERIFY(serviceLocator().isRegistered<OrganizationService>());
+        QVERIFY(!serviceLocator().isBuilt<OrganizationService>());
+        QVERIFY(serviceLocator().isRegistered<EmployeesService>());
+        QVERIFY(!serviceLocator().isBuilt<EmployeesService>());
+        QVERIFY(serviceLocator().isRegistered<FilesService>());
+        QVERIFY(!serviceLocator().isBuilt<FilesService>());
+        QCOMPARE(&serviceLocator().get<EmployeesService>(), &serviceLocator().get<EmployeesService>());
+        QVERIFY(serviceLocator().isBuilt<EmployeesService>());
         QVERIFY(HttpService::instance().isInitialized());
         QCOMPARE(HttpService::instance().client().baseUrl(), SettingsService::instance().zarnBackendUrl());
 

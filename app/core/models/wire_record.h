@@ -25,6 +25,8 @@
 //   Json                   any JSON value, kept as read (Rule::Object: a JSON object only)
 //   QStringList            an array of texts
 //   QList<R>               an array of objects, each read by R's strict reader
+//   a record type R        a JSON object, read by R's strict reader (a nested record)
+//   a value type V         whatever V::readWire accepts (WireDateTime: a date-time text)
 //   std::optional<X>       the same, but the key may be missing or null
 // A boolean or a text is never taken for a number, nor the reverse.
 //
@@ -52,6 +54,7 @@ struct Field {
     const char* key;
     V R::*member;
     Rule rule;
+    const char* name = nullptr;  // the field's name in the text form when it is not the key
 };
 
 template <typename R, typename V>
@@ -60,10 +63,26 @@ constexpr Field<R, V> field(const char* key, V R::*member, Rule rule = Rule::Pla
     return Field<R, V>{key, member, rule};
 }
 
+// A field whose member is named otherwise than its key (the text form shows that name).
+template <typename R, typename V>
+constexpr Field<R, V> namedField(const char* key, const char* name, V R::*member)
+{
+    return Field<R, V>{key, member, Rule::Plain, name};
+}
+
 template <typename T>
 concept WireRecord = requires {
     { T::kTypeName } -> std::convertible_to<const char*>;
     T::fields();
+};
+
+// A member type that reads, writes and shows itself: static V readWire(const Json&, record, key),
+// Json toWire() const, QString wireText() const, plus == and qHash.
+template <typename T>
+concept WireValue = requires(const T& value, const Json& json) {
+    { T::readWire(json, "", "") } -> std::same_as<T>;
+    { value.toWire() } -> std::same_as<Json>;
+    { value.wireText() } -> std::convertible_to<QString>;
 };
 
 template <typename T>
@@ -143,6 +162,14 @@ V readPresent(const Json& value, const char* record, const char* key, Rule rule)
         return rule == Rule::Object ? readObject(value, record, key) : value;
     } else if constexpr (std::is_same_v<V, QStringList>) {
         return readTextList(value, record, key);
+    } else if constexpr (WireValue<V>) {
+        return V::readWire(value, record, key);
+    } else if constexpr (WireRecord<V>) {
+        try {
+            return wire::read<V>(value);
+        } catch (const WireFormatError& e) {
+            fail(record, key, e.message());
+        }
     } else if constexpr (IsRecordList<V>::value) {
         using Item = typename V::value_type;
         if (!value.is_array())
@@ -195,6 +222,10 @@ Json writeValue(const V& value)
         for (const QString& item : value)
             out.push_back(item.toStdString());
         return out;
+    } else if constexpr (WireValue<V>) {
+        return value.toWire();
+    } else if constexpr (WireRecord<V>) {
+        return wire::write(value);
     } else if constexpr (IsRecordList<V>::value) {
         Json out = Json::array();
         for (const auto& item : value)
@@ -222,6 +253,10 @@ QString valueText(const V& value)
         return jsonText(value);
     } else if constexpr (std::is_same_v<V, QStringList>) {
         return QLatin1Char('[') + value.join(QStringLiteral(", ")) + QLatin1Char(']');
+    } else if constexpr (WireValue<V>) {
+        return value.wireText();
+    } else if constexpr (WireRecord<V>) {
+        return wire::text(value);
     } else if constexpr (IsRecordList<V>::value) {
         QStringList items;
         for (const auto& item : value)
@@ -312,7 +347,7 @@ QString text(const R& record)
     QStringList parts;
     std::apply(
         [&](const auto&... f) {
-            ((parts << QString::fromLatin1(f.key) + QStringLiteral(": ")
+            ((parts << QString::fromLatin1(f.name ? f.name : f.key) + QStringLiteral(": ")
                            + (f.rule == Rule::Masked && detail::isPresent(record.*(f.member))
                                   ? QStringLiteral("***")
                                   : detail::valueText(record.*(f.member)))),

@@ -1,0 +1,220 @@
+// The team page and the employee dropdown in the application's root view under a real X server (Xvfb,
+// xcb), over the real employee chain against the fake backend. Shots land in build/screenshots/team-*.png.
+#include "quick_items.h"
+#include "composition/ui_providers.h"
+#include "core/logging/logger_service.h"
+#include "core/qml/qml_instance.h"
+#include "core/router/app_router.h"
+#include "core/services/secure_storage_service.h"
+#include "core/services/service_locator.h"
+#include "core/services/settings_service.h"
+#include "core/state/language_notifier.h"
+#include "fake_backend.h"
+#include "fake_secret_store.h"
+#include "features/team/data/repositories/employee_repository_impl.h"
+#include "features/team/presentation/employees_notifier.h"
+#include "platform/system_appearance.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace zarn;
+using namespace zarn::test;
+
+#ifndef Q_MOC_RUN
+namespace {
+
+const QString kEmployees = QString::fromLatin1(EmployeesService::kEmployeesPath);
+
+const char* kReply =
+    R"([)"
+    R"({"id":1,"firstName":"Amira","lastName":"Haddad","title":"Engineering Lead","enabled":true,"user":{"id":101}},)"
+    R"({"id":2,"firstName":"Bruno","lastName":"Keller","userType":{"id":3,"name":"Contractor"},"enabled":false,)"
+    R"("user":{"id":102}},)"
+    R"({"id":3,"firstName":"Chen","lastName":"Wei","enabled":true,"avatar":"file:///etc/hostname","user":{"id":103}},)"
+    R"({"id":4,"firstName":"<b>Dana</b>","lastName":"","title":"","user":{"id":102}})"
+    R"(])";
+
+}  // namespace
+#endif
+
+class TestTeamScreen : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void teamListAndSelector();
+
+private:
+    void shoot(const QString& name);
+    QQuickItem* find(const QString& name, QQuickItem* under = nullptr) const;
+    void click(QQuickItem* item);
+
+    std::shared_ptr<FakeSecretStore::Contents> m_keys = std::make_shared<FakeSecretStore::Contents>();
+    FakeBackend m_fake;
+    HttpService m_http;
+    std::unique_ptr<EmployeesService> m_service;
+    std::unique_ptr<EmployeeRepositoryImpl> m_repository;
+    EmployeesNotifier* m_employees = nullptr;
+    SettingsService m_settings;
+    LanguageNotifier* m_language = nullptr;
+    UiProviders* m_providers = nullptr;
+    AppRouter* m_router = nullptr;
+    QQmlApplicationEngine* m_engine = nullptr;
+    QQuickWindow* m_window = nullptr;
+    QDir m_out;
+};
+
+#ifndef Q_MOC_RUN
+
+void TestTeamScreen::shoot(const QString& name)
+{
+    QTest::qWait(400);
+    const QImage image = m_window->grabWindow();
+    const QString path = m_out.filePath(QStringLiteral("team-") + name + QStringLiteral(".png"));
+    if (!image.save(path))
+        qWarning("could not write %s", qPrintable(path));
+}
+
+QQuickItem* TestTeamScreen::find(const QString& name, QQuickItem* under) const
+{
+    return visibleItem(under ? under : m_window->contentItem(), name);
+}
+
+void TestTeamScreen::click(QQuickItem* item)
+{
+    QVERIFY(item);
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
+}
+
+void TestTeamScreen::initTestCase()
+{
+    LoggerService::instance().setConsoleEnabled(false);
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    m_out = QDir(qEnvironmentVariable("ZARN_BIN_DIR") + QStringLiteral("/../screenshots"));
+    QVERIFY(m_out.mkpath(QStringLiteral(".")));
+    m_keys->values.insert(QStringLiteral("zarn_api_key"), QStringLiteral("z-key-0123456789abcd"));
+    m_keys->values.insert(QStringLiteral("gemini_api_key"), QStringLiteral("g-key-0123456789abcd"));
+    SecureStorageService::instance().init(std::make_unique<FakeSecretStore>(m_keys));
+    serviceLocator().registerInstance(SecureStorageService::instance());
+
+    QVERIFY(m_fake.listen());
+    m_fake.enqueue("GET", kEmployees, FakeBackendReply::raw(200, kReply, "application/json").after(1500));
+    HttpClient::Dependencies dependencies;
+    dependencies.readSecret = [](const QString&) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+    m_http.init(std::move(dependencies), m_fake.baseUrl(), HttpTimeouts::all(std::chrono::seconds(5)));
+    m_service = std::make_unique<EmployeesService>(m_http);
+    m_repository = std::make_unique<EmployeeRepositoryImpl>(*m_service);
+
+    m_language = new LanguageNotifier(m_settings, this);
+    m_providers = new UiProviders(m_language, std::make_unique<FixedSystemAppearance>(false), this);
+    m_engine = new QQmlApplicationEngine(this);
+    m_router = createAppRouter(m_engine);
+    m_providers->setRouter(m_router);
+    m_providers->expose(m_engine);
+    m_engine->load(QUrl(QStringLiteral("qrc:/Zarn/qml/ZarnApp.qml")));
+    QVERIFY(!m_engine->rootObjects().isEmpty());
+    m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().constFirst());
+    QVERIFY(m_window);
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    m_window->resize(1280, 900);
+}
+
+void TestTeamScreen::cleanupTestCase() { delete m_engine; }
+
+void TestTeamScreen::teamListAndSelector()
+{
+    // The list is made (and starts its one load) when the page first reads it.
+    m_employees = new EmployeesNotifier(*m_repository, this);
+    QmlInstance<EmployeesNotifier>::install(m_employees);
+    m_router->go(QStringLiteral("/team"));
+    // While the reply is on its way: the spinner, and no lookup finds anyone.
+    QTRY_VERIFY(find(QStringLiteral("loading")));
+    QVERIFY(!m_employees->employeeById(QStringLiteral("1")));
+    shoot(QStringLiteral("loading"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("employeeList")), 5000);
+    QVERIFY(!find(QStringLiteral("loading")));
+    QCOMPARE(m_employees->employeeById(QStringLiteral("1"))->fullName(), QStringLiteral("Amira Haddad"));
+    QCOMPARE(m_employees->employeeByUserId(QStringLiteral("102"))->id, QStringLiteral("2"));
+
+    QQuickItem* amira = find(QStringLiteral("employee_1"));
+    QVERIFY(amira);
+    QCOMPARE(find(QStringLiteral("role"), amira)->property("text").toString(), QStringLiteral("Engineering Lead"));
+    QVERIFY(find(QStringLiteral("enabledIcon"), amira));
+    QQuickItem* bruno = find(QStringLiteral("employee_2"));
+    QCOMPARE(find(QStringLiteral("role"), bruno)->property("text").toString(), QStringLiteral("Contractor"));
+    QVERIFY(find(QStringLiteral("disabledIcon"), bruno));
+    QQuickItem* chen = find(QStringLiteral("employee_3"));
+    QCOMPARE(find(QStringLiteral("role"), chen)->property("text").toString(), QStringLiteral("No Role"));
+    // A file address is not loaded: the initials stand in.
+    QCOMPARE(find(QStringLiteral("initials"), chen)->property("text").toString(), QStringLiteral("CW"));
+    QQuickItem* dana = find(QStringLiteral("employee_4"));
+    QCOMPARE(find(QStringLiteral("name"), dana)->property("text").toString(), QStringLiteral("<b>Dana</b> "));
+    QCOMPARE(find(QStringLiteral("role"), dana)->property("text").toString(), QString());
+    QVERIFY(find(QStringLiteral("disabledIcon"), dana));
+    shoot(QStringLiteral("list"));
+
+    // The dropdown as a form embeds it: user 102 preselects the first such employee, Bruno.
+    QQmlComponent component(m_engine);
+    component.setData(
+        "import QtQuick\n"
+        "import Zarn.Team\n"
+        "Rectangle {\n"
+        "property string lastChoice: \"unset\"\n"
+        "anchors.fill: parent\n"
+        "color: \"white\"\n"
+        "EmployeeSelector {\n"
+        "objectName: \"selector\"\n"
+        "x: 40; y: 120; width: 360\n"
+        "label: \"Assignee\"\n"
+        "selectedUserId: \"102\"\n"
+        "onChanged: (employeeId) => parent.lastChoice = employeeId\n"
+        "}\n"
+        "EmployeeSelector {\n"
+        "objectName: \"unknownSelector\"\n"
+        "x: 440; y: 120; width: 360\n"
+        "label: \"Select Employee\"\n"
+        "selectedEmployeeId: \"99\"\n"
+        "selectedUserId: \"101\"\n"
+        "}\n"
+        "}\n",
+                      QUrl());
+    QObject* created = component.create();
+    QVERIFY2(created, qPrintable(component.errorString()));
+    auto* page = qobject_cast<QQuickItem*>(created);
+    page->setParentItem(m_window->contentItem());
+    page->setZ(1000);
+    QQuickItem* selector = find(QStringLiteral("selector"), page);
+    QVERIFY(selector);
+    QQuickItem* box = find(QStringLiteral("employeeBox"), selector);
+    QVERIFY(box);
+    QCOMPARE(box->property("currentText").toString(), QStringLiteral("Bruno Keller"));
+    QCOMPARE(find(QStringLiteral("employeeBox"), find(QStringLiteral("unknownSelector"), page))
+                 ->property("currentText")
+                 .toString(),
+             QStringLiteral("None"));
+    shoot(QStringLiteral("selector"));
+
+    click(box);
+    QTRY_VERIFY(find(QStringLiteral("option_1")));
+    shoot(QStringLiteral("selector-open"));
+    click(find(QStringLiteral("option_1")));
+    QTRY_COMPARE(page->property("lastChoice").toString(), QStringLiteral("1"));
+    QCOMPARE(box->property("currentText").toString(), QStringLiteral("Amira Haddad"));
+    delete created;
+    QCOMPARE(m_fake.requestsTo("GET", kEmployees).size(), 1);
+}
+
+#endif
+
+QTEST_MAIN(TestTeamScreen)
+#include "test_team_screen.moc"
