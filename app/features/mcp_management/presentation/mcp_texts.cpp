@@ -1,20 +1,14 @@
 #include "mcp_texts.h"
 
-#include <QHash>
+#include "l10n/text_table.h"
 
 namespace zarn {
 
 namespace {
 
-struct Row {
-    const char* en;
-    const char* fr;
-    const char* ar;
-};
-
-const QHash<QString, Row>& table()
+const TextTable& table()
 {
-    static const QHash<QString, Row> rows{
+    static const TextTable rows{
         {QStringLiteral("title"), {"MCP Servers", "Serveurs MCP", "خوادم MCP"}},
         {QStringLiteral("disconnectAllTitle"), {"Disconnect All Servers", "Déconnecter tous les serveurs", "قطع اتصال جميع الخوادم"}},
         {QStringLiteral("disconnectAllText"), {"This will disconnect all active servers. Continue?",
@@ -81,14 +75,7 @@ const QHash<QString, Row>& table()
 
 QString McpTexts::text(const QString& key, const QString& locale)
 {
-    const auto it = table().constFind(key);
-    if (it == table().constEnd())
-        return key;
-    if (locale.startsWith(QLatin1String("fr")))
-        return QString::fromUtf8(it->fr);
-    if (locale.startsWith(QLatin1String("ar")))
-        return QString::fromUtf8(it->ar);
-    return QString::fromUtf8(it->en);
+    return lookUpText(table(), key, locale);
 }
 
 QString McpTexts::toolsFound(int tools, int servers)

@@ -1,20 +1,14 @@
 #include "settings_page_texts.h"
 
-#include <QHash>
+#include "l10n/text_table.h"
 
 namespace zarn {
 
 namespace {
 
-struct Row {
-    const char* en;
-    const char* fr;
-    const char* ar;
-};
-
-const QHash<QString, Row>& table()
+const TextTable& table()
 {
-    static const QHash<QString, Row> rows{
+    static const TextTable rows{
         // The system prompt page.
         {QStringLiteral("promptTitle"), {"AI System Prompt", "Invite système IA", "موجه النظام الذكي"}},
         {QStringLiteral("useCustomPrompt"), {"Use Custom Prompt", "Utiliser une invite personnalisée", "استخدم موجه مخصص"}},
@@ -127,14 +121,7 @@ const QHash<QString, Row>& table()
 
 QString SettingsPageTexts::text(const QString& key, const QString& locale)
 {
-    const auto it = table().constFind(key);
-    if (it == table().constEnd())
-        return key;
-    if (locale.startsWith(QLatin1String("fr")))
-        return QString::fromUtf8(it->fr);
-    if (locale.startsWith(QLatin1String("ar")))
-        return QString::fromUtf8(it->ar);
-    return QString::fromUtf8(it->en);
+    return lookUpText(table(), key, locale);
 }
 
 QString SettingsPageTexts::format(const QString& key, const QString& locale, const QString& value)
