@@ -2,7 +2,7 @@
 // person would: install, a failing enable in the banner, the configuration form with its "Required"
 // marks and masked password, "Save & Enable" against a loopback fake of the security server, and the
 // monitor's alerts and agents, fresh and after a failed fetch. Shots land in build/screenshots/addons-*.png.
-#include "quick_items.h"
+#include "screen_driver.h"
 #include "composition/ui_providers.h"
 #include "core/logging/logger_service.h"
 #include "core/qml/qml_instance.h"
@@ -55,56 +55,16 @@ class TestAddonsScreens : public QObject {
     AppRouter* m_router = nullptr;
     QQmlApplicationEngine* m_engine = nullptr;
     QQuickWindow* m_window = nullptr;
-    QDir m_out;
+    ScreenDriver m_screen;
 
-    void shoot(const QString& name)
-    {
-        QTest::qWait(500);
-        const QImage image = m_window->grabWindow();
-        const QString path = m_out.filePath(QStringLiteral("addons-") + name + QStringLiteral(".png"));
-        if (!image.save(path))
-            qWarning("could not write %s", qPrintable(path));
-    }
-
-    QQuickItem* find(const QString& name, QQuickItem* under = nullptr) const
-    {
-        return visibleItem(under ? under : m_window->contentItem(), name);
-    }
-    QQuickItem* card(const QString& id) const { return find(QStringLiteral("addon_card_") + id); }
-    QQuickItem* field(const QString& key) const { return find(QStringLiteral("input"), find(QStringLiteral("field_") + key)); }
-
-    void click(QQuickItem* item)
-    {
-        QVERIFY(item);
-        QTest::qWait(50);
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
-    }
-
-    void type(QQuickItem* input, const QString& text)
-    {
-        QVERIFY(input);
-        click(input);
-        QTRY_VERIFY(input->hasActiveFocus());
-        QTest::keySequence(m_window, QKeySequence::SelectAll);
-        QTest::keyClick(m_window, Qt::Key_Backspace);
-        for (const QChar c : text)
-            QTest::keyClick(m_window, c.toLatin1());
-    }
-
-    QString textOf(const QString& name, QQuickItem* under = nullptr) const
-    {
-        QQuickItem* item = find(name, under);
-        return item ? item->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
-    }
+    QQuickItem* card(const QString& id) const { return m_screen.find(QStringLiteral("addon_card_") + id); }
+    QQuickItem* field(const QString& key) const { return m_screen.find(QStringLiteral("input"), m_screen.find(QStringLiteral("field_") + key)); }
 
 private Q_SLOTS:
     void initTestCase()
     {
         LoggerService::instance().setConsoleEnabled(false);
         QQuickStyle::setStyle(QStringLiteral("Material"));
-        m_out = QDir(qEnvironmentVariable("ZARN_BIN_DIR") + QStringLiteral("/../screenshots"));
-        QVERIFY(m_out.mkpath(QStringLiteral(".")));
         m_folder = std::make_unique<TempPreferencesFolder>();
         awaitTask(StorageService::instance().init());
         m_keys->values.insert(QStringLiteral("zarn_api_key"), QStringLiteral("z-key-0123456789abcd"));
@@ -132,6 +92,7 @@ private Q_SLOTS:
         m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().constFirst());
         QVERIFY(m_window);
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_screen.attach(m_window, QStringLiteral("addons-"), 500, ScrollArea::none());
         m_window->resize(1280, 900);
     }
 
@@ -157,96 +118,96 @@ private Q_SLOTS:
         LogCapture log;
 
         m_router->go(QStringLiteral("/addons"));
-        QTRY_VERIFY(find(QStringLiteral("addonsScreen")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("addonsScreen")));
         QTRY_VERIFY(card(QStringLiteral("wazuh-siem")));
-        QCOMPARE(textOf(QStringLiteral("subtitle"), card(QStringLiteral("wazuh-siem"))), QStringLiteral("wazuh-siem • v0.1.0"));
-        QCOMPARE(textOf(QStringLiteral("stateLabel"), card(QStringLiteral("custom-http-mcp"))), QStringLiteral("Not Installed"));
-        QVERIFY(!find(QStringLiteral("configure"), card(QStringLiteral("wazuh-siem"))));
-        shoot(QStringLiteral("list"));
+        QCOMPARE(m_screen.textOf(QStringLiteral("subtitle"), card(QStringLiteral("wazuh-siem"))), QStringLiteral("wazuh-siem • v0.1.0"));
+        QCOMPARE(m_screen.textOf(QStringLiteral("stateLabel"), card(QStringLiteral("custom-http-mcp"))), QStringLiteral("Not Installed"));
+        QVERIFY(!m_screen.find(QStringLiteral("configure"), card(QStringLiteral("wazuh-siem"))));
+        m_screen.shoot(QStringLiteral("list"));
 
         // The MCP add-on without an address: its enable fails into the banner.
-        click(find(QStringLiteral("install"), card(QStringLiteral("custom-http-mcp"))));
-        QTRY_COMPARE(textOf(QStringLiteral("stateLabel"), card(QStringLiteral("custom-http-mcp"))), QStringLiteral("Installed"));
-        click(find(QStringLiteral("enable"), card(QStringLiteral("custom-http-mcp"))));
-        QTRY_COMPARE(textOf(QStringLiteral("errorText")), QStringLiteral("Bad state: Missing server URL configuration"));
-        QTRY_COMPARE(textOf(QStringLiteral("stateLabel"), card(QStringLiteral("custom-http-mcp"))), QStringLiteral("Error"));
-        QVERIFY(find(QStringLiteral("uninstall"), card(QStringLiteral("custom-http-mcp"))));
-        QVERIFY(!find(QStringLiteral("enable"), card(QStringLiteral("custom-http-mcp"))));
-        shoot(QStringLiteral("error"));
-        click(find(QStringLiteral("dismiss")));
-        QTRY_VERIFY(!find(QStringLiteral("errorBanner")));
+        m_screen.click(m_screen.find(QStringLiteral("install"), card(QStringLiteral("custom-http-mcp"))));
+        QTRY_COMPARE(m_screen.textOf(QStringLiteral("stateLabel"), card(QStringLiteral("custom-http-mcp"))), QStringLiteral("Installed"));
+        m_screen.click(m_screen.find(QStringLiteral("enable"), card(QStringLiteral("custom-http-mcp"))));
+        QTRY_COMPARE(m_screen.textOf(QStringLiteral("errorText")), QStringLiteral("Bad state: Missing server URL configuration"));
+        QTRY_COMPARE(m_screen.textOf(QStringLiteral("stateLabel"), card(QStringLiteral("custom-http-mcp"))), QStringLiteral("Error"));
+        QVERIFY(m_screen.find(QStringLiteral("uninstall"), card(QStringLiteral("custom-http-mcp"))));
+        QVERIFY(!m_screen.find(QStringLiteral("enable"), card(QStringLiteral("custom-http-mcp"))));
+        m_screen.shoot(QStringLiteral("error"));
+        m_screen.click(m_screen.find(QStringLiteral("dismiss")));
+        QTRY_VERIFY(!m_screen.find(QStringLiteral("errorBanner")));
 
         // The monitor: install, then its form.
-        click(find(QStringLiteral("install"), card(QStringLiteral("wazuh-siem"))));
-        QTRY_VERIFY(find(QStringLiteral("configure"), card(QStringLiteral("wazuh-siem"))));
-        click(find(QStringLiteral("configure"), card(QStringLiteral("wazuh-siem"))));
-        QTRY_VERIFY(find(QStringLiteral("addonConfigurationScreen")));
-        QTRY_COMPARE(textOf(QStringLiteral("title")), QStringLiteral("Configure Wazuh Security Monitor"));
+        m_screen.click(m_screen.find(QStringLiteral("install"), card(QStringLiteral("wazuh-siem"))));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("configure"), card(QStringLiteral("wazuh-siem"))));
+        m_screen.click(m_screen.find(QStringLiteral("configure"), card(QStringLiteral("wazuh-siem"))));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("addonConfigurationScreen")));
+        QTRY_COMPARE(m_screen.textOf(QStringLiteral("title")), QStringLiteral("Configure Wazuh Security Monitor"));
         QTRY_VERIFY(field(QStringLiteral("polling_interval")));
         QCOMPARE(field(QStringLiteral("polling_interval"))->property("text").toString(), QStringLiteral("60"));
-        QVERIFY(find(QStringLiteral("saveAndEnable")));
-        click(find(QStringLiteral("save")));
-        QTRY_COMPARE(textOf(QStringLiteral("error"), find(QStringLiteral("field_api_url"))), QStringLiteral("Required"));
-        QCOMPARE(textOf(QStringLiteral("error"), find(QStringLiteral("field_password"))), QStringLiteral("Required"));
-        QVERIFY(!find(QStringLiteral("error"), find(QStringLiteral("field_polling_interval"))));
-        shoot(QStringLiteral("config-required"));
+        QVERIFY(m_screen.find(QStringLiteral("saveAndEnable")));
+        m_screen.click(m_screen.find(QStringLiteral("save")));
+        QTRY_COMPARE(m_screen.textOf(QStringLiteral("error"), m_screen.find(QStringLiteral("field_api_url"))), QStringLiteral("Required"));
+        QCOMPARE(m_screen.textOf(QStringLiteral("error"), m_screen.find(QStringLiteral("field_password"))), QStringLiteral("Required"));
+        QVERIFY(!m_screen.find(QStringLiteral("error"), m_screen.find(QStringLiteral("field_polling_interval"))));
+        m_screen.shoot(QStringLiteral("config-required"));
 
-        type(field(QStringLiteral("api_url")), fake.server.baseUrl());
-        type(field(QStringLiteral("username")), kWazuhUser);
-        type(field(QStringLiteral("password")), kWazuhPassword);
+        m_screen.type(field(QStringLiteral("api_url")), fake.server.baseUrl());
+        m_screen.type(field(QStringLiteral("username")), kWazuhUser);
+        m_screen.type(field(QStringLiteral("password")), kWazuhPassword);
         QCOMPARE(field(QStringLiteral("password"))->property("echoMode").toInt(), 2);  // TextInput.Password
-        shoot(QStringLiteral("config-filled"));
-        click(find(QStringLiteral("saveAndEnable")));
-        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("addonsScreen")), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(textOf(QStringLiteral("stateLabel"), card(QStringLiteral("wazuh-siem"))), QStringLiteral("Enabled"), 10000);
-        QVERIFY(find(QStringLiteral("openMonitor"), card(QStringLiteral("wazuh-siem"))));
-        QVERIFY(find(QStringLiteral("disable"), card(QStringLiteral("wazuh-siem"))));
-        QVERIFY(!find(QStringLiteral("errorBanner")));
+        m_screen.shoot(QStringLiteral("config-filled"));
+        m_screen.click(m_screen.find(QStringLiteral("saveAndEnable")));
+        QTRY_VERIFY_WITH_TIMEOUT(m_screen.find(QStringLiteral("addonsScreen")), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_screen.textOf(QStringLiteral("stateLabel"), card(QStringLiteral("wazuh-siem"))), QStringLiteral("Enabled"), 10000);
+        QVERIFY(m_screen.find(QStringLiteral("openMonitor"), card(QStringLiteral("wazuh-siem"))));
+        QVERIFY(m_screen.find(QStringLiteral("disable"), card(QStringLiteral("wazuh-siem"))));
+        QVERIFY(!m_screen.find(QStringLiteral("errorBanner")));
         QCOMPARE(m_keys->values.value(QStringLiteral("addon_secrets_wazuh-siem")),
                  QStringLiteral("{\"password\":\"%1\"}").arg(kWazuhPassword));
         QVERIFY(!StorageService::instance().getString(QStringLiteral("addons_addon_config_wazuh-siem"))->contains(kWazuhPassword));
-        shoot(QStringLiteral("enabled"));
+        m_screen.shoot(QStringLiteral("enabled"));
 
-        click(find(QStringLiteral("openMonitor"), card(QStringLiteral("wazuh-siem"))));
-        QTRY_VERIFY(find(QStringLiteral("wazuhMonitorScreen")));
-        QTRY_VERIFY(find(QStringLiteral("alertCard")));
-        QCOMPARE(textOf(QStringLiteral("levelClass"), find(QStringLiteral("alertCard"))), QStringLiteral("CRITICAL"));
-        QCOMPARE(textOf(QStringLiteral("timeAgo"), find(QStringLiteral("alertCard"))), QStringLiteral("Just now"));
-        QCOMPARE(textOf(QStringLiteral("mitre"), find(QStringLiteral("alertCard"))), QStringLiteral("MITRE: [T1110]"));
-        shoot(QStringLiteral("monitor-alerts"));
-        click(find(QStringLiteral("agentsTab")));
-        QTRY_VERIFY(find(QStringLiteral("agentCard")));
-        QCOMPARE(textOf(QStringLiteral("status"), find(QStringLiteral("agentCard"))), QStringLiteral("ACTIVE"));
-        shoot(QStringLiteral("monitor-agents"));
+        m_screen.click(m_screen.find(QStringLiteral("openMonitor"), card(QStringLiteral("wazuh-siem"))));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("wazuhMonitorScreen")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("alertCard")));
+        QCOMPARE(m_screen.textOf(QStringLiteral("levelClass"), m_screen.find(QStringLiteral("alertCard"))), QStringLiteral("CRITICAL"));
+        QCOMPARE(m_screen.textOf(QStringLiteral("timeAgo"), m_screen.find(QStringLiteral("alertCard"))), QStringLiteral("Just now"));
+        QCOMPARE(m_screen.textOf(QStringLiteral("mitre"), m_screen.find(QStringLiteral("alertCard"))), QStringLiteral("MITRE: [T1110]"));
+        m_screen.shoot(QStringLiteral("monitor-alerts"));
+        m_screen.click(m_screen.find(QStringLiteral("agentsTab")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("agentCard")));
+        QCOMPARE(m_screen.textOf(QStringLiteral("status"), m_screen.find(QStringLiteral("agentCard"))), QStringLiteral("ACTIVE"));
+        m_screen.shoot(QStringLiteral("monitor-agents"));
 
         // The server stops answering for alerts: the list stays, marked as an older one.
         fake.alertsStatus = 404;
         QVERIFY(m_monitor->pollNow());
         QTRY_VERIFY(m_monitor->lastAlertsFetchFailed());
-        click(find(QStringLiteral("alertsTab")));
-        click(find(QStringLiteral("refresh")));
-        QTRY_VERIFY(find(QStringLiteral("staleAlerts")));
-        shoot(QStringLiteral("monitor-stale"));
+        m_screen.click(m_screen.find(QStringLiteral("alertsTab")));
+        m_screen.click(m_screen.find(QStringLiteral("refresh")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("staleAlerts")));
+        m_screen.shoot(QStringLiteral("monitor-stale"));
 
         // Disabled: the monitor, once refreshed, has nothing, and never says "All systems secure".
         m_router->go(QStringLiteral("/addons"));
-        QTRY_VERIFY(find(QStringLiteral("disable"), card(QStringLiteral("wazuh-siem"))));
-        click(find(QStringLiteral("disable"), card(QStringLiteral("wazuh-siem"))));
-        QTRY_COMPARE(textOf(QStringLiteral("stateLabel"), card(QStringLiteral("wazuh-siem"))), QStringLiteral("Disabled"));
-        QVERIFY(!find(QStringLiteral("openMonitor"), card(QStringLiteral("wazuh-siem"))));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("disable"), card(QStringLiteral("wazuh-siem"))));
+        m_screen.click(m_screen.find(QStringLiteral("disable"), card(QStringLiteral("wazuh-siem"))));
+        QTRY_COMPARE(m_screen.textOf(QStringLiteral("stateLabel"), card(QStringLiteral("wazuh-siem"))), QStringLiteral("Disabled"));
+        QVERIFY(!m_screen.find(QStringLiteral("openMonitor"), card(QStringLiteral("wazuh-siem"))));
         QTest::mouseMove(m_window, QPoint(m_window->width() / 2, m_window->height() - 10));
         m_router->go(QStringLiteral("/addons/wazuh"));
-        QTRY_VERIFY(find(QStringLiteral("alertsEmpty")));
-        QCOMPARE(textOf(QStringLiteral("alertsEmptyTitle")), QStringLiteral("No recent alerts"));
-        QVERIFY(textOf(QStringLiteral("alertsEmptyDetail")) != QStringLiteral("All systems secure"));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("alertsEmpty")));
+        QCOMPARE(m_screen.textOf(QStringLiteral("alertsEmptyTitle")), QStringLiteral("No recent alerts"));
+        QVERIFY(m_screen.textOf(QStringLiteral("alertsEmptyDetail")) != QStringLiteral("All systems secure"));
         QTest::qWait(500);
-        shoot(QStringLiteral("monitor-empty"));
+        m_screen.shoot(QStringLiteral("monitor-empty"));
 
         // An id the registry does not hold.
         m_router->go(QStringLiteral("/settings/addons/config/nothing-here"));
-        QTRY_COMPARE(textOf(QStringLiteral("notFound")), QStringLiteral("Addon not found"));
-        QTRY_COMPARE(textOf(QStringLiteral("title"), find(QStringLiteral("addonConfigurationScreen"))), QStringLiteral("Addon Configuration"));
-        shoot(QStringLiteral("config-not-found"));
+        QTRY_COMPARE(m_screen.textOf(QStringLiteral("notFound")), QStringLiteral("Addon not found"));
+        QTRY_COMPARE(m_screen.textOf(QStringLiteral("title"), m_screen.find(QStringLiteral("addonConfigurationScreen"))), QStringLiteral("Addon Configuration"));
+        m_screen.shoot(QStringLiteral("config-not-found"));
 
         QVERIFY(!log.anyContains(kWazuhPassword));
     }

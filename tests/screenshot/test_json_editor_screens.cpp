@@ -1,7 +1,7 @@
 // The JSON editor under a real X server (Xvfb, xcb), used as a person would: the text mode, the tree
 // mode with "servers" and "inputs" unfolded, an edit in the tree, a typing error in both modes, the
 // template menu and Clear. Shots land in build/screenshots/json-editor-*.png.
-#include "quick_items.h"
+#include "screen_driver.h"
 #include "composition/ui_providers.h"
 #include "core/services/settings_service.h"
 #include "core/state/language_notifier.h"
@@ -15,7 +15,7 @@
 #include <QTest>
 
 using namespace zarn;
-using zarn::test::visibleItem;
+using namespace zarn::test;
 
 class TestJsonEditorScreens : public QObject {
     Q_OBJECT
@@ -25,17 +25,7 @@ class TestJsonEditorScreens : public QObject {
     QQmlApplicationEngine* m_engine = nullptr;
     QQuickWindow* m_window = nullptr;
     QObject* m_controller = nullptr;
-    QDir m_out;
-
-    void shoot(const QString& name)
-    {
-        QTest::qWait(400);
-        const QImage image = m_window->grabWindow();
-        const QString path = m_out.filePath(QStringLiteral("json-editor-") + name + QStringLiteral(".png"));
-        if (!image.save(path))
-            qWarning("could not write %s", qPrintable(path));
-        qInfo("screenshot: %s", qPrintable(path));
-    }
+    ScreenDriver m_screen;
 
     // Visible items whose text is `text` (labels and fields alike).
     static QQuickItem* itemWithText(QQuickItem* under, const QString& text)
@@ -50,28 +40,11 @@ class TestJsonEditorScreens : public QObject {
         }
         return nullptr;
     }
-    QQuickItem* find(const QString& name) const { return visibleItem(m_window->contentItem(), name); }
-
-    void type(const QString& text)
-    {
-        for (const char c : text.toLatin1())
-            QTest::keyClick(m_window, c);
-    }
-
-    void click(QQuickItem* item)
-    {
-        QVERIFY(item);
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
-        QTest::qWait(50);
-    }
 
 private Q_SLOTS:
     void initTestCase()
     {
         QQuickStyle::setStyle(QStringLiteral("Material"));
-        m_out = QDir(qEnvironmentVariable("ZARN_BIN_DIR") + QStringLiteral("/../screenshots"));
-        QVERIFY(m_out.mkpath(QStringLiteral(".")));
         auto* language = new LanguageNotifier(m_settings, this);
         m_providers = new UiProviders(language, std::make_unique<FixedSystemAppearance>(false), this);
         m_engine = new QQmlApplicationEngine(this);
@@ -82,7 +55,8 @@ private Q_SLOTS:
         m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().constFirst());
         QVERIFY(m_window);
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
-        QObject* editor = find(QStringLiteral("jsonEditor"));
+        m_screen.attach(m_window, QStringLiteral("json-editor-"), 400, ScrollArea::none());
+        QObject* editor = m_screen.find(QStringLiteral("jsonEditor"));
         QVERIFY(editor);
         m_controller = editor->property("controller").value<QObject*>();
         QVERIFY(m_controller);
@@ -91,93 +65,93 @@ private Q_SLOTS:
     void textAndTreeModes()
     {
         QVERIFY(m_controller->property("valid").toBool());
-        QVERIFY(find(QStringLiteral("jsonEditorField")));
-        QVERIFY(!find(QStringLiteral("jsonEditorError")));
-        shoot(QStringLiteral("text"));
+        QVERIFY(m_screen.find(QStringLiteral("jsonEditorField")));
+        QVERIFY(!m_screen.find(QStringLiteral("jsonEditorError")));
+        m_screen.shoot(QStringLiteral("text"));
 
-        click(find(QStringLiteral("jsonEditorTreeMode")));
+        m_screen.click(m_screen.find(QStringLiteral("jsonEditorTreeMode")));
         QVERIFY(m_controller->property("treeMode").toBool());
-        QVERIFY(!find(QStringLiteral("jsonEditorField")));
+        QVERIFY(!m_screen.find(QStringLiteral("jsonEditorField")));
         QTest::qWait(200);
         // "servers" and "inputs" start unfolded: their members show.
         QTRY_VERIFY(itemWithText(m_window->contentItem(), QStringLiteral("files")));
         QVERIFY(itemWithText(m_window->contentItem(), QStringLiteral("[0]")));
-        shoot(QStringLiteral("tree"));
+        m_screen.shoot(QStringLiteral("tree"));
 
         // Edit a value in the tree: the caller gets parseable JSON half a second later.
         auto* debug = itemWithText(m_window->contentItem(), QStringLiteral("false"));
         QVERIFY(debug);
         const int before = m_window->property("changes").toInt();
-        click(debug);
+        m_screen.click(debug);
         QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
-        type(QStringLiteral("true"));
+        m_screen.keys(QStringLiteral("true"));
         QTest::keyClick(m_window, Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(m_window->property("changes").toInt(), before + 1, 3000);
         QVERIFY2(m_window->property("lastChange").toString().contains(QLatin1String("\"debug\": true")),
                  qPrintable(m_window->property("lastChange").toString()));
         QVERIFY(m_controller->property("valid").toBool());
-        shoot(QStringLiteral("tree-edited"));
+        m_screen.shoot(QStringLiteral("tree-edited"));
     }
 
     void invalidTextInBothModes()
     {
-        click(find(QStringLiteral("jsonEditorTextMode")));
-        auto* field = find(QStringLiteral("jsonEditorField"));
+        m_screen.click(m_screen.find(QStringLiteral("jsonEditorTextMode")));
+        auto* field = m_screen.find(QStringLiteral("jsonEditorField"));
         QVERIFY(field);
         // The tree's edit shows in the field.
         QVERIFY(field->property("text").toString().contains(QLatin1String("\"debug\": true")));
-        click(field);
+        m_screen.click(field);
         QTest::keyClick(m_window, Qt::Key_End, Qt::ControlModifier);
-        type(QStringLiteral(",,"));
+        m_screen.keys(QStringLiteral(",,"));
         QVERIFY(!m_controller->property("valid").toBool());
-        auto* error = find(QStringLiteral("jsonEditorError"));
+        auto* error = m_screen.find(QStringLiteral("jsonEditorError"));
         QVERIFY(error);
         QVERIFY(error->property("text").toString().startsWith(QLatin1String("Invalid JSON: ")));
-        QVERIFY(!find(QStringLiteral("jsonEditorPrettify"))->isEnabled());
-        shoot(QStringLiteral("text-invalid"));
+        QVERIFY(!m_screen.find(QStringLiteral("jsonEditorPrettify"))->isEnabled());
+        m_screen.shoot(QStringLiteral("text-invalid"));
 
-        click(find(QStringLiteral("jsonEditorTreeMode")));
+        m_screen.click(m_screen.find(QStringLiteral("jsonEditorTreeMode")));
         QVERIFY(itemWithText(m_window->contentItem(), QStringLiteral("Fix JSON errors to see tree view")));
-        shoot(QStringLiteral("tree-invalid"));
+        m_screen.shoot(QStringLiteral("tree-invalid"));
 
         // The caller's check: valid JSON without "servers".
-        click(find(QStringLiteral("jsonEditorTextMode")));
-        click(find(QStringLiteral("jsonEditorClear")));
+        m_screen.click(m_screen.find(QStringLiteral("jsonEditorTextMode")));
+        m_screen.click(m_screen.find(QStringLiteral("jsonEditorClear")));
         QCOMPARE(m_window->property("lastChange").toString(), QString());
-        click(field);
-        type(QStringLiteral("[1, 2]"));
-        QCOMPARE(find(QStringLiteral("jsonEditorError"))->property("text").toString(),
+        m_screen.click(field);
+        m_screen.keys(QStringLiteral("[1, 2]"));
+        QCOMPARE(m_screen.find(QStringLiteral("jsonEditorError"))->property("text").toString(),
                  QStringLiteral("Configuration must have a \"servers\" object"));
-        shoot(QStringLiteral("text-rejected"));
+        m_screen.shoot(QStringLiteral("text-rejected"));
     }
 
     void templatesPrettifyAndClear()
     {
-        click(find(QStringLiteral("jsonEditorTemplates")));
+        m_screen.click(m_screen.find(QStringLiteral("jsonEditorTemplates")));
         QTest::qWait(300);
-        shoot(QStringLiteral("templates"));
+        m_screen.shoot(QStringLiteral("templates"));
         auto* entry = itemWithText(m_window->contentItem(), QStringLiteral("HTTP server"));
         if (!entry)
             entry = itemWithText(qobject_cast<QQuickItem*>(m_window->contentItem()->parentItem()), QStringLiteral("HTTP server"));
         QVERIFY(entry);
-        click(entry);
+        m_screen.click(entry);
         QTest::qWait(300);
         QVERIFY(m_window->property("lastChange").toString().contains(QLatin1String("localhost:3000")));
         QVERIFY(m_controller->property("valid").toBool());
 
-        click(find(QStringLiteral("jsonEditorPrettify")));
+        m_screen.click(m_screen.find(QStringLiteral("jsonEditorPrettify")));
         QCOMPARE(m_controller->property("text").toString(),
                  QStringLiteral("{\n  \"servers\": {\n    \"web\": {\n      \"url\": \"http://localhost:3000/mcp\"\n    }\n  }\n}"));
-        QCOMPARE(find(QStringLiteral("jsonEditorField"))->property("text").toString(), m_controller->property("text").toString());
-        shoot(QStringLiteral("prettified"));
+        QCOMPARE(m_screen.find(QStringLiteral("jsonEditorField"))->property("text").toString(), m_controller->property("text").toString());
+        m_screen.shoot(QStringLiteral("prettified"));
 
-        click(find(QStringLiteral("jsonEditorClear")));
+        m_screen.click(m_screen.find(QStringLiteral("jsonEditorClear")));
         QCOMPARE(m_controller->property("text").toString(), QString());
         QVERIFY(m_controller->property("valid").toBool());
-        QVERIFY(!find(QStringLiteral("jsonEditorClear"))->isEnabled());
-        click(find(QStringLiteral("jsonEditorTreeMode")));
+        QVERIFY(!m_screen.find(QStringLiteral("jsonEditorClear"))->isEnabled());
+        m_screen.click(m_screen.find(QStringLiteral("jsonEditorTreeMode")));
         QVERIFY(itemWithText(m_window->contentItem(), QStringLiteral("Enter JSON to see tree view")));
-        shoot(QStringLiteral("tree-empty"));
+        m_screen.shoot(QStringLiteral("tree-empty"));
     }
 };
 

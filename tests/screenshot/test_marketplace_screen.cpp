@@ -30,7 +30,7 @@
 #include "mcp_test_support.h"
 #include "platform/file_picker.h"
 #include "platform/system_appearance.h"
-#include "quick_items.h"
+#include "screen_driver.h"
 #include "temp_preferences.h"
 
 #include <QDir>
@@ -80,46 +80,12 @@ class TestMarketplaceScreen : public QObject {
     AppRouter* m_router = nullptr;
     QQmlApplicationEngine* m_engine = nullptr;
     QQuickWindow* m_window = nullptr;
-    QDir m_out;
-
-    void shoot(const QString& name)
-    {
-        QTest::qWait(500);
-        const QImage image = m_window->grabWindow();
-        const QString path = m_out.filePath(QStringLiteral("marketplace-") + name + QStringLiteral(".png"));
-        if (!image.save(path))
-            qWarning("could not write %s", qPrintable(path));
-    }
-
-    QQuickItem* find(const QString& name, QQuickItem* under = nullptr) const
-    {
-        return visibleItem(under ? under : m_window->contentItem(), name);
-    }
-
-    void click(QQuickItem* item)
-    {
-        QVERIFY(item);
-        QTest::qWait(50);
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
-    }
+    ScreenDriver m_screen;
 
     void submitSearch(const QString& text)
     {
-        QQuickItem* field = find(QStringLiteral("searchField"));
-        click(field);
-        QTRY_VERIFY(field->hasActiveFocus());
-        QTest::keySequence(m_window, QKeySequence::SelectAll);
-        QTest::keyClick(m_window, Qt::Key_Backspace);
-        for (const QChar c : text)
-            QTest::keyClick(m_window, c.toLatin1());
+        m_screen.type(m_screen.find(QStringLiteral("searchField")), text);
         QTest::keyClick(m_window, Qt::Key_Return);
-    }
-
-    QString textOf(const QString& name, QQuickItem* under = nullptr) const
-    {
-        QQuickItem* item = find(name, under);
-        return item ? item->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
     }
 
     QString packageFolder(const QString& id) const { return m_support.filePath(QStringLiteral("mcp_servers/installed/") + id); }
@@ -151,8 +117,6 @@ void TestMarketplaceScreen::initTestCase()
     qputenv("TMPDIR", QFile::encodeName(m_temp.path()));
     registerBuiltInServers();
     QQuickStyle::setStyle(QStringLiteral("Material"));
-    m_out = QDir(qEnvironmentVariable("ZARN_BIN_DIR") + QStringLiteral("/../screenshots"));
-    QVERIFY(m_out.mkpath(QStringLiteral(".")));
     QVERIFY(m_catalogue.listen());
 
     m_preferences = std::make_unique<TempPreferencesFolder>();
@@ -241,6 +205,7 @@ void TestMarketplaceScreen::initTestCase()
     m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().constFirst());
     QVERIFY(m_window);
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    m_screen.attach(m_window, QStringLiteral("marketplace-"), 500, ScrollArea::none());
     m_window->resize(1280, 900);
 }
 
@@ -266,59 +231,59 @@ void TestMarketplaceScreen::marketplaceAsAPersonUsesIt()
 
     // Browse: the grid, "4.0", the puzzle piece where there is no usable icon, the name as plain text.
     m_router->go(QStringLiteral("/settings/marketplace"));
-    QTRY_VERIFY(find(QStringLiteral("marketplaceScreen")));
-    QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("package_fixture-weather")), 10000);
-    QQuickItem* weatherCard = find(QStringLiteral("package_fixture-weather"));
-    QCOMPARE(textOf(QStringLiteral("ratingText"), weatherCard), QStringLiteral("4.0"));
-    QVERIFY(find(QStringLiteral("puzzleIcon"), weatherCard));
-    QVERIFY(find(QStringLiteral("verifiedBadge"), weatherCard));
-    QQuickItem* notesCard = find(QStringLiteral("package_notes"));
-    QCOMPARE(textOf(QStringLiteral("ratingText"), notesCard), QStringLiteral("4.5"));
-    QVERIFY(find(QStringLiteral("puzzleIcon"), notesCard));
-    QCOMPARE(textOf(QStringLiteral("packageName"), notesCard), QStringLiteral("Notes <b>bold</b>"));
-    QCOMPARE(find(QStringLiteral("packageName"), notesCard)->property("textFormat").toInt(), int(Qt::PlainText));
+    QTRY_VERIFY(m_screen.find(QStringLiteral("marketplaceScreen")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_screen.find(QStringLiteral("package_fixture-weather")), 10000);
+    QQuickItem* weatherCard = m_screen.find(QStringLiteral("package_fixture-weather"));
+    QCOMPARE(m_screen.textOf(QStringLiteral("ratingText"), weatherCard), QStringLiteral("4.0"));
+    QVERIFY(m_screen.find(QStringLiteral("puzzleIcon"), weatherCard));
+    QVERIFY(m_screen.find(QStringLiteral("verifiedBadge"), weatherCard));
+    QQuickItem* notesCard = m_screen.find(QStringLiteral("package_notes"));
+    QCOMPARE(m_screen.textOf(QStringLiteral("ratingText"), notesCard), QStringLiteral("4.5"));
+    QVERIFY(m_screen.find(QStringLiteral("puzzleIcon"), notesCard));
+    QCOMPARE(m_screen.textOf(QStringLiteral("packageName"), notesCard), QStringLiteral("Notes <b>bold</b>"));
+    QCOMPARE(m_screen.find(QStringLiteral("packageName"), notesCard)->property("textFormat").toInt(), int(Qt::PlainText));
     QCOMPARE(m_catalogue.requests().constLast().target, QByteArray("/api/v1/mcp/packages?sort=popular&size=20"));
-    shoot(QStringLiteral("browse"));
+    m_screen.shoot(QStringLiteral("browse"));
 
     // A search that finds nothing, one that fails, then the full list again.
     m_catalogue.setPackages({});
     submitSearch(QStringLiteral("tide"));
-    QTRY_VERIFY(find(QStringLiteral("noPackages")));
+    QTRY_VERIFY(m_screen.find(QStringLiteral("noPackages")));
     QCOMPARE(m_catalogue.requests().constLast().target, QByteArray("/api/v1/mcp/packages?q=tide&sort=popular&size=20"));
     m_catalogue.setListForm(FakeMarketplaceServer::ListForm::NoContent);
     submitSearch(QStringLiteral("tide"));
-    QTRY_COMPARE(textOf(QStringLiteral("packagesError")), QStringLiteral("Error: Exception: Failed to load packages: 204"));
-    shoot(QStringLiteral("browse-error"));
+    QTRY_COMPARE(m_screen.textOf(QStringLiteral("packagesError")), QStringLiteral("Error: Exception: Failed to load packages: 204"));
+    m_screen.shoot(QStringLiteral("browse-error"));
     m_catalogue.setListForm(FakeMarketplaceServer::ListForm::Wrapped);
     m_catalogue.setPackages({FakeMarketplaceServer::packageEntry(QStringLiteral("fixture-weather"), QStringLiteral("Fixture Weather"),
                                                                  Json{{"rating", 4}, {"downloadCount", 1234}, {"isVerified", true}}),
                              FakeMarketplaceServer::packageEntry(QStringLiteral("no-download"), QStringLiteral("No Download"))});
     submitSearch(QString());
-    QTRY_VERIFY(find(QStringLiteral("package_fixture-weather")));
+    QTRY_VERIFY(m_screen.find(QStringLiteral("package_fixture-weather")));
 
     // A package without a download address: refused on the spot.
-    click(find(QStringLiteral("package_no-download")));
-    QTRY_VERIFY(find(QStringLiteral("installServer")));
+    m_screen.click(m_screen.find(QStringLiteral("package_no-download")));
+    QTRY_VERIFY(m_screen.find(QStringLiteral("installServer")));
     QTest::qWait(500);  // the page's entrance
-    click(find(QStringLiteral("installServer")));
+    m_screen.click(m_screen.find(QStringLiteral("installServer")));
     QTRY_COMPARE(lastSnack(), QStringLiteral("Error: No download URL available"));
     QCOMPARE(m_state->controller()->status(), QStringLiteral("data"));
-    click(find(QStringLiteral("detailsBack")));
-    QTRY_VERIFY(!find(QStringLiteral("serverDetailsScreen")));
+    m_screen.click(m_screen.find(QStringLiteral("detailsBack")));
+    QTRY_VERIFY(!m_screen.find(QStringLiteral("serverDetailsScreen")));
 
     // The details, then the install from the catalogue.
-    click(find(QStringLiteral("package_fixture-weather")));
-    QTRY_COMPARE(textOf(QStringLiteral("detailsName")), QStringLiteral("Fixture Weather"));
+    m_screen.click(m_screen.find(QStringLiteral("package_fixture-weather")));
+    QTRY_COMPARE(m_screen.textOf(QStringLiteral("detailsName")), QStringLiteral("Fixture Weather"));
     QTest::qWait(500);
-    QVERIFY(find(QStringLiteral("readme")));
-    QVERIFY(find(QStringLiteral("puzzleIcon"), find(QStringLiteral("serverDetailsScreen"))));
-    QCOMPARE(textOf(QStringLiteral("installServer")), QStringLiteral("Install Server"));
-    shoot(QStringLiteral("details"));
+    QVERIFY(m_screen.find(QStringLiteral("readme")));
+    QVERIFY(m_screen.find(QStringLiteral("puzzleIcon"), m_screen.find(QStringLiteral("serverDetailsScreen"))));
+    QCOMPARE(m_screen.textOf(QStringLiteral("installServer")), QStringLiteral("Install Server"));
+    m_screen.shoot(QStringLiteral("details"));
     snacks.clear();
-    click(find(QStringLiteral("installServer")));
+    m_screen.click(m_screen.find(QStringLiteral("installServer")));
     QTRY_COMPARE_WITH_TIMEOUT(snackTexts(), (QStringList{"Operation successful", "Installation started..."}), 60000);
-    QTRY_COMPARE(textOf(QStringLiteral("snackBar")), QStringLiteral("Operation successful"));
-    shoot(QStringLiteral("details-installed"));
+    QTRY_COMPARE(m_screen.textOf(QStringLiteral("snackBar")), QStringLiteral("Operation successful"));
+    m_screen.shoot(QStringLiteral("details-installed"));
     QVERIFY(QFileInfo::exists(packageFolder(QStringLiteral("fixture-weather")) + QStringLiteral("/server.js")));
     QVERIFY(QFileInfo::exists(packageFolder(QStringLiteral("fixture-weather")) + QStringLiteral("/zarn.manifest.json")));
     // Its server connected through the reload.
@@ -328,47 +293,47 @@ void TestMarketplaceScreen::marketplaceAsAPersonUsesIt()
     QVERIFY(QDir::temp().entryList({QStringLiteral("zarn-mcp-download-*")}, QDir::Dirs).isEmpty());
 
     // The Installed tab: the shipped servers first, then the package with its two controls.
-    click(find(QStringLiteral("detailsBack")));
-    QTRY_VERIFY(!find(QStringLiteral("serverDetailsScreen")));
-    click(find(QStringLiteral("installedTab")));
-    QTRY_VERIFY(find(QStringLiteral("installed_fixture-weather")));
-    QQuickItem* thinking = find(QStringLiteral("installed_zarn-thinking"));
+    m_screen.click(m_screen.find(QStringLiteral("detailsBack")));
+    QTRY_VERIFY(!m_screen.find(QStringLiteral("serverDetailsScreen")));
+    m_screen.click(m_screen.find(QStringLiteral("installedTab")));
+    QTRY_VERIFY(m_screen.find(QStringLiteral("installed_fixture-weather")));
+    QQuickItem* thinking = m_screen.find(QStringLiteral("installed_zarn-thinking"));
     QVERIFY(thinking);
-    QVERIFY(!find(QStringLiteral("uninstall"), thinking));
-    QVERIFY(!find(QStringLiteral("configure"), thinking));
-    QQuickItem* installedCard = find(QStringLiteral("installed_fixture-weather"));
-    QVERIFY(find(QStringLiteral("configure"), installedCard));
-    QVERIFY(find(QStringLiteral("uninstall"), installedCard));
-    shoot(QStringLiteral("installed"));
+    QVERIFY(!m_screen.find(QStringLiteral("uninstall"), thinking));
+    QVERIFY(!m_screen.find(QStringLiteral("configure"), thinking));
+    QQuickItem* installedCard = m_screen.find(QStringLiteral("installed_fixture-weather"));
+    QVERIFY(m_screen.find(QStringLiteral("configure"), installedCard));
+    QVERIFY(m_screen.find(QStringLiteral("uninstall"), installedCard));
+    m_screen.shoot(QStringLiteral("installed"));
 
     // Uninstall: cancelled first, then confirmed.
-    click(find(QStringLiteral("uninstall"), installedCard));
-    QTRY_VERIFY(find(QStringLiteral("cancelAction")));
-    shoot(QStringLiteral("uninstall-dialog"));
-    click(find(QStringLiteral("cancelAction")));
-    QTRY_VERIFY(!find(QStringLiteral("cancelAction")));
+    m_screen.click(m_screen.find(QStringLiteral("uninstall"), installedCard));
+    QTRY_VERIFY(m_screen.find(QStringLiteral("cancelAction")));
+    m_screen.shoot(QStringLiteral("uninstall-dialog"));
+    m_screen.click(m_screen.find(QStringLiteral("cancelAction")));
+    QTRY_VERIFY(!m_screen.find(QStringLiteral("cancelAction")));
     QVERIFY(QFileInfo::exists(packageFolder(QStringLiteral("fixture-weather"))));
     QCOMPARE(m_state->controller()->status(), QStringLiteral("data"));
     snacks.clear();
-    click(find(QStringLiteral("uninstall"), find(QStringLiteral("installed_fixture-weather"))));
-    QTRY_VERIFY(find(QStringLiteral("confirmAction")));
-    click(find(QStringLiteral("confirmAction")));
+    m_screen.click(m_screen.find(QStringLiteral("uninstall"), m_screen.find(QStringLiteral("installed_fixture-weather"))));
+    QTRY_VERIFY(m_screen.find(QStringLiteral("confirmAction")));
+    m_screen.click(m_screen.find(QStringLiteral("confirmAction")));
     QTRY_COMPARE_WITH_TIMEOUT(snackTexts(), QStringList{"Operation successful"}, 30000);
-    QTRY_VERIFY(!find(QStringLiteral("installed_fixture-weather")));
+    QTRY_VERIFY(!m_screen.find(QStringLiteral("installed_fixture-weather")));
     QVERIFY(!QFileInfo::exists(packageFolder(QStringLiteral("fixture-weather"))));
-    QVERIFY(find(QStringLiteral("installed_zarn-thinking")));
-    shoot(QStringLiteral("uninstalled"));
+    QVERIFY(m_screen.find(QStringLiteral("installed_zarn-thinking")));
+    m_screen.shoot(QStringLiteral("uninstalled"));
 
     // Install from File: a cancel does nothing; a failing picker and a file that is not an archive
     // are reported in words.
     m_picker.answer.reset();
     snacks.clear();
-    click(find(QStringLiteral("installFromFile")));
+    m_screen.click(m_screen.find(QStringLiteral("installFromFile")));
     QTest::qWait(300);
     QVERIFY(snacks.isEmpty());
     QCOMPARE(m_picker.askedExtensions, (QStringList{"mcp", "zip"}));
     m_picker.failure = QStringLiteral("No file chooser is available");
-    click(find(QStringLiteral("installFromFile")));
+    m_screen.click(m_screen.find(QStringLiteral("installFromFile")));
     QTRY_COMPARE(lastSnack(), QStringLiteral("Installation failed: Exception: No file chooser is available"));
     m_picker.failure.clear();
     const QString notAnArchive = m_support.filePath(QStringLiteral("notes.zip"));
@@ -378,15 +343,15 @@ void TestMarketplaceScreen::marketplaceAsAPersonUsesIt()
     text.close();
     m_picker.answer = notAnArchive;
     snacks.clear();
-    click(find(QStringLiteral("installFromFile")));
+    m_screen.click(m_screen.find(QStringLiteral("installFromFile")));
     QTRY_COMPARE(snackTexts().size(), 2);
     QCOMPARE(snackTexts().at(0), QStringLiteral("Installing package..."));
     QVERIFY2(snackTexts().at(1).startsWith(QStringLiteral("Error: Exception: The file is not a zip archive")), qPrintable(snackTexts().at(1)));
     // The snack bars before it show first, 4 s each.
-    QTRY_VERIFY_WITH_TIMEOUT(textOf(QStringLiteral("snackBar")).startsWith(QStringLiteral("Error: Exception: ")), 25000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_screen.textOf(QStringLiteral("snackBar")).startsWith(QStringLiteral("Error: Exception: ")), 25000);
     QCOMPARE(m_state->controller()->status(), QStringLiteral("error"));
-    QVERIFY(find(QStringLiteral("installed_zarn-thinking")));
-    shoot(QStringLiteral("file-error"));
+    QVERIFY(m_screen.find(QStringLiteral("installed_zarn-thinking")));
+    m_screen.shoot(QStringLiteral("file-error"));
 }
 
 #endif

@@ -4,7 +4,7 @@
 // a template's input that is required until a secret typed (and kept across a connection event) is
 // saved with Enter, the clear dialog and the configuration error dialog. Shots into
 // build/screenshots/mcp-config-*.png.
-#include "quick_items.h"
+#include "screen_driver.h"
 #include "composition/built_in_servers.h"
 #include "composition/ui_providers.h"
 #include "core/logging/logger_service.h"
@@ -56,31 +56,11 @@ class TestMcpConfigurationCard : public QObject {
     AppRouter* m_router = nullptr;
     QQmlApplicationEngine* m_engine = nullptr;
     QQuickWindow* m_window = nullptr;
-    QDir m_out;
+    ScreenDriver m_screen;
 
     static constexpr const char* kBackendKey = "zarn-backend-key-0123456789";
     static constexpr const char* kSecret = "typed-secret-4242";
 
-    void shoot(const QString& name)
-    {
-        QTest::qWait(400);
-        const QImage image = m_window->grabWindow();
-        const QString path = m_out.filePath(QStringLiteral("mcp-config-") + name + QStringLiteral(".png"));
-        if (!image.save(path))
-            qWarning("could not write %s", qPrintable(path));
-        qInfo("screenshot: %s", qPrintable(path));
-    }
-
-    QQuickItem* find(const QString& name, QQuickItem* under = nullptr) const
-    {
-        const QByteArray latin = name.toLatin1();
-        return visibleItem(under ? under : m_window->contentItem(), QLatin1String(latin));
-    }
-    QString textOf(const QString& name, QQuickItem* under = nullptr) const
-    {
-        QQuickItem* item = find(name, under);
-        return item ? item->property("text").toString() : QString();
-    }
     // Visible items whose text is `text`, popups included.
     QQuickItem* itemWithText(const QString& text, QQuickItem* under = nullptr) const
     {
@@ -100,55 +80,27 @@ class TestMcpConfigurationCard : public QObject {
     // What the page's message bar says while it shows.
     QString barText() const
     {
-        QQuickItem* bar = find(QStringLiteral("mcp_message_bar"));
+        QQuickItem* bar = m_screen.find(QStringLiteral("mcp_message_bar"));
         return bar ? bar->property("text").toString() : QString();
     }
 
-    static void ensureVisible(QQuickItem* item)
-    {
-        for (QQuickItem* up = item->parentItem(); up; up = up->parentItem()) {
-            if (!up->inherits("QQuickFlickable") || up->objectName() != QLatin1String("mcp_page"))
-                continue;
-            auto* content = qvariant_cast<QQuickItem*>(up->property("contentItem"));
-            const qreal y = item->mapToItem(content, QPointF()).y();
-            const qreal most = std::max(0.0, up->property("contentHeight").toReal() - up->height());
-            up->setProperty("contentY", std::clamp(y - 80, 0.0, most));
-            return;
-        }
-    }
     void scrollTo(const QString& name)
     {
-        QQuickItem* item = find(name);
+        QQuickItem* item = m_screen.find(name);
         QVERIFY2(item, qPrintable(name));
-        ensureVisible(item);
+        m_screen.ensureVisible(item);
         QTest::qWait(100);
-    }
-
-    void click(QQuickItem* item)
-    {
-        QVERIFY(item);
-        ensureVisible(item);
-        QTest::qWait(100);
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
-        QTest::qWait(50);
-    }
-
-    void type(const QString& text)
-    {
-        for (const char c : text.toLatin1())
-            QTest::keyClick(m_window, c);
     }
 
     // The editor's field with everything in it replaced by typing `text`.
     void typeIntoEditor(const QString& text)
     {
-        QQuickItem* field = find(QStringLiteral("jsonEditorField"));
-        click(field);
+        QQuickItem* field = m_screen.find(QStringLiteral("jsonEditorField"));
+        m_screen.click(field);
         QTRY_VERIFY(field->hasActiveFocus());
         QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(m_window, Qt::Key_Delete);
-        type(text);
+        m_screen.keys(text);
         QTRY_COMPARE(field->property("text").toString(), text);
     }
 
@@ -167,8 +119,6 @@ private Q_SLOTS:
         LoggerService::instance().setConsoleEnabled(false);
         m_log = std::make_unique<LogCapture>();
         QQuickStyle::setStyle(QStringLiteral("Material"));
-        m_out = QDir(qEnvironmentVariable("ZARN_BIN_DIR") + QStringLiteral("/../screenshots"));
-        QVERIFY(m_out.mkpath(QStringLiteral(".")));
         m_folder = std::make_unique<TempPreferencesFolder>();
         EnvironmentService::instance().loadFromText(QStringLiteral("MCP_SERVER_TIMEOUT=15000\nDEBUG_MODE=false\n"));
         awaitTask(StorageService::instance().init());
@@ -213,6 +163,8 @@ private Q_SLOTS:
         m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().constFirst());
         QVERIFY(m_window);
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_screen.attach(m_window, QStringLiteral("mcp-config-"), 400, ScrollArea::named(QStringLiteral("mcp_page"), 0, 80));
+        m_screen.setClickPause(100);
         m_window->resize(1280, 1000);
     }
 
@@ -227,60 +179,60 @@ private Q_SLOTS:
     void quickSetupImportsTheShippedServers()
     {
         m_router->go(QStringLiteral("/settings/mcp"));
-        QTRY_VERIFY(find(QStringLiteral("mcp_servers_screen")));
-        QTRY_VERIFY(find(QStringLiteral("quick_setup_card")));
-        QVERIFY(!find(QStringLiteral("configuration_card")));
-        QCOMPARE(textOf(QStringLiteral("secure_inputs_empty")),
+        QTRY_VERIFY(m_screen.find(QStringLiteral("mcp_servers_screen")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("quick_setup_card")));
+        QVERIFY(!m_screen.find(QStringLiteral("configuration_card")));
+        QCOMPARE(m_screen.textOf(QStringLiteral("secure_inputs_empty")),
                  QStringLiteral("Load a configuration to see any required credentials or headers."));
-        shoot(QStringLiteral("quick-setup-en"));
+        m_screen.shoot(QStringLiteral("quick-setup-en"));
 
         // No Node.js: the dialog, and nothing is asked for.
-        click(find(QStringLiteral("quick_load_bundled")));
-        QTRY_VERIFY(find(QStringLiteral("alert_message")));
-        QCOMPARE(textOf(QStringLiteral("alert_title")), QStringLiteral("Node.js Required"));
-        QVERIFY(textOf(QStringLiteral("alert_message")).endsWith(QLatin1String("Download from: https://nodejs.org/")));
+        m_screen.click(m_screen.find(QStringLiteral("quick_load_bundled")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("alert_message")));
+        QCOMPARE(m_screen.textOf(QStringLiteral("alert_title")), QStringLiteral("Node.js Required"));
+        QVERIFY(m_screen.textOf(QStringLiteral("alert_message")).endsWith(QLatin1String("Download from: https://nodejs.org/")));
         QVERIFY(!m_holder->hasConfiguration());
-        shoot(QStringLiteral("node-dialog-en"));
-        click(find(QStringLiteral("alert_ok")));
-        QTRY_VERIFY(!find(QStringLiteral("alert_message")));
+        m_screen.shoot(QStringLiteral("node-dialog-en"));
+        m_screen.click(m_screen.find(QStringLiteral("alert_ok")));
+        QTRY_VERIFY(!m_screen.find(QStringLiteral("alert_message")));
         QTest::qWait(400);  // past the dialog's closing
 
         // Node.js found: the shipped servers are loaded, the key by its input only.
-        click(find(QStringLiteral("quick_load_bundled")));
+        m_screen.click(m_screen.find(QStringLiteral("quick_load_bundled")));
         QTRY_VERIFY_WITH_TIMEOUT(m_holder->hasConfiguration(), 15000);
-        QTRY_VERIFY(!find(QStringLiteral("quick_setup_card")));
+        QTRY_VERIFY(!m_screen.find(QStringLiteral("quick_setup_card")));
         QTRY_COMPARE(barText(),
                      QStringLiteral("Loaded %1 bundled server(s) successfully!").arg(m_service->servers().size()));
         QVERIFY(serverIds().contains(QStringLiteral("zarn")));
         QVERIFY(m_holder->configurationText().contains(QLatin1String("${input:zarn_api_key}")));
         QVERIFY(!m_holder->configurationText().contains(QLatin1String(kBackendKey)));
-        QTRY_VERIFY(find(QStringLiteral("input_field_zarn_api_key")));
-        QVERIFY(!find(QStringLiteral("required_badge"), find(QStringLiteral("input_field_zarn_api_key"))));
-        shoot(QStringLiteral("imported-en"));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("input_field_zarn_api_key")));
+        QVERIFY(!m_screen.find(QStringLiteral("required_badge"), m_screen.find(QStringLiteral("input_field_zarn_api_key"))));
+        m_screen.shoot(QStringLiteral("imported-en"));
     }
 
     void debugCardInBothModes()
     {
         awaitTask(m_debug->setValue(true));
-        QTRY_VERIFY(find(QStringLiteral("configuration_card")));
-        QVERIFY(!find(QStringLiteral("quick_setup_card")));
-        QCOMPARE(find(QStringLiteral("jsonEditorField"))->property("text").toString(), m_holder->configurationText());
+        QTRY_VERIFY(m_screen.find(QStringLiteral("configuration_card")));
+        QVERIFY(!m_screen.find(QStringLiteral("quick_setup_card")));
+        QCOMPARE(m_screen.find(QStringLiteral("jsonEditorField"))->property("text").toString(), m_holder->configurationText());
         // A page opened anew starts with the loaded configuration in its editor.
         m_router->go(QStringLiteral("/settings"));
-        QTRY_VERIFY(!find(QStringLiteral("mcp_servers_screen")));
+        QTRY_VERIFY(!m_screen.find(QStringLiteral("mcp_servers_screen")));
         m_router->go(QStringLiteral("/settings/mcp"));
-        QTRY_VERIFY(find(QStringLiteral("configuration_card")));
-        QTRY_COMPARE(find(QStringLiteral("jsonEditorField"))->property("text").toString(), m_holder->configurationText());
-        QCOMPARE(textOf(QStringLiteral("configuration_counts")),
+        QTRY_VERIFY(m_screen.find(QStringLiteral("configuration_card")));
+        QTRY_COMPARE(m_screen.find(QStringLiteral("jsonEditorField"))->property("text").toString(), m_holder->configurationText());
+        QCOMPARE(m_screen.textOf(QStringLiteral("configuration_counts")),
                  QStringLiteral("Loaded servers: %1 · Inputs: 1").arg(m_service->servers().size()));
-        QCOMPARE(find(QStringLiteral("load_configuration"))->property("label").toString(), QStringLiteral("Replace Configuration"));
-        find(QStringLiteral("mcp_page"))->setProperty("contentY", 0);
-        shoot(QStringLiteral("card-text-en"));
-        click(find(QStringLiteral("jsonEditorTreeMode")));
+        QCOMPARE(m_screen.find(QStringLiteral("load_configuration"))->property("label").toString(), QStringLiteral("Replace Configuration"));
+        m_screen.find(QStringLiteral("mcp_page"))->setProperty("contentY", 0);
+        m_screen.shoot(QStringLiteral("card-text-en"));
+        m_screen.click(m_screen.find(QStringLiteral("jsonEditorTreeMode")));
         QTRY_VERIFY(itemWithText(QStringLiteral("servers")));
-        shoot(QStringLiteral("card-tree-en"));
-        click(find(QStringLiteral("jsonEditorTextMode")));
-        QTRY_VERIFY(find(QStringLiteral("jsonEditorField")));
+        m_screen.shoot(QStringLiteral("card-tree-en"));
+        m_screen.click(m_screen.find(QStringLiteral("jsonEditorTextMode")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("jsonEditorField")));
     }
 
     void typedConfigurationSurvivesAConnectionEvent()
@@ -294,92 +246,92 @@ private Q_SLOTS:
         awaitTask(m_holder->connectToServer(QStringLiteral("zarn-thinking")));
         QTRY_COMPARE(m_holder->connectedCount(), 1);
         QTest::qWait(200);
-        QCOMPARE(find(QStringLiteral("jsonEditorField"))->property("text").toString(), typed);
-        click(find(QStringLiteral("load_configuration")));
+        QCOMPARE(m_screen.find(QStringLiteral("jsonEditorField"))->property("text").toString(), typed);
+        m_screen.click(m_screen.find(QStringLiteral("load_configuration")));
         QTRY_COMPARE(serverIds(), (QStringList{QStringLiteral("think"), QStringLiteral("clock")}));
         QCOMPARE(m_holder->configurationText(), typed);
         QTRY_COMPARE(barText(),
                      QStringLiteral("Configuration loaded successfully!"));
-        QTRY_COMPARE(textOf(QStringLiteral("configuration_counts")), QStringLiteral("Loaded servers: 2 · Inputs: 0"));
-        QTRY_COMPARE(textOf(QStringLiteral("secure_inputs_empty")),
+        QTRY_COMPARE(m_screen.textOf(QStringLiteral("configuration_counts")), QStringLiteral("Loaded servers: 2 · Inputs: 0"));
+        QTRY_COMPARE(m_screen.textOf(QStringLiteral("secure_inputs_empty")),
                      QStringLiteral("No additional inputs are required for the current configuration."));
-        find(QStringLiteral("mcp_page"))->setProperty("contentY", 0);
-        shoot(QStringLiteral("typed-loaded-en"));
+        m_screen.find(QStringLiteral("mcp_page"))->setProperty("contentY", 0);
+        m_screen.shoot(QStringLiteral("typed-loaded-en"));
     }
 
     void templateInputRequiredUntilSaved()
     {
-        click(find(QStringLiteral("jsonEditorTemplates")));
+        m_screen.click(m_screen.find(QStringLiteral("jsonEditorTemplates")));
         QTest::qWait(300);
-        shoot(QStringLiteral("templates-en"));
+        m_screen.shoot(QStringLiteral("templates-en"));
         QQuickItem* entry = itemWithText(QStringLiteral("Server with Inputs"));
         QVERIFY(entry);
-        click(entry);
+        m_screen.click(entry);
         QTest::qWait(300);
-        QVERIFY(find(QStringLiteral("jsonEditorField"))->property("text").toString().contains(QLatin1String("${input:API_KEY}")));
-        click(find(QStringLiteral("load_configuration")));
+        QVERIFY(m_screen.find(QStringLiteral("jsonEditorField"))->property("text").toString().contains(QLatin1String("${input:API_KEY}")));
+        m_screen.click(m_screen.find(QStringLiteral("load_configuration")));
         QTRY_COMPARE(serverIds(), QStringList{QStringLiteral("api_server")});
         // A worker server beside it, for connection events.
         awaitTask(m_holder->addServer(McpServerConfig::fromJson(
             QStringLiteral("think"), Json::parse(R"({"type": "bundled_isolate", "command": "zarn-thinking"})"))));
-        QTRY_VERIFY(find(QStringLiteral("server_card_think")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("server_card_think")));
 
-        QQuickItem* field = find(QStringLiteral("input_field_API_KEY"));
+        QQuickItem* field = m_screen.find(QStringLiteral("input_field_API_KEY"));
         QVERIFY(field);
-        QTRY_VERIFY(find(QStringLiteral("required_badge"), field));
-        QVERIFY(find(QStringLiteral("missing_inputs"), find(QStringLiteral("server_card_api_server"))));
-        QVERIFY(!find(QStringLiteral("save_input"), field));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("required_badge"), field));
+        QVERIFY(m_screen.find(QStringLiteral("missing_inputs"), m_screen.find(QStringLiteral("server_card_api_server"))));
+        QVERIFY(!m_screen.find(QStringLiteral("save_input"), field));
         scrollTo(QStringLiteral("secure_inputs_card"));
-        shoot(QStringLiteral("input-required-en"));
+        m_screen.shoot(QStringLiteral("input-required-en"));
 
         // A secret typed, a connection event, then Enter.
-        QQuickItem* input = find(QStringLiteral("input_text"), field);
-        click(input);
+        QQuickItem* input = m_screen.find(QStringLiteral("input_text"), field);
+        m_screen.click(input);
         QTRY_VERIFY(input->hasActiveFocus());
-        type(QString::fromLatin1(kSecret));
-        QTRY_VERIFY(find(QStringLiteral("save_input"), field));
-        QVERIFY(find(QStringLiteral("save_hint"), field));
+        m_screen.keys(QString::fromLatin1(kSecret));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("save_input"), field));
+        QVERIFY(m_screen.find(QStringLiteral("save_hint"), field));
         QCOMPARE(input->property("echoMode").toInt(), 2);  // TextInput.Password
-        shoot(QStringLiteral("secret-typed-en"));
-        click(find(QStringLiteral("visibility_toggle"), field));
+        m_screen.shoot(QStringLiteral("secret-typed-en"));
+        m_screen.click(m_screen.find(QStringLiteral("visibility_toggle"), field));
         QTRY_COMPARE(input->property("echoMode").toInt(), 0);  // TextInput.Normal
-        shoot(QStringLiteral("secret-shown-en"));
-        click(find(QStringLiteral("visibility_toggle"), field));
+        m_screen.shoot(QStringLiteral("secret-shown-en"));
+        m_screen.click(m_screen.find(QStringLiteral("visibility_toggle"), field));
         QTRY_COMPARE(input->property("echoMode").toInt(), 2);
 
         awaitTask(m_holder->connectToServer(QStringLiteral("think")));
-        QTRY_COMPARE(textOf(QStringLiteral("status"), find(QStringLiteral("server_card_think"))), QStringLiteral("Connected"));
+        QTRY_COMPARE(m_screen.textOf(QStringLiteral("status"), m_screen.find(QStringLiteral("server_card_think"))), QStringLiteral("Connected"));
         QCOMPARE(input->property("text").toString(), QString::fromLatin1(kSecret));
-        click(input);
+        m_screen.click(input);
         QTest::keyClick(m_window, Qt::Key_Return);
         QTRY_COMPARE(m_keys->values.value(QStringLiteral("mcp_input_API_KEY")), QString::fromLatin1(kSecret));
-        QTRY_VERIFY(!find(QStringLiteral("required_badge"), field));
-        QTRY_VERIFY(!find(QStringLiteral("missing_inputs"), find(QStringLiteral("server_card_api_server"))));
-        QVERIFY(!find(QStringLiteral("save_input"), field));
-        QVERIFY(!find(QStringLiteral("save_hint"), field));
+        QTRY_VERIFY(!m_screen.find(QStringLiteral("required_badge"), field));
+        QTRY_VERIFY(!m_screen.find(QStringLiteral("missing_inputs"), m_screen.find(QStringLiteral("server_card_api_server"))));
+        QVERIFY(!m_screen.find(QStringLiteral("save_input"), field));
+        QVERIFY(!m_screen.find(QStringLiteral("save_hint"), field));
         QTRY_COMPARE(barText(), QStringLiteral("API_KEY saved"));
         scrollTo(QStringLiteral("secure_inputs_card"));
-        shoot(QStringLiteral("secret-saved-en"));
+        m_screen.shoot(QStringLiteral("secret-saved-en"));
         QVERIFY(!m_holder->configurationText().contains(QLatin1String(kSecret)));
     }
 
     void clearWithStoredInputs()
     {
         scrollTo(QStringLiteral("configuration_card"));
-        click(find(QStringLiteral("clear_configuration")));
-        QTRY_VERIFY(find(QStringLiteral("delete_inputs")));
+        m_screen.click(m_screen.find(QStringLiteral("clear_configuration")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("delete_inputs")));
         QTest::qWait(300);
-        QVERIFY(!find(QStringLiteral("delete_inputs"))->property("checked").toBool());
-        click(find(QStringLiteral("delete_inputs")));
-        QTRY_VERIFY(find(QStringLiteral("delete_inputs"))->property("checked").toBool());
-        shoot(QStringLiteral("clear-dialog-en"));
-        click(find(QStringLiteral("confirm_clear")));
-        QTRY_VERIFY(!find(QStringLiteral("delete_inputs")));
+        QVERIFY(!m_screen.find(QStringLiteral("delete_inputs"))->property("checked").toBool());
+        m_screen.click(m_screen.find(QStringLiteral("delete_inputs")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("delete_inputs"))->property("checked").toBool());
+        m_screen.shoot(QStringLiteral("clear-dialog-en"));
+        m_screen.click(m_screen.find(QStringLiteral("confirm_clear")));
+        QTRY_VERIFY(!m_screen.find(QStringLiteral("delete_inputs")));
         QTest::qWait(400);  // past the dialog's closing
         QTRY_VERIFY(!m_holder->hasConfiguration());
         QTRY_VERIFY(!m_keys->values.contains(QStringLiteral("mcp_input_API_KEY")));
-        QTRY_COMPARE(find(QStringLiteral("jsonEditorField"))->property("text").toString(), QString());
-        QCOMPARE(find(QStringLiteral("load_configuration"))->property("label").toString(), QStringLiteral("Load Configuration"));
+        QTRY_COMPARE(m_screen.find(QStringLiteral("jsonEditorField"))->property("text").toString(), QString());
+        QCOMPARE(m_screen.find(QStringLiteral("load_configuration"))->property("label").toString(), QStringLiteral("Load Configuration"));
     }
 
     void invalidConfigurationDialog()
@@ -387,31 +339,31 @@ private Q_SLOTS:
         typeIntoEditor(QStringLiteral(R"({"servers": 5})"));
         if (QTest::currentTestFailed())
             return;
-        QTRY_VERIFY(find(QStringLiteral("jsonEditorError")));
-        click(find(QStringLiteral("load_configuration")));
-        QTRY_VERIFY(find(QStringLiteral("alert_message")));
-        QCOMPARE(textOf(QStringLiteral("alert_title")), QStringLiteral("Configuration Error"));
-        QVERIFY(textOf(QStringLiteral("alert_message")).startsWith(QLatin1String("Configuration error: ")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("jsonEditorError")));
+        m_screen.click(m_screen.find(QStringLiteral("load_configuration")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("alert_message")));
+        QCOMPARE(m_screen.textOf(QStringLiteral("alert_title")), QStringLiteral("Configuration Error"));
+        QVERIFY(m_screen.textOf(QStringLiteral("alert_message")).startsWith(QLatin1String("Configuration error: ")));
         QVERIFY(!m_holder->hasConfiguration());
-        shoot(QStringLiteral("error-dialog-en"));
-        click(find(QStringLiteral("alert_ok")));
-        QTRY_VERIFY(!find(QStringLiteral("alert_message")));
+        m_screen.shoot(QStringLiteral("error-dialog-en"));
+        m_screen.click(m_screen.find(QStringLiteral("alert_ok")));
+        QTRY_VERIFY(!m_screen.find(QStringLiteral("alert_message")));
     }
 
     void arabicAndDebugOff()
     {
         m_language->changeLanguage(QStringLiteral("ar"));
-        QTRY_COMPARE(find(QStringLiteral("configuration_editor"))->property("labelText").toString(), QStringLiteral("تكوين JSON"));
-        find(QStringLiteral("mcp_page"))->setProperty("contentY", 0);
-        shoot(QStringLiteral("card-ar"));
+        QTRY_COMPARE(m_screen.find(QStringLiteral("configuration_editor"))->property("labelText").toString(), QStringLiteral("تكوين JSON"));
+        m_screen.find(QStringLiteral("mcp_page"))->setProperty("contentY", 0);
+        m_screen.shoot(QStringLiteral("card-ar"));
         m_language->changeLanguage(QStringLiteral("en"));
 
         // With a configuration loaded and debug mode off, neither card shows.
         awaitTask(m_holder->loadConfiguration(QStringLiteral(R"({"servers": {"think": {"type": "bundled_isolate", "command": "zarn-thinking"}}})")));
         awaitTask(m_debug->setValue(false));
-        QTRY_VERIFY(!find(QStringLiteral("configuration_card")));
-        QVERIFY(!find(QStringLiteral("quick_setup_card")));
-        QVERIFY(find(QStringLiteral("secure_inputs_card")));
+        QTRY_VERIFY(!m_screen.find(QStringLiteral("configuration_card")));
+        QVERIFY(!m_screen.find(QStringLiteral("quick_setup_card")));
+        QVERIFY(m_screen.find(QStringLiteral("secure_inputs_card")));
     }
 };
 

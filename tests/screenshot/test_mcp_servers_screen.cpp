@@ -2,7 +2,7 @@
 // person would: add the npm reference server (stdio) through the dialog, connect it, see its tools,
 // resources and prompts, run a prompt with and without its argument, view a markdown and a blob-only
 // resource, and meet a failing server's error. Shots into build/screenshots/mcp-*.png.
-#include "quick_items.h"
+#include "screen_driver.h"
 #include "composition/built_in_servers.h"
 #include "composition/ui_providers.h"
 #include "core/logging/logger_service.h"
@@ -50,59 +50,7 @@ class TestMcpServersScreen : public QObject {
     QQmlApplicationEngine* m_engine = nullptr;
     QQuickWindow* m_window = nullptr;
     TestHttpServer m_blobServer;
-    QDir m_out;
-
-    void shoot(const QString& name)
-    {
-        QTest::qWait(400);
-        const QImage image = m_window->grabWindow();
-        const QString path = m_out.filePath(QStringLiteral("mcp-") + name + QStringLiteral(".png"));
-        if (!image.save(path))
-            qWarning("could not write %s", qPrintable(path));
-    }
-
-    QQuickItem* find(const QString& name, QQuickItem* under = nullptr) const
-    {
-        const QByteArray latin = name.toLatin1();
-        return visibleItem(under ? under : m_window->contentItem(), QLatin1String(latin));
-    }
-    QString textOf(const QString& name, QQuickItem* under = nullptr) const
-    {
-        QQuickItem* item = find(name, under);
-        return item ? item->property("text").toString() : QString();
-    }
-
-    static void ensureVisible(QQuickItem* item)
-    {
-        for (QQuickItem* up = item->parentItem(); up; up = up->parentItem()) {
-            // Lists laid out at full height inside the page do not scroll themselves.
-            if (!up->inherits("QQuickFlickable") || !up->property("interactive").toBool())
-                continue;
-            auto* content = qvariant_cast<QQuickItem*>(up->property("contentItem"));
-            const qreal y = item->mapToItem(content, QPointF()).y();
-            const qreal most = std::max(0.0, up->property("contentHeight").toReal() - up->height());
-            up->setProperty("contentY", std::clamp(y - up->height() / 2, 0.0, most));
-            return;
-        }
-    }
-
-    void click(QQuickItem* item)
-    {
-        QVERIFY(item);
-        ensureVisible(item);
-        QTest::qWait(50);
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
-    }
-
-    void type(QQuickItem* field, const QString& text)
-    {
-        QVERIFY(field);
-        click(field);
-        QTRY_VERIFY2(field->hasActiveFocus(), qPrintable(field->objectName()));
-        for (const QChar c : text)
-            QTest::keyClick(m_window, c.toLatin1());
-    }
+    ScreenDriver m_screen;
 
 private Q_SLOTS:
     void initTestCase()
@@ -111,8 +59,6 @@ private Q_SLOTS:
         LoggerService::instance().setConsoleEnabled(false);
         QVERIFY2(QFile::exists(everythingServerScript()), "run scripts/setup.sh: the npm packages are missing");
         QQuickStyle::setStyle(QStringLiteral("Material"));
-        m_out = QDir(qEnvironmentVariable("ZARN_BIN_DIR") + QStringLiteral("/../screenshots"));
-        QVERIFY(m_out.mkpath(QStringLiteral(".")));
         m_folder = std::make_unique<TempPreferencesFolder>();
         EnvironmentService::instance().loadFromText(QStringLiteral("MCP_SERVER_TIMEOUT=15000\nDEBUG_MODE=false\n"));
         awaitTask(StorageService::instance().init());
@@ -144,6 +90,7 @@ private Q_SLOTS:
         m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().constFirst());
         QVERIFY(m_window);
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_screen.attach(m_window, QStringLiteral("mcp-"), 400, ScrollArea::interactiveFlickable());
         m_window->resize(1280, 1000);
     }
 
@@ -155,74 +102,74 @@ private Q_SLOTS:
     void addConnectAndBrowse()
     {
         m_router->go(QStringLiteral("/settings/mcp"));
-        QTRY_VERIFY(find(QStringLiteral("mcp_servers_screen")));
-        QTRY_VERIFY(find(QStringLiteral("add_new_server")));
-        shoot(QStringLiteral("empty-en"));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("mcp_servers_screen")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("add_new_server")));
+        m_screen.shoot(QStringLiteral("empty-en"));
 
         // Add the reference server through the dialog.
-        click(find(QStringLiteral("add_new_server")));
-        QTRY_VERIFY(find(QStringLiteral("name_field")));
+        m_screen.click(m_screen.find(QStringLiteral("add_new_server")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("name_field")));
         QTest::qWait(400);  // past the dialog's opening
-        type(find(QStringLiteral("name_field")), QStringLiteral("Reference"));
-        type(find(QStringLiteral("id_field")), QStringLiteral("ref"));
-        QQuickItem* transport = find(QStringLiteral("transport_box"));
-        click(transport);
+        m_screen.type(m_screen.find(QStringLiteral("name_field")), QStringLiteral("Reference"));
+        m_screen.type(m_screen.find(QStringLiteral("id_field")), QStringLiteral("ref"));
+        QQuickItem* transport = m_screen.find(QStringLiteral("transport_box"));
+        m_screen.click(transport);
         QTest::qWait(300);
         QTest::keyClick(m_window, Qt::Key_Down);
         QTest::keyClick(m_window, Qt::Key_Down);
         QTest::keyClick(m_window, Qt::Key_Return);
-        QTRY_VERIFY(find(QStringLiteral("command_field")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("command_field")));
         QTRY_COMPARE(transport->property("currentText").toString(), QStringLiteral("STDIO (Local)"));
         QTest::qWait(400);  // past the list's closing
-        type(find(QStringLiteral("command_field")), QStringLiteral("node"));
+        m_screen.type(m_screen.find(QStringLiteral("command_field")), QStringLiteral("node"));
         for (const QString& argument : {everythingServerScript(), QStringLiteral("stdio")}) {
-            click(find(QStringLiteral("add_argument")));
-            QTRY_VERIFY(find(QStringLiteral("argument_field")));
+            m_screen.click(m_screen.find(QStringLiteral("add_argument")));
+            QTRY_VERIFY(m_screen.find(QStringLiteral("argument_field")));
             QTest::qWait(400);
-            type(find(QStringLiteral("argument_field")), argument);
-            click(find(QStringLiteral("argument_add")));
-            QTRY_VERIFY(!find(QStringLiteral("argument_field")));
+            m_screen.type(m_screen.find(QStringLiteral("argument_field")), argument);
+            m_screen.click(m_screen.find(QStringLiteral("argument_add")));
+            QTRY_VERIFY(!m_screen.find(QStringLiteral("argument_field")));
         }
-        shoot(QStringLiteral("add-dialog-en"));
-        click(find(QStringLiteral("save")));
-        QTRY_VERIFY(!find(QStringLiteral("name_field")));
-        QTRY_VERIFY(find(QStringLiteral("server_card_ref")));
+        m_screen.shoot(QStringLiteral("add-dialog-en"));
+        m_screen.click(m_screen.find(QStringLiteral("save")));
+        QTRY_VERIFY(!m_screen.find(QStringLiteral("name_field")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("server_card_ref")));
         QTest::qWait(400);  // past the dialog's closing
         QCOMPARE(m_service->servers().front().args().value_or(QStringList()).size(), 2);
 
         // Connect it.
-        QQuickItem* card = find(QStringLiteral("server_card_ref"));
-        click(find(QStringLiteral("connect"), card));
-        QTRY_VERIFY_WITH_TIMEOUT(textOf(QStringLiteral("status"), find(QStringLiteral("server_card_ref"))) == QLatin1String("Connected"), 20000);
+        QQuickItem* card = m_screen.find(QStringLiteral("server_card_ref"));
+        m_screen.click(m_screen.find(QStringLiteral("connect"), card));
+        QTRY_VERIFY_WITH_TIMEOUT(m_screen.textOf(QStringLiteral("status"), m_screen.find(QStringLiteral("server_card_ref"))) == QLatin1String("Connected"), 20000);
         QTRY_VERIFY(m_holder->toolCount() > 0);
-        QCOMPARE(textOf(QStringLiteral("count_Connected")), QStringLiteral("1"));
-        QCOMPARE(textOf(QStringLiteral("count_Tools")), QString::number(m_holder->toolCount()));
-        QCOMPARE(textOf(QStringLiteral("count_Resources")), QString::number(m_holder->resourceCount()));
-        QCOMPARE(textOf(QStringLiteral("count_Prompts")), QString::number(m_holder->promptCount()));
+        QCOMPARE(m_screen.textOf(QStringLiteral("count_Connected")), QStringLiteral("1"));
+        QCOMPARE(m_screen.textOf(QStringLiteral("count_Tools")), QString::number(m_holder->toolCount()));
+        QCOMPARE(m_screen.textOf(QStringLiteral("count_Resources")), QString::number(m_holder->resourceCount()));
+        QCOMPARE(m_screen.textOf(QStringLiteral("count_Prompts")), QString::number(m_holder->promptCount()));
         // Tools, resources and prompts stand under the server's name.
-        QCOMPARE(textOf(QStringLiteral("group_ref"), find(QStringLiteral("tools_card"))), QStringLiteral("Reference"));
-        QCOMPARE(textOf(QStringLiteral("group_ref"), find(QStringLiteral("prompts_card"))), QStringLiteral("Reference"));
-        shoot(QStringLiteral("connected-en"));
+        QCOMPARE(m_screen.textOf(QStringLiteral("group_ref"), m_screen.find(QStringLiteral("tools_card"))), QStringLiteral("Reference"));
+        QCOMPARE(m_screen.textOf(QStringLiteral("group_ref"), m_screen.find(QStringLiteral("prompts_card"))), QStringLiteral("Reference"));
+        m_screen.shoot(QStringLiteral("connected-en"));
 
         // A prompt with its argument, then without it (the server refuses: a protocol error).
-        click(find(QStringLiteral("execute_args-prompt")));
-        QTRY_VERIFY(find(QStringLiteral("prompt_name")));
+        m_screen.click(m_screen.find(QStringLiteral("execute_args-prompt")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("prompt_name")));
         QTest::qWait(400);
-        type(find(QStringLiteral("argument_city")), QStringLiteral("Paris"));
-        click(find(QStringLiteral("execute")));
-        QTRY_COMPARE_WITH_TIMEOUT(textOf(QStringLiteral("prompt_result")), QStringLiteral("What's weather in Paris?"), 15000);
-        shoot(QStringLiteral("prompt-result-en"));
-        click(find(QStringLiteral("close")));
-        QTRY_VERIFY(!find(QStringLiteral("prompt_name")));
+        m_screen.type(m_screen.find(QStringLiteral("argument_city")), QStringLiteral("Paris"));
+        m_screen.click(m_screen.find(QStringLiteral("execute")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_screen.textOf(QStringLiteral("prompt_result")), QStringLiteral("What's weather in Paris?"), 15000);
+        m_screen.shoot(QStringLiteral("prompt-result-en"));
+        m_screen.click(m_screen.find(QStringLiteral("close")));
+        QTRY_VERIFY(!m_screen.find(QStringLiteral("prompt_name")));
         QTest::qWait(400);
-        click(find(QStringLiteral("execute_args-prompt")));
-        QTRY_VERIFY(find(QStringLiteral("execute")));
+        m_screen.click(m_screen.find(QStringLiteral("execute_args-prompt")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("execute")));
         QTest::qWait(400);
-        click(find(QStringLiteral("execute")));
-        QTRY_VERIFY_WITH_TIMEOUT(textOf(QStringLiteral("prompt_error")).startsWith(QLatin1Char('[')), 15000);
-        shoot(QStringLiteral("prompt-error-en"));
-        click(find(QStringLiteral("close_x")));
-        QTRY_VERIFY(!find(QStringLiteral("prompt_name")));
+        m_screen.click(m_screen.find(QStringLiteral("execute")));
+        QTRY_VERIFY_WITH_TIMEOUT(m_screen.textOf(QStringLiteral("prompt_error")).startsWith(QLatin1Char('[')), 15000);
+        m_screen.shoot(QStringLiteral("prompt-error-en"));
+        m_screen.click(m_screen.find(QStringLiteral("close_x")));
+        QTRY_VERIFY(!m_screen.find(QStringLiteral("prompt_name")));
 
         // A markdown document of the reference server.
         const auto& resources = m_holder->resourceModel()->rows();
@@ -231,12 +178,12 @@ private Q_SLOTS:
         });
         QVERIFY(markdown != resources.end());
         QTest::qWait(400);
-        click(find(QStringLiteral("view_") + markdown->uri));
-        QTRY_VERIFY(find(QStringLiteral("resource_title")));
-        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("copy_content")), 15000);
-        shoot(QStringLiteral("resource-markdown-en"));
-        click(find(QStringLiteral("close")));
-        QTRY_VERIFY(!find(QStringLiteral("resource_title")));
+        m_screen.click(m_screen.find(QStringLiteral("view_") + markdown->uri));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("resource_title")));
+        QTRY_VERIFY_WITH_TIMEOUT(m_screen.find(QStringLiteral("copy_content")), 15000);
+        m_screen.shoot(QStringLiteral("resource-markdown-en"));
+        m_screen.click(m_screen.find(QStringLiteral("close")));
+        QTRY_VERIFY(!m_screen.find(QStringLiteral("resource_title")));
     }
 
     void blobResourceAndFailingServer()
@@ -244,37 +191,38 @@ private Q_SLOTS:
         const QString text = threeServers(QString::fromStdString(m_service->servers().front().toJson().dump()),
                                           m_blobServer.baseUrl());
         awaitTask(m_holder->loadConfiguration(text));
-        QTRY_VERIFY(find(QStringLiteral("server_card_blobs")));
-        QVERIFY(find(QStringLiteral("enabled_switch"), find(QStringLiteral("server_card_blobs")))->property("checked").toBool());
-        click(find(QStringLiteral("connect"), find(QStringLiteral("server_card_blobs"))));
-        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("view_blob://picture")), 15000);
+        QTRY_VERIFY(m_screen.find(QStringLiteral("server_card_blobs")));
+        QVERIFY(m_screen.find(QStringLiteral("enabled_switch"), m_screen.find(QStringLiteral("server_card_blobs")))->property("checked").toBool());
+        m_screen.click(m_screen.find(QStringLiteral("connect"), m_screen.find(QStringLiteral("server_card_blobs"))));
+        QTRY_VERIFY_WITH_TIMEOUT(m_screen.find(QStringLiteral("view_blob://picture")), 15000);
         QTest::qWait(400);
-        click(find(QStringLiteral("view_blob://picture")));
-        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("resource_empty")), 15000);
-        QCOMPARE(textOf(QStringLiteral("resource_empty")), QStringLiteral("No description available"));
-        QVERIFY(find(QStringLiteral("copy_content")));
-        shoot(QStringLiteral("resource-blob-en"));
-        click(find(QStringLiteral("close")));
-        QTRY_VERIFY(!find(QStringLiteral("resource_title")));
+        m_screen.click(m_screen.find(QStringLiteral("view_blob://picture")));
+        QTRY_VERIFY_WITH_TIMEOUT(m_screen.find(QStringLiteral("resource_empty")), 15000);
+        QCOMPARE(m_screen.textOf(QStringLiteral("resource_empty")), QStringLiteral("No description available"));
+        QVERIFY(m_screen.find(QStringLiteral("copy_content")));
+        m_screen.shoot(QStringLiteral("resource-blob-en"));
+        m_screen.click(m_screen.find(QStringLiteral("close")));
+        QTRY_VERIFY(!m_screen.find(QStringLiteral("resource_title")));
         QTest::qWait(400);
 
-        click(find(QStringLiteral("connect"), find(QStringLiteral("server_card_broken"))));
-        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("error_banner")), 15000);
-        QVERIFY(!textOf(QStringLiteral("error_text")).isEmpty());
-        ensureVisible(find(QStringLiteral("error_banner")));
-        shoot(QStringLiteral("error-en"));
-        qInfo("error banner: %s", qPrintable(textOf(QStringLiteral("error_text"))));
+        m_screen.click(m_screen.find(QStringLiteral("connect"), m_screen.find(QStringLiteral("server_card_broken"))));
+        QTRY_VERIFY_WITH_TIMEOUT(m_screen.find(QStringLiteral("error_banner")), 15000);
+        QVERIFY(m_screen.find(QStringLiteral("error_text")));
+        QVERIFY(!m_screen.textOf(QStringLiteral("error_text")).isEmpty());
+        m_screen.ensureVisible(m_screen.find(QStringLiteral("error_banner")));
+        m_screen.shoot(QStringLiteral("error-en"));
+        qInfo("error banner: %s", qPrintable(m_screen.textOf(QStringLiteral("error_text"))));
     }
 
     void arabic()
     {
         m_language->changeLanguage(QStringLiteral("ar"));
-        QTRY_COMPARE(textOf(QStringLiteral("connect"), find(QStringLiteral("server_card_broken"))), QStringLiteral("اتصال"));
-        auto* page = find(QStringLiteral("mcp_page"));
+        QTRY_COMPARE(m_screen.textOf(QStringLiteral("connect"), m_screen.find(QStringLiteral("server_card_broken"))), QStringLiteral("اتصال"));
+        auto* page = m_screen.find(QStringLiteral("mcp_page"));
         page->setProperty("contentY", 0);
-        shoot(QStringLiteral("top-ar"));
-        ensureVisible(find(QStringLiteral("prompts_card")));
-        shoot(QStringLiteral("lists-ar"));
+        m_screen.shoot(QStringLiteral("top-ar"));
+        m_screen.ensureVisible(m_screen.find(QStringLiteral("prompts_card")));
+        m_screen.shoot(QStringLiteral("lists-ar"));
         m_language->changeLanguage(QStringLiteral("en"));
     }
 };

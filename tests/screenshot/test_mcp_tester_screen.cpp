@@ -1,7 +1,7 @@
 // The MCP tester in the application's root view under a real X server (Xvfb, xcb), driven as a person
 // would against the npm reference server: a refused address, header rows, the connection, a search, a
 // tool run, copying the log, and leaving the page. Shots land in build/screenshots/mcp-tester-*.png.
-#include "quick_items.h"
+#include "screen_driver.h"
 #include "composition/ui_providers.h"
 #include "core/logging/logger_service.h"
 #include "core/qml/qml_instance.h"
@@ -42,69 +42,14 @@ class TestMcpTesterScreen : public QObject {
     AppRouter* m_router = nullptr;
     QQmlApplicationEngine* m_engine = nullptr;
     QQuickWindow* m_window = nullptr;
-    QDir m_out;
+    ScreenDriver m_screen;
 
-    void shoot(const QString& name)
-    {
-        QTest::qWait(500);
-        const QImage image = m_window->grabWindow();
-        const QString path = m_out.filePath(QStringLiteral("mcp-tester-") + name + QStringLiteral(".png"));
-        if (!image.save(path))
-            qWarning("could not write %s", qPrintable(path));
-    }
-
-    QQuickItem* find(const QString& name, QQuickItem* under = nullptr) const
-    {
-        return visibleItem(under ? under : m_window->contentItem(), name);
-    }
-
-
-    static void ensureVisible(QQuickItem* item)
-    {
-        for (QQuickItem* up = item->parentItem(); up; up = up->parentItem()) {
-            if (up->objectName() != QLatin1String("testerBody"))
-                continue;
-            auto* content = qvariant_cast<QQuickItem*>(up->property("contentItem"));
-            const qreal y = item->mapToItem(content, QPointF()).y();
-            const qreal most = std::max(0.0, up->property("contentHeight").toReal() - up->height());
-            up->setProperty("contentY", std::clamp(y - up->height() / 3, 0.0, most));
-            return;
-        }
-    }
-
-    void click(QQuickItem* item)
-    {
-        QVERIFY(item);
-        ensureVisible(item);
-        QTest::qWait(50);
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
-    }
-
-    void type(QQuickItem* field, const QString& text)
-    {
-        QVERIFY(field);
-        click(field);
-        QTRY_VERIFY(field->hasActiveFocus());
-        QTest::keySequence(m_window, QKeySequence::SelectAll);
-        QTest::keyClick(m_window, Qt::Key_Backspace);
-        for (const QChar c : text)
-            QTest::keyClick(m_window, c.toLatin1());
-    }
-
-    QString textOf(const QString& name) const
-    {
-        QQuickItem* item = find(name);
-        return item ? item->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
-    }
 
 private Q_SLOTS:
     void initTestCase()
     {
         LoggerService::instance().setConsoleEnabled(false);
         QQuickStyle::setStyle(QStringLiteral("Material"));
-        m_out = QDir(qEnvironmentVariable("ZARN_BIN_DIR") + QStringLiteral("/../screenshots"));
-        QVERIFY(m_out.mkpath(QStringLiteral(".")));
         m_keys->values.insert(QStringLiteral("zarn_api_key"), QStringLiteral("z-key-0123456789abcd"));
         m_keys->values.insert(QStringLiteral("gemini_api_key"), QStringLiteral("g-key-0123456789abcd"));
         SecureStorageService::instance().init(std::make_unique<FakeSecretStore>(m_keys));
@@ -123,6 +68,7 @@ private Q_SLOTS:
         m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().constFirst());
         QVERIFY(m_window);
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_screen.attach(m_window, QStringLiteral("mcp-tester-"), 500, ScrollArea::named(QStringLiteral("testerBody")));
         m_window->resize(1280, 1000);
     }
 
@@ -136,100 +82,100 @@ private Q_SLOTS:
         LogCapture log;
 
         m_router->go(QStringLiteral("/mcp-tester"));
-        QTRY_VERIFY(find(QStringLiteral("mcpTesterScreen")));
-        QTRY_VERIFY(find(QStringLiteral("noLogs")));
-        shoot(QStringLiteral("empty"));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("mcpTesterScreen")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("noLogs")));
+        m_screen.shoot(QStringLiteral("empty"));
 
         // A refused address: words under the field, nothing logged.
-        type(find(QStringLiteral("urlField")), QStringLiteral("ftp://example.com/mcp"));
-        click(find(QStringLiteral("testButton")));
-        QTRY_COMPARE(textOf(QStringLiteral("urlError")), QStringLiteral("Only HTTP/HTTPS URLs are supported"));
-        QVERIFY(find(QStringLiteral("noLogs")));
+        m_screen.type(m_screen.find(QStringLiteral("urlField")), QStringLiteral("ftp://example.com/mcp"));
+        m_screen.click(m_screen.find(QStringLiteral("testButton")));
+        QTRY_COMPARE(m_screen.textOf(QStringLiteral("urlError")), QStringLiteral("Only HTTP/HTTPS URLs are supported"));
+        QVERIFY(m_screen.find(QStringLiteral("noLogs")));
 
         // A key header: its value is masked.
-        click(find(QStringLiteral("addHeader")));
-        QTRY_VERIFY(find(QStringLiteral("headerRow0")));
-        type(find(QStringLiteral("headerName"), find(QStringLiteral("headerRow0"))), QStringLiteral("X-API-KEY"));
-        QQuickItem* value = find(QStringLiteral("headerValue"), find(QStringLiteral("headerRow0")));
-        type(value, QStringLiteral("screen-secret-99"));
+        m_screen.click(m_screen.find(QStringLiteral("addHeader")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("headerRow0")));
+        m_screen.type(m_screen.find(QStringLiteral("headerName"), m_screen.find(QStringLiteral("headerRow0"))), QStringLiteral("X-API-KEY"));
+        QQuickItem* value = m_screen.find(QStringLiteral("headerValue"), m_screen.find(QStringLiteral("headerRow0")));
+        m_screen.type(value, QStringLiteral("screen-secret-99"));
         QTRY_COMPARE(value->property("echoMode").toInt(), 2);  // TextInput.Password
-        shoot(QStringLiteral("form"));
+        m_screen.shoot(QStringLiteral("form"));
 
         // A closed port: the failure stands under the field and in the log.
-        type(find(QStringLiteral("urlField")), QStringLiteral("http://127.0.0.1:%1/sse").arg(freeLoopbackPort()));
-        click(find(QStringLiteral("testButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(textOf(QStringLiteral("urlError")).length() > 0 && !m_tester->isConnecting(), 10000);
+        m_screen.type(m_screen.find(QStringLiteral("urlField")), QStringLiteral("http://127.0.0.1:%1/sse").arg(freeLoopbackPort()));
+        m_screen.click(m_screen.find(QStringLiteral("testButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(m_screen.textOf(QStringLiteral("urlError")).length() > 0 && !m_tester->isConnecting(), 10000);
         QVERIFY(m_tester->logText().contains(QStringLiteral("❌ Connection failed: ")));
-        QVERIFY(find(QStringLiteral("urlField")));
-        shoot(QStringLiteral("failed"));
+        QVERIFY(m_screen.find(QStringLiteral("urlField")));
+        m_screen.shoot(QStringLiteral("failed"));
 
         // The real server.
-        type(find(QStringLiteral("urlField")), QStringLiteral("http://127.0.0.1:%1/sse").arg(server.port));
-        click(find(QStringLiteral("testButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("serverInfo")), 15000);
-        QTRY_COMPARE(textOf(QStringLiteral("value_Name")), QStringLiteral("mcp-servers/everything"));
-        QCOMPARE(textOf(QStringLiteral("value_Version")), QStringLiteral("2.0.0"));
-        QVERIFY(!find(QStringLiteral("connectionForm")));
-        QVERIFY(find(QStringLiteral("toolsList")));
-        QVERIFY(!find(QStringLiteral("toolExecution")));
-        shoot(QStringLiteral("connected"));
+        m_screen.type(m_screen.find(QStringLiteral("urlField")), QStringLiteral("http://127.0.0.1:%1/sse").arg(server.port));
+        m_screen.click(m_screen.find(QStringLiteral("testButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(m_screen.find(QStringLiteral("serverInfo")), 15000);
+        QTRY_COMPARE(m_screen.textOf(QStringLiteral("value_Name")), QStringLiteral("mcp-servers/everything"));
+        QCOMPARE(m_screen.textOf(QStringLiteral("value_Version")), QStringLiteral("2.0.0"));
+        QVERIFY(!m_screen.find(QStringLiteral("connectionForm")));
+        QVERIFY(m_screen.find(QStringLiteral("toolsList")));
+        QVERIFY(!m_screen.find(QStringLiteral("toolExecution")));
+        m_screen.shoot(QStringLiteral("connected"));
 
         // Search, pick "echo", run it.
-        type(find(QStringLiteral("toolSearch")), QStringLiteral("zzz-none"));
-        QTRY_COMPARE(textOf(QStringLiteral("noMatch")), QStringLiteral("No tools match \"zzz-none\""));
-        type(find(QStringLiteral("toolSearch")), QStringLiteral("echo"));
-        QTRY_VERIFY(find(QStringLiteral("tool_echo")));
-        click(find(QStringLiteral("tool_echo")));
-        QTRY_VERIFY(find(QStringLiteral("toolExecution")));
-        QCOMPARE(textOf(QStringLiteral("selectedToolName")), QStringLiteral("echo"));
-        QCOMPARE(textOf(QStringLiteral("argumentsField")), QStringLiteral("{}"));
-        type(find(QStringLiteral("argumentsField")), QStringLiteral("{\"message\": "));
-        QTRY_COMPARE(textOf(QStringLiteral("argumentsError")), QStringLiteral("Invalid JSON"));
-        QVERIFY(!find(QStringLiteral("executeButton"))->isEnabled());
-        type(find(QStringLiteral("argumentsField")), QStringLiteral("{\"message\": \"hi from the screen\"}"));
-        QTRY_VERIFY(find(QStringLiteral("executeButton"))->isEnabled());
-        click(find(QStringLiteral("executeButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(textOf(QStringLiteral("toolResult")).contains(QStringLiteral("Echo: hi from the screen")), 10000);
-        shoot(QStringLiteral("executed"));
+        m_screen.type(m_screen.find(QStringLiteral("toolSearch")), QStringLiteral("zzz-none"));
+        QTRY_COMPARE(m_screen.textOf(QStringLiteral("noMatch")), QStringLiteral("No tools match \"zzz-none\""));
+        m_screen.type(m_screen.find(QStringLiteral("toolSearch")), QStringLiteral("echo"));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("tool_echo")));
+        m_screen.click(m_screen.find(QStringLiteral("tool_echo")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("toolExecution")));
+        QCOMPARE(m_screen.textOf(QStringLiteral("selectedToolName")), QStringLiteral("echo"));
+        QCOMPARE(m_screen.textOf(QStringLiteral("argumentsField")), QStringLiteral("{}"));
+        m_screen.type(m_screen.find(QStringLiteral("argumentsField")), QStringLiteral("{\"message\": "));
+        QTRY_COMPARE(m_screen.textOf(QStringLiteral("argumentsError")), QStringLiteral("Invalid JSON"));
+        QVERIFY(!m_screen.find(QStringLiteral("executeButton"))->isEnabled());
+        m_screen.type(m_screen.find(QStringLiteral("argumentsField")), QStringLiteral("{\"message\": \"hi from the screen\"}"));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("executeButton"))->isEnabled());
+        m_screen.click(m_screen.find(QStringLiteral("executeButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(m_screen.textOf(QStringLiteral("toolResult")).contains(QStringLiteral("Echo: hi from the screen")), 10000);
+        m_screen.shoot(QStringLiteral("executed"));
 
         // Copy the log: exactly its lines, then the notice.
-        click(find(QStringLiteral("copyLogs")));
+        m_screen.click(m_screen.find(QStringLiteral("copyLogs")));
         QTRY_COMPARE(QGuiApplication::clipboard()->text(), m_tester->state().logs.join(QLatin1Char('\n')));
-        QTRY_COMPARE(textOf(QStringLiteral("notice")), QStringLiteral("Logs copied to clipboard"));
+        QTRY_COMPARE(m_screen.textOf(QStringLiteral("notice")), QStringLiteral("Logs copied to clipboard"));
         QVERIFY(!log.anyContains(QStringLiteral("screen-secret-99")));
         QVERIFY(!log.anyContains(QStringLiteral("hi from the screen")));
 
         // The narrow window stacks nothing away: the row takes the full width.
         m_window->resize(700, 1000);
-        shoot(QStringLiteral("connected-700"));
+        m_screen.shoot(QStringLiteral("connected-700"));
         m_window->resize(1280, 1000);
 
         // Both clear buttons leave the one line that says so.
         for (const char* button : {"clearLogs", "clearLogsInPanel"}) {
-            click(find(QLatin1String(button)));
+            m_screen.click(m_screen.find(QLatin1String(button)));
             QTRY_COMPARE(m_tester->state().logs.size(), 1);
             QVERIFY(m_tester->state().logs.constFirst().endsWith(QStringLiteral("Logs cleared")));
         }
 
         // Disconnect on the information card: the server's session ends, a fresh form comes back.
-        click(find(QStringLiteral("disconnectButton")));
-        QTRY_VERIFY(find(QStringLiteral("connectionForm")));
+        m_screen.click(m_screen.find(QStringLiteral("disconnectButton")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("connectionForm")));
         QCOMPARE(m_tester->state().logs.size(), 1);
         QVERIFY(m_tester->state().logs.constFirst().endsWith(QStringLiteral("✅ Disconnected successfully")));
-        QCOMPARE(textOf(QStringLiteral("urlField")), QString());
+        QCOMPARE(m_screen.textOf(QStringLiteral("urlField")), QString());
         QTRY_VERIFY_WITH_TIMEOUT(server.output().count("Client Disconnected") == 1, 5000);
 
         // Connected again, then leaving the page closes the connection; coming back starts afresh.
-        type(find(QStringLiteral("urlField")), QStringLiteral("http://127.0.0.1:%1/sse").arg(server.port));
-        click(find(QStringLiteral("testButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("serverInfo")), 15000);
-        click(find(QStringLiteral("back")));
-        QTRY_VERIFY(!find(QStringLiteral("mcpTesterScreen")));
+        m_screen.type(m_screen.find(QStringLiteral("urlField")), QStringLiteral("http://127.0.0.1:%1/sse").arg(server.port));
+        m_screen.click(m_screen.find(QStringLiteral("testButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(m_screen.find(QStringLiteral("serverInfo")), 15000);
+        m_screen.click(m_screen.find(QStringLiteral("back")));
+        QTRY_VERIFY(!m_screen.find(QStringLiteral("mcpTesterScreen")));
         QTRY_VERIFY_WITH_TIMEOUT(server.output().count("Client Disconnected") == 2, 5000);
         QVERIFY(!m_repository->isConnected());
         m_router->go(QStringLiteral("/mcp-tester"));
-        QTRY_VERIFY(find(QStringLiteral("noLogs")));
-        QCOMPARE(textOf(QStringLiteral("urlField")), QString());
+        QTRY_VERIFY(m_screen.find(QStringLiteral("noLogs")));
+        QCOMPARE(m_screen.textOf(QStringLiteral("urlField")), QString());
     }
 };
 

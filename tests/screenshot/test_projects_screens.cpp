@@ -2,7 +2,7 @@
 // (Xvfb, xcb), against the fake backend: counters and badges, search, the grid's columns by width,
 // opening a card, Retry after a failure; the detail's header, stepper, compliance card, the stage
 // sheet and its change, a failed change's snack bar. Shots land in build/screenshots/projects-*.png.
-#include "quick_items.h"
+#include "screen_driver.h"
 #include "composition/ui_providers.h"
 #include "core/logging/logger_service.h"
 #include "core/router/app_router.h"
@@ -38,54 +38,15 @@ class TestProjectsScreens : public QObject {
     AppRouter* m_router = nullptr;
     QQmlApplicationEngine* m_engine = nullptr;
     QQuickWindow* m_window = nullptr;
-    QDir m_out;
-
-    void shoot(const QString& name)
-    {
-        QTest::qWait(600);
-        const QImage image = m_window->grabWindow();
-        const QString path = m_out.filePath(QStringLiteral("projects-") + name + QStringLiteral(".png"));
-        if (!image.save(path))
-            qWarning("could not write %s", qPrintable(path));
-    }
+    ScreenDriver m_screen;
 
     void shootBothThemes(const QString& name)
     {
         m_providers->themeMode()->setMode(ThemeModeNotifier::Light);
-        shoot(name + QStringLiteral("-light"));
+        m_screen.shoot(name + QStringLiteral("-light"));
         m_providers->themeMode()->setMode(ThemeModeNotifier::Dark);
-        shoot(name + QStringLiteral("-dark"));
+        m_screen.shoot(name + QStringLiteral("-dark"));
         m_providers->themeMode()->setMode(ThemeModeNotifier::Light);
-    }
-
-    QQuickItem* find(const QString& name, QQuickItem* under = nullptr) const
-    {
-        return visibleItem(under ? under : m_window->contentItem(), name);
-    }
-
-    QString textOf(const QString& name, QQuickItem* under = nullptr) const
-    {
-        QQuickItem* item = find(name, under);
-        return item ? item->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
-    }
-
-    void click(QQuickItem* item)
-    {
-        QVERIFY(item);
-        QTest::qWait(50);
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
-    }
-
-    void type(QQuickItem* field, const QString& text)
-    {
-        QVERIFY(field);
-        click(field);
-        QTRY_VERIFY(field->hasActiveFocus());
-        QTest::keySequence(m_window, QKeySequence::SelectAll);
-        QTest::keyClick(m_window, Qt::Key_Backspace);
-        for (const QChar c : text)
-            QTest::keyClick(m_window, c.toLatin1());
     }
 
     // The stage sheet once it has slid fully in.
@@ -93,7 +54,7 @@ class TestProjectsScreens : public QObject {
     {
         QQuickItem* action = nullptr;
         if (!QTest::qWaitFor([&] {
-                action = find(QStringLiteral("stageSheet"));
+                action = m_screen.find(QStringLiteral("stageSheet"));
                 return action && action->mapToScene(QPointF(0, action->height())).y() <= m_window->height() - 20;
             }))
             return nullptr;
@@ -105,10 +66,10 @@ class TestProjectsScreens : public QObject {
     {
         m_router->go(QStringLiteral("/"));
         QTRY_COMPARE(m_router->location(), QStringLiteral("/"));
-        QTRY_VERIFY(!find(screen));
+        QTRY_VERIFY(!m_screen.find(screen));
         m_router->go(location);
         QTRY_COMPARE(m_router->location(), location);
-        QTRY_VERIFY(find(screen));
+        QTRY_VERIFY(m_screen.find(screen));
     }
 
 private Q_SLOTS:
@@ -116,8 +77,6 @@ private Q_SLOTS:
     {
         LoggerService::instance().setConsoleEnabled(false);
         QQuickStyle::setStyle(QStringLiteral("Material"));
-        m_out = QDir(qEnvironmentVariable("ZARN_BIN_DIR") + QStringLiteral("/../screenshots"));
-        QVERIFY(m_out.mkpath(QStringLiteral(".")));
         QVERIFY(m_fake.listen());
         m_keys->values.insert(QStringLiteral("zarn_api_key"), QStringLiteral("z-key-0123456789abcd"));
         m_keys->values.insert(QStringLiteral("gemini_api_key"), QStringLiteral("g-key-0123456789abcd"));
@@ -139,6 +98,7 @@ private Q_SLOTS:
         m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().constFirst());
         QVERIFY(m_window);
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_screen.attach(m_window, QStringLiteral("projects-"), 600, ScrollArea::none());
         m_window->resize(1280, 900);
     }
 
@@ -150,20 +110,20 @@ private Q_SLOTS:
     {
         serveProjectList(m_fake);
         openPage(QStringLiteral("/projects"), QStringLiteral("projectsScreen"));
-        QTRY_VERIFY(find(QStringLiteral("projectsData")));
-        QCOMPARE(textOf(QStringLiteral("stat_TOTAL")), QStringLiteral("3"));
-        QCOMPARE(textOf(QStringLiteral("stat_ACTIVE")), QStringLiteral("2"));
-        QCOMPARE(textOf(QStringLiteral("stat_ARCHIVED")), QStringLiteral("1"));
-        QTRY_VERIFY(find(QStringLiteral("projectCard_p3")));
-        QCOMPARE(textOf(QStringLiteral("statusBadge"), find(QStringLiteral("projectCard_p1"))), QStringLiteral("ACTIVE"));
-        QCOMPARE(textOf(QStringLiteral("statusBadge"), find(QStringLiteral("projectCard_p2"))), QStringLiteral("ARCHIVED"));
-        QCOMPARE(textOf(QStringLiteral("statusBadge"), find(QStringLiteral("projectCard_p3"))), QStringLiteral("INACTIVE"));
-        QCOMPARE(textOf(QStringLiteral("cardDescription"), find(QStringLiteral("projectCard_p3"))),
+        QTRY_VERIFY(m_screen.find(QStringLiteral("projectsData")));
+        QCOMPARE(m_screen.textOf(QStringLiteral("stat_TOTAL")), QStringLiteral("3"));
+        QCOMPARE(m_screen.textOf(QStringLiteral("stat_ACTIVE")), QStringLiteral("2"));
+        QCOMPARE(m_screen.textOf(QStringLiteral("stat_ARCHIVED")), QStringLiteral("1"));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("projectCard_p3")));
+        QCOMPARE(m_screen.textOf(QStringLiteral("statusBadge"), m_screen.find(QStringLiteral("projectCard_p1"))), QStringLiteral("ACTIVE"));
+        QCOMPARE(m_screen.textOf(QStringLiteral("statusBadge"), m_screen.find(QStringLiteral("projectCard_p2"))), QStringLiteral("ARCHIVED"));
+        QCOMPARE(m_screen.textOf(QStringLiteral("statusBadge"), m_screen.find(QStringLiteral("projectCard_p3"))), QStringLiteral("INACTIVE"));
+        QCOMPARE(m_screen.textOf(QStringLiteral("cardDescription"), m_screen.find(QStringLiteral("projectCard_p3"))),
                  QStringLiteral("No description provided"));
         shootBothThemes(QStringLiteral("grid"));
 
         // The grid's columns follow its own width.
-        QQuickItem* grid = find(QStringLiteral("projectsGrid"));
+        QQuickItem* grid = m_screen.find(QStringLiteral("projectsGrid"));
         QVERIFY(grid);
         const QList<std::pair<int, int>> widths{{639, 1}, {640, 2}, {1280, 4}, {2000, 4}};
         for (const auto& [width, columns] : widths) {
@@ -178,29 +138,29 @@ private Q_SLOTS:
         QTest::qWait(200);
 
         // Search: only the matching project stays; the counters stay.
-        type(find(QStringLiteral("projectSearch")), QStringLiteral("gam"));
-        QTRY_VERIFY(!find(QStringLiteral("projectCard_p1")));
-        QVERIFY(find(QStringLiteral("projectCard_p3")));
-        QCOMPARE(textOf(QStringLiteral("stat_TOTAL")), QStringLiteral("3"));
-        click(find(QStringLiteral("view_list")));
-        QTRY_VERIFY(find(QStringLiteral("projectsList")));
-        shoot(QStringLiteral("search-list"));
+        m_screen.type(m_screen.find(QStringLiteral("projectSearch")), QStringLiteral("gam"));
+        QTRY_VERIFY(!m_screen.find(QStringLiteral("projectCard_p1")));
+        QVERIFY(m_screen.find(QStringLiteral("projectCard_p3")));
+        QCOMPARE(m_screen.textOf(QStringLiteral("stat_TOTAL")), QStringLiteral("3"));
+        m_screen.click(m_screen.find(QStringLiteral("view_list")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("projectsList")));
+        m_screen.shoot(QStringLiteral("search-list"));
 
         // Nothing matches: the empty view; "Clear filters" brings everything back, grid included.
-        type(find(QStringLiteral("projectSearch")), QStringLiteral("zzz"));
-        QTRY_VERIFY(find(QStringLiteral("projectsEmpty")));
-        shoot(QStringLiteral("empty"));
-        click(find(QStringLiteral("clearFilters")));
-        QTRY_VERIFY(find(QStringLiteral("projectCard_p1")));
-        QVERIFY(find(QStringLiteral("projectsGrid")));
+        m_screen.type(m_screen.find(QStringLiteral("projectSearch")), QStringLiteral("zzz"));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("projectsEmpty")));
+        m_screen.shoot(QStringLiteral("empty"));
+        m_screen.click(m_screen.find(QStringLiteral("clearFilters")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("projectCard_p1")));
+        QVERIFY(m_screen.find(QStringLiteral("projectsGrid")));
 
-        click(find(QStringLiteral("chip_archived")));
-        QTRY_VERIFY(!find(QStringLiteral("projectCard_p1")));
-        QVERIFY(find(QStringLiteral("projectCard_p2")));
-        click(find(QStringLiteral("chip_all")));
-        QTRY_VERIFY(find(QStringLiteral("projectCard_p1")));
+        m_screen.click(m_screen.find(QStringLiteral("chip_archived")));
+        QTRY_VERIFY(!m_screen.find(QStringLiteral("projectCard_p1")));
+        QVERIFY(m_screen.find(QStringLiteral("projectCard_p2")));
+        m_screen.click(m_screen.find(QStringLiteral("chip_all")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("projectCard_p1")));
 
-        click(find(QStringLiteral("fabNewProject")));
+        m_screen.click(m_screen.find(QStringLiteral("fabNewProject")));
         QTRY_COMPARE(m_router->location(), QStringLiteral("/projects/create"));
     }
 
@@ -209,8 +169,8 @@ private Q_SLOTS:
         serveProjectDetail(m_fake);
         serveProjectList(m_fake);  // after the detail's routes, which answer the list with no projects
         openPage(QStringLiteral("/projects"), QStringLiteral("projectsScreen"));
-        QTRY_VERIFY(find(QStringLiteral("projectCard_p3")));
-        click(find(QStringLiteral("projectCard_p3")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("projectCard_p3")));
+        m_screen.click(m_screen.find(QStringLiteral("projectCard_p3")));
         QTRY_COMPARE(m_router->location(), QStringLiteral("/projects/p3"));
     }
 
@@ -218,11 +178,11 @@ private Q_SLOTS:
     {
         m_fake.on("GET", QStringLiteral("/api/v1/projects"), FakeBackendReply::json(listEnvelope(threeProjects())).after(1500));
         openPage(QStringLiteral("/projects"), QStringLiteral("projectsScreen"));
-        QTRY_VERIFY(find(QStringLiteral("projectsLoading")));
-        QVERIFY(find(QStringLiteral("projectSearch"), find(QStringLiteral("projectsLoading"))));
-        QVERIFY(find(QStringLiteral("fabNewProject")));
-        shoot(QStringLiteral("loading"));
-        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("projectCard_p1")), 5000);
+        QTRY_VERIFY(m_screen.find(QStringLiteral("projectsLoading")));
+        QVERIFY(m_screen.find(QStringLiteral("projectSearch"), m_screen.find(QStringLiteral("projectsLoading"))));
+        QVERIFY(m_screen.find(QStringLiteral("fabNewProject")));
+        m_screen.shoot(QStringLiteral("loading"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_screen.find(QStringLiteral("projectCard_p1")), 5000);
     }
 
     void retryAfterAFailure()
@@ -230,65 +190,65 @@ private Q_SLOTS:
         m_fake.enqueue("GET", QStringLiteral("/api/v1/projects"), FakeBackendReply::error(500, QStringLiteral("Database down")));
         serveProjectList(m_fake);
         openPage(QStringLiteral("/projects"), QStringLiteral("projectsScreen"));
-        QTRY_VERIFY(find(QStringLiteral("projectsError")));
-        QVERIFY(textOf(QStringLiteral("projectsErrorText")).startsWith(QStringLiteral("Error loading projects: ")));
-        QVERIFY(textOf(QStringLiteral("projectsErrorText")).contains(QStringLiteral("Database down")));
-        QVERIFY(find(QStringLiteral("fabNewProject")));
-        shoot(QStringLiteral("error"));
-        click(find(QStringLiteral("retryButton")));
-        QTRY_VERIFY(find(QStringLiteral("projectCard_p1")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("projectsError")));
+        QVERIFY(m_screen.textOf(QStringLiteral("projectsErrorText")).startsWith(QStringLiteral("Error loading projects: ")));
+        QVERIFY(m_screen.textOf(QStringLiteral("projectsErrorText")).contains(QStringLiteral("Database down")));
+        QVERIFY(m_screen.find(QStringLiteral("fabNewProject")));
+        m_screen.shoot(QStringLiteral("error"));
+        m_screen.click(m_screen.find(QStringLiteral("retryButton")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("projectCard_p1")));
     }
 
     void projectDetail()
     {
         serveProjectDetail(m_fake);
         openPage(QStringLiteral("/projects/p1"), QStringLiteral("projectDetailScreen"));
-        QTRY_COMPARE(textOf(QStringLiteral("detailTitle")), QStringLiteral("Alpha Tower"));
-        QCOMPARE(textOf(QStringLiteral("statusPill")), QStringLiteral("Active"));
-        QCOMPARE(textOf(QStringLiteral("complianceCount")), QStringLiteral("1/2 required documents uploaded"));
-        QCOMPARE(textOf(QStringLiteral("missingDocument")), QStringLiteral("Building permit"));
-        QCOMPARE(textOf(QStringLiteral("progressPercent")), QStringLiteral("40%"));
-        QCOMPARE(textOf(QStringLiteral("detailStat_Total tasks")), QStringLiteral("5"));
-        QCOMPARE(textOf(QStringLiteral("detailStat_Completed")), QStringLiteral("2"));
-        QCOMPARE(textOf(QStringLiteral("stepName"), find(QStringLiteral("step_0"))), QStringLiteral("Brief"));
-        QCOMPARE(textOf(QStringLiteral("stepName"), find(QStringLiteral("step_2"))), QStringLiteral("Build"));
+        QTRY_COMPARE(m_screen.textOf(QStringLiteral("detailTitle")), QStringLiteral("Alpha Tower"));
+        QCOMPARE(m_screen.textOf(QStringLiteral("statusPill")), QStringLiteral("Active"));
+        QCOMPARE(m_screen.textOf(QStringLiteral("complianceCount")), QStringLiteral("1/2 required documents uploaded"));
+        QCOMPARE(m_screen.textOf(QStringLiteral("missingDocument")), QStringLiteral("Building permit"));
+        QCOMPARE(m_screen.textOf(QStringLiteral("progressPercent")), QStringLiteral("40%"));
+        QCOMPARE(m_screen.textOf(QStringLiteral("detailStat_Total tasks")), QStringLiteral("5"));
+        QCOMPARE(m_screen.textOf(QStringLiteral("detailStat_Completed")), QStringLiteral("2"));
+        QCOMPARE(m_screen.textOf(QStringLiteral("stepName"), m_screen.find(QStringLiteral("step_0"))), QStringLiteral("Brief"));
+        QCOMPARE(m_screen.textOf(QStringLiteral("stepName"), m_screen.find(QStringLiteral("step_2"))), QStringLiteral("Build"));
         shootBothThemes(QStringLiteral("detail"));
 
         // The compliance card's upload leads to the Attachments tab.
-        click(find(QStringLiteral("complianceUpload")));
-        QTRY_COMPARE(find(QStringLiteral("detailTabs"))->property("currentIndex").toInt(), 3);
+        m_screen.click(m_screen.find(QStringLiteral("complianceUpload")));
+        QTRY_COMPARE(m_screen.find(QStringLiteral("detailTabs"))->property("currentIndex").toInt(), 3);
 
         // Another stage: "Set as Current Stage".
-        click(find(QStringLiteral("step_3")));
+        m_screen.click(m_screen.find(QStringLiteral("step_3")));
         QVERIFY(openedSheet());
-        QCOMPARE(textOf(QStringLiteral("stageSheetName")), QStringLiteral("Handover"));
-        QTRY_VERIFY(find(QStringLiteral("stageSheetAction")));
-        QCOMPARE(find(QStringLiteral("stageSheetAction"))->property("label").toString(), QStringLiteral("Set as Current Stage"));
+        QCOMPARE(m_screen.textOf(QStringLiteral("stageSheetName")), QStringLiteral("Handover"));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("stageSheetAction")));
+        QCOMPARE(m_screen.find(QStringLiteral("stageSheetAction"))->property("label").toString(), QStringLiteral("Set as Current Stage"));
         QTest::keyClick(m_window, Qt::Key_Escape);
-        QTRY_VERIFY(!find(QStringLiteral("stageSheet")));
+        QTRY_VERIFY(!m_screen.find(QStringLiteral("stageSheet")));
 
         // The current stage advances; the detail reloads with the new stage.
-        click(find(QStringLiteral("step_1")));
+        m_screen.click(m_screen.find(QStringLiteral("step_1")));
         QVERIFY(openedSheet());
-        QCOMPARE(find(QStringLiteral("stageSheetAction"))->property("label").toString(), QStringLiteral("Advance to Build"));
-        shoot(QStringLiteral("stage-sheet"));
+        QCOMPARE(m_screen.find(QStringLiteral("stageSheetAction"))->property("label").toString(), QStringLiteral("Advance to Build"));
+        m_screen.shoot(QStringLiteral("stage-sheet"));
         m_fake.on("GET", QStringLiteral("/api/v1/projects/p1"), FakeBackendReply::json(Json::parse(R"({"data":
             {"id":"p1","title":"Alpha Tower","projectTypeId":"t1","currentStageName":"Build","isActive":true}})")));
-        click(find(QStringLiteral("stageSheetAction")));
-        QTRY_VERIFY(!find(QStringLiteral("stageSheet")));
-        QTRY_COMPARE(textOf(QStringLiteral("metaChip")), QStringLiteral("Stage: Build"));
+        m_screen.click(m_screen.find(QStringLiteral("stageSheetAction")));
+        QTRY_VERIFY(!m_screen.find(QStringLiteral("stageSheet")));
+        QTRY_COMPARE(m_screen.textOf(QStringLiteral("metaChip")), QStringLiteral("Stage: Build"));
         QCOMPARE(m_fake.requestsTo("PUT", QStringLiteral("/api/v1/projects/p1/stage")).size(), 1);
 
         // A refused change: a red snack bar, the stage stays.
         m_fake.on("PUT", QStringLiteral("/api/v1/projects/p1/stage"), FakeBackendReply::error(409, QStringLiteral("Stage locked")));
-        click(find(QStringLiteral("step_0")));
+        m_screen.click(m_screen.find(QStringLiteral("step_0")));
         QVERIFY(openedSheet());
-        click(find(QStringLiteral("stageSheetAction")));
-        QTRY_VERIFY(find(QStringLiteral("detailSnack")));
-        QVERIFY(find(QStringLiteral("detailSnack"))->property("isError").toBool());
-        QVERIFY(find(QStringLiteral("detailSnack"))->property("text").toString().startsWith(QStringLiteral("Error updating stage: ")));
-        shoot(QStringLiteral("stage-failed"));
-        QCOMPARE(textOf(QStringLiteral("metaChip")), QStringLiteral("Stage: Build"));
+        m_screen.click(m_screen.find(QStringLiteral("stageSheetAction")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("detailSnack")));
+        QVERIFY(m_screen.find(QStringLiteral("detailSnack"))->property("isError").toBool());
+        QVERIFY(m_screen.find(QStringLiteral("detailSnack"))->property("text").toString().startsWith(QStringLiteral("Error updating stage: ")));
+        m_screen.shoot(QStringLiteral("stage-failed"));
+        QCOMPARE(m_screen.textOf(QStringLiteral("metaChip")), QStringLiteral("Stage: Build"));
     }
 
     void detailWithoutOptionalParts()
@@ -299,8 +259,8 @@ private Q_SLOTS:
         m_fake.on("GET", QStringLiteral("/api/v1/projects/types/t1/attachment-configs"), down);
         m_fake.on("GET", QStringLiteral("/api/v1/projects/p1/credentials"), down);
         openPage(QStringLiteral("/projects/p1"), QStringLiteral("projectDetailScreen"));
-        QTRY_COMPARE(textOf(QStringLiteral("detailTitle")), QStringLiteral("Alpha Tower"));
-        QVERIFY(!find(QStringLiteral("complianceCard")));
+        QTRY_COMPARE(m_screen.textOf(QStringLiteral("detailTitle")), QStringLiteral("Alpha Tower"));
+        QVERIFY(!m_screen.find(QStringLiteral("complianceCard")));
     }
 
     void detailFailsOnTasks()
@@ -308,12 +268,12 @@ private Q_SLOTS:
         serveProjectDetail(m_fake);
         m_fake.on("GET", QStringLiteral("/api/v1/projects/tasks"), FakeBackendReply::error(500, QStringLiteral("Tasks broken")));
         openPage(QStringLiteral("/projects/p1"), QStringLiteral("projectDetailScreen"));
-        QTRY_VERIFY(find(QStringLiteral("detailError")));
-        QVERIFY(textOf(QStringLiteral("detailErrorText")).contains(QStringLiteral("Tasks broken")));
-        shoot(QStringLiteral("detail-error"));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("detailError")));
+        QVERIFY(m_screen.textOf(QStringLiteral("detailErrorText")).contains(QStringLiteral("Tasks broken")));
+        m_screen.shoot(QStringLiteral("detail-error"));
         serveProjectDetail(m_fake);
-        click(find(QStringLiteral("detailRetry")));
-        QTRY_COMPARE(textOf(QStringLiteral("detailTitle")), QStringLiteral("Alpha Tower"));
+        m_screen.click(m_screen.find(QStringLiteral("detailRetry")));
+        QTRY_COMPARE(m_screen.textOf(QStringLiteral("detailTitle")), QStringLiteral("Alpha Tower"));
     }
 };
 

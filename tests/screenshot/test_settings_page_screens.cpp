@@ -1,7 +1,7 @@
 // The system prompt, summary and voice settings pages in the application's root view under a real X
 // server (Xvfb, xcb), used as a person would, in English and Arabic, failures included. Shots land in
 // build/screenshots/settings-*.png.
-#include "quick_items.h"
+#include "screen_driver.h"
 #include "await_task.h"
 #include "composition/ui_providers.h"
 #include "core/logging/logger_service.h"
@@ -54,68 +54,14 @@ class TestSettingsPageScreens : public QObject {
     AppRouter* m_router = nullptr;
     QQmlApplicationEngine* m_engine = nullptr;
     QQuickWindow* m_window = nullptr;
-    QDir m_out;
-
-    void shoot(const QString& name)
-    {
-        QTest::qWait(400);
-        const QImage image = m_window->grabWindow();
-        const QString path = m_out.filePath(QStringLiteral("settings-") + name + QStringLiteral(".png"));
-        if (!image.save(path))
-            qWarning("could not write %s", qPrintable(path));
-    }
-
-    QQuickItem* find(const QString& name, QQuickItem* under = nullptr) const
-    {
-        return visibleItem(under ? under : m_window->contentItem(), name);
-    }
-
-    // Scrolls the page's body so that the item stands in its upper third.
-    static void ensureVisible(QQuickItem* item)
-    {
-        for (QQuickItem* up = item->parentItem(); up; up = up->parentItem()) {
-            if (!up->objectName().endsWith(QLatin1String("Body")))
-                continue;
-            auto* content = qvariant_cast<QQuickItem*>(up->property("contentItem"));
-            const qreal y = item->mapToItem(content, QPointF()).y();
-            const qreal most = std::max(0.0, up->property("contentHeight").toReal() - up->height());
-            up->setProperty("contentY", std::clamp(y - up->height() / 3, 0.0, most));
-            return;
-        }
-    }
-
-    void click(QQuickItem* item)
-    {
-        QVERIFY(item);
-        ensureVisible(item);
-        QTest::qWait(50);
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
-    }
-
-    void typeText(QQuickItem* field, const QString& text)
-    {
-        QVERIFY(field);
-        click(field);
-        QTRY_VERIFY(field->hasActiveFocus());
-        QTest::keySequence(m_window, QKeySequence::SelectAll);
-        QTest::keyClick(m_window, Qt::Key_Backspace);
-        for (const QChar c : text)
-            QTest::keyClick(m_window, c.toLatin1());
-    }
-
-    QString textOf(const QString& name, QQuickItem* under = nullptr) const
-    {
-        QQuickItem* item = find(name, under);
-        return item ? item->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
-    }
+    ScreenDriver m_screen;
 
     void open(const QString& location, const QString& screen)
     {
         m_router->go(QStringLiteral("/"));
         QTRY_COMPARE(m_router->location(), QStringLiteral("/"));
         m_router->go(location);
-        QTRY_VERIFY(find(screen));
+        QTRY_VERIFY(m_screen.find(screen));
     }
 
 private Q_SLOTS:
@@ -123,8 +69,6 @@ private Q_SLOTS:
     {
         LoggerService::instance().setConsoleEnabled(false);
         QQuickStyle::setStyle(QStringLiteral("Material"));
-        m_out = QDir(qEnvironmentVariable("ZARN_BIN_DIR") + QStringLiteral("/../screenshots"));
-        QVERIFY(m_out.mkpath(QStringLiteral(".")));
         awaitTask(StorageService::instance().init());
         awaitTask(SettingsService::instance().init());
         m_keys->values.insert(QStringLiteral("zarn_api_key"), QStringLiteral("z-key-0123456789abcd"));
@@ -161,6 +105,7 @@ private Q_SLOTS:
         m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().constFirst());
         QVERIFY(m_window);
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_screen.attach(m_window, QStringLiteral("settings-"), 400, ScrollArea::nameEndsWith(QStringLiteral("Body")));
         m_window->resize(1280, 1000);
     }
 
@@ -169,151 +114,151 @@ private Q_SLOTS:
     void systemPromptPage()
     {
         open(QStringLiteral("/settings/system-prompt"), QStringLiteral("systemPromptScreen"));
-        QTRY_VERIFY(find(QStringLiteral("promptField")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("promptField")));
         // The default shown is the prompt the chat sends.
-        QCOMPARE(textOf(QStringLiteral("promptField")), ChatRepositoryImpl::defaultSystemPrompt());
-        QCOMPARE(textOf(QStringLiteral("currentKind")), QStringLiteral("Current: Default (VEXO)"));
-        shoot(QStringLiteral("system-prompt-en"));
+        QCOMPARE(m_screen.textOf(QStringLiteral("promptField")), ChatRepositoryImpl::defaultSystemPrompt());
+        QCOMPARE(m_screen.textOf(QStringLiteral("currentKind")), QStringLiteral("Current: Default (VEXO)"));
+        m_screen.shoot(QStringLiteral("system-prompt-en"));
 
         // A blank prompt is refused and editing goes on.
-        click(find(QStringLiteral("edit")));
-        QTRY_VERIFY(find(QStringLiteral("saveButton")));
-        typeText(find(QStringLiteral("promptField")), QStringLiteral("   "));
-        click(find(QStringLiteral("saveButton")));
-        QTRY_COMPARE(textOf(QStringLiteral("notice")), QStringLiteral("Prompt cannot be empty"));
-        QVERIFY(find(QStringLiteral("saveButton")));
-        shoot(QStringLiteral("system-prompt-empty"));
+        m_screen.click(m_screen.find(QStringLiteral("edit")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("saveButton")));
+        m_screen.type(m_screen.find(QStringLiteral("promptField")), QStringLiteral("   "));
+        m_screen.click(m_screen.find(QStringLiteral("saveButton")));
+        QTRY_COMPARE(m_screen.textOf(QStringLiteral("notice")), QStringLiteral("Prompt cannot be empty"));
+        QVERIFY(m_screen.find(QStringLiteral("saveButton")));
+        m_screen.shoot(QStringLiteral("system-prompt-empty"));
 
         // A padded two-word prompt is stored trimmed.
-        typeText(find(QStringLiteral("promptField")), QStringLiteral("  be brief  "));
-        click(find(QStringLiteral("saveButton")));
-        QTRY_COMPARE(textOf(QStringLiteral("notice")), QStringLiteral("System prompt saved successfully"));
-        QTRY_COMPARE(textOf(QStringLiteral("promptSize")), QStringLiteral("8 characters, ~2 words"));
-        QCOMPARE(textOf(QStringLiteral("currentKind")), QStringLiteral("Current: Custom"));
+        m_screen.type(m_screen.find(QStringLiteral("promptField")), QStringLiteral("  be brief  "));
+        m_screen.click(m_screen.find(QStringLiteral("saveButton")));
+        QTRY_COMPARE(m_screen.textOf(QStringLiteral("notice")), QStringLiteral("System prompt saved successfully"));
+        QTRY_COMPARE(m_screen.textOf(QStringLiteral("promptSize")), QStringLiteral("8 characters, ~2 words"));
+        QCOMPARE(m_screen.textOf(QStringLiteral("currentKind")), QStringLiteral("Current: Custom"));
         QCOMPARE(SettingsService::instance().customSystemPrompt(), QStringLiteral("be brief"));
         QVERIFY(SettingsService::instance().useCustomSystemPrompt());
-        QVERIFY(!find(QStringLiteral("saveButton")));
-        shoot(QStringLiteral("system-prompt-saved"));
+        QVERIFY(!m_screen.find(QStringLiteral("saveButton")));
+        m_screen.shoot(QStringLiteral("system-prompt-saved"));
 
         // Reset, confirmed in its dialog.
-        click(find(QStringLiteral("resetPrompt")));
+        m_screen.click(m_screen.find(QStringLiteral("resetPrompt")));
         QTRY_VERIFY(findOverlay(QStringLiteral("confirmAction")));
-        shoot(QStringLiteral("system-prompt-reset-dialog"));
+        m_screen.shoot(QStringLiteral("system-prompt-reset-dialog"));
         clickOverlay(QStringLiteral("confirmAction"));
-        QTRY_COMPARE(textOf(QStringLiteral("notice")), QStringLiteral("Reset to default prompt"));
-        QTRY_COMPARE(textOf(QStringLiteral("currentKind")), QStringLiteral("Current: Default (VEXO)"));
+        QTRY_COMPARE(m_screen.textOf(QStringLiteral("notice")), QStringLiteral("Reset to default prompt"));
+        QTRY_COMPARE(m_screen.textOf(QStringLiteral("currentKind")), QStringLiteral("Current: Default (VEXO)"));
         QVERIFY(!SettingsService::instance().useCustomSystemPrompt());
 
         // A missing default asset: the error view, then Retry.
-        SystemPromptNotifier::setDefaultAssetOverride(m_out.filePath(QStringLiteral("no-such-prompt.md")));
+        SystemPromptNotifier::setDefaultAssetOverride(QDir(qEnvironmentVariable("ZARN_BIN_DIR")).filePath(QStringLiteral("no-such-prompt.md")));
         open(QStringLiteral("/settings/system-prompt"), QStringLiteral("systemPromptScreen"));
-        QTRY_VERIFY(find(QStringLiteral("errorView")));
-        QVERIFY(textOf(QStringLiteral("errorText")).startsWith(QStringLiteral("Error: ")));
-        shoot(QStringLiteral("system-prompt-error"));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("errorView")));
+        QVERIFY(m_screen.textOf(QStringLiteral("errorText")).startsWith(QStringLiteral("Error: ")));
+        m_screen.shoot(QStringLiteral("system-prompt-error"));
         SystemPromptNotifier::setDefaultAssetOverride({});
-        click(find(QStringLiteral("retry")));
-        QTRY_VERIFY(find(QStringLiteral("promptField")));
+        m_screen.click(m_screen.find(QStringLiteral("retry")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("promptField")));
     }
 
     void summaryPage()
     {
         open(QStringLiteral("/settings/summary"), QStringLiteral("summarySettingsScreen"));
-        QTRY_VERIFY(find(QStringLiteral("summaryBody")));
-        QVERIFY(find(QStringLiteral("noCustomDialects")));
-        shoot(QStringLiteral("summary-en"));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("summaryBody")));
+        QVERIFY(m_screen.find(QStringLiteral("noCustomDialects")));
+        m_screen.shoot(QStringLiteral("summary-en"));
 
         // Off: everything but the master switch is inert.
-        click(find(QStringLiteral("switch"), find(QStringLiteral("showSummaries"))));
+        m_screen.click(m_screen.find(QStringLiteral("switch"), m_screen.find(QStringLiteral("showSummaries"))));
         QTRY_VERIFY(!m_summary->state().value()->showSummaries);
-        click(find(QStringLiteral("switch"), find(QStringLiteral("smartRead"))));
-        click(find(QStringLiteral("style2")));
-        click(find(QStringLiteral("addDialect")));
+        m_screen.click(m_screen.find(QStringLiteral("switch"), m_screen.find(QStringLiteral("smartRead"))));
+        m_screen.click(m_screen.find(QStringLiteral("style2")));
+        m_screen.click(m_screen.find(QStringLiteral("addDialect")));
         QTest::qWait(300);
         QVERIFY(m_summary->state().value()->smartReadIntegration);
         QCOMPARE(m_summary->state().value()->style, SummaryStyle::conversational);
         QVERIFY(!findOverlay(QStringLiteral("dialectNameField")));
-        shoot(QStringLiteral("summary-off"));
-        click(find(QStringLiteral("switch"), find(QStringLiteral("showSummaries"))));
+        m_screen.shoot(QStringLiteral("summary-off"));
+        m_screen.click(m_screen.find(QStringLiteral("switch"), m_screen.find(QStringLiteral("showSummaries"))));
         QTRY_VERIFY(m_summary->state().value()->showSummaries);
 
         // Adding a dialect: the dialog refuses empty fields first.
-        click(find(QStringLiteral("addDialect")));
+        m_screen.click(m_screen.find(QStringLiteral("addDialect")));
         QTRY_VERIFY(findOverlay(QStringLiteral("dialectNameField")));
         clickOverlay(QStringLiteral("dialectConfirm"));
         QTRY_VERIFY(findOverlay(QStringLiteral("nameError")));
         QVERIFY(findOverlay(QStringLiteral("promptError")));
-        shoot(QStringLiteral("summary-dialect-refused"));
-        typeText(findOverlay(QStringLiteral("dialectNameField")), QStringLiteral("Casablanca"));
-        typeText(findOverlay(QStringLiteral("dialectContextField")), QStringLiteral("Local humour"));
-        typeText(findOverlay(QStringLiteral("dialectPromptField")), QStringLiteral("Answer in Darija"));
+        m_screen.shoot(QStringLiteral("summary-dialect-refused"));
+        m_screen.type(findOverlay(QStringLiteral("dialectNameField")), QStringLiteral("Casablanca"));
+        m_screen.type(findOverlay(QStringLiteral("dialectContextField")), QStringLiteral("Local humour"));
+        m_screen.type(findOverlay(QStringLiteral("dialectPromptField")), QStringLiteral("Answer in Darija"));
         clickOverlay(QStringLiteral("dialectConfirm"));
-        QTRY_COMPARE(textOf(QStringLiteral("notice")), QStringLiteral("Custom dialect added"));
-        QTRY_VERIFY(find(QStringLiteral("customDialect0")));
+        QTRY_COMPARE(m_screen.textOf(QStringLiteral("notice")), QStringLiteral("Custom dialect added"));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("customDialect0")));
         QTRY_VERIFY(!findOverlay(QStringLiteral("dialectNameField")));
         QCOMPARE(m_summary->state().value()->customDialects.size(), 1);
         QCOMPARE(m_summary->state().value()->selectedDialectId, QStringLiteral("english_us"));
-        click(find(QStringLiteral("style2")));
+        m_screen.click(m_screen.find(QStringLiteral("style2")));
         QTRY_COMPARE(m_summary->state().value()->style, SummaryStyle::technical);
-        shoot(QStringLiteral("summary-dialect-added"));
+        m_screen.shoot(QStringLiteral("summary-dialect-added"));
     }
 
     void voicePage()
     {
         open(QStringLiteral("/settings/voice"), QStringLiteral("voiceSettingsScreen"));
-        QTRY_VERIFY(find(QStringLiteral("voiceBody")));
-        QCOMPARE(textOf(QStringLiteral("valueLabel"), find(QStringLiteral("rateRow"))), QStringLiteral("50%"));
-        QCOMPARE(textOf(QStringLiteral("valueLabel"), find(QStringLiteral("pitchRow"))), QStringLiteral("1.0x"));
-        QCOMPARE(textOf(QStringLiteral("valueLabel"), find(QStringLiteral("volumeRow"))), QStringLiteral("100%"));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("voiceBody")));
+        QCOMPARE(m_screen.textOf(QStringLiteral("valueLabel"), m_screen.find(QStringLiteral("rateRow"))), QStringLiteral("50%"));
+        QCOMPARE(m_screen.textOf(QStringLiteral("valueLabel"), m_screen.find(QStringLiteral("pitchRow"))), QStringLiteral("1.0x"));
+        QCOMPARE(m_screen.textOf(QStringLiteral("valueLabel"), m_screen.find(QStringLiteral("volumeRow"))), QStringLiteral("100%"));
         // The default output language "en-US" reads as English.
-        QVERIFY(find(QStringLiteral("ttsLanguage"))->property("subtitle").toString().endsWith(QStringLiteral("Current: English")));
-        shoot(QStringLiteral("voice-en"));
+        QVERIFY(m_screen.find(QStringLiteral("ttsLanguage"))->property("subtitle").toString().endsWith(QStringLiteral("Current: English")));
+        m_screen.shoot(QStringLiteral("voice-en"));
 
         // The language dialog: the stored "en-US" has its radio on; choosing French stores "fr_FR".
-        click(find(QStringLiteral("ttsLanguage")));
+        m_screen.click(m_screen.find(QStringLiteral("ttsLanguage")));
         QTRY_VERIFY(findOverlay(QStringLiteral("language_fr_FR")));
-        QVERIFY(find(QStringLiteral("radio"), findOverlay(QStringLiteral("language_en_US")))->property("checked").toBool());
-        shoot(QStringLiteral("voice-language-dialog"));
+        QVERIFY(m_screen.find(QStringLiteral("radio"), findOverlay(QStringLiteral("language_en_US")))->property("checked").toBool());
+        m_screen.shoot(QStringLiteral("voice-language-dialog"));
         clickOverlay(QStringLiteral("language_fr_FR"));
-        QTRY_VERIFY(find(QStringLiteral("ttsLanguage"))->property("subtitle").toString().endsWith(QStringLiteral("Current: Français")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("ttsLanguage"))->property("subtitle").toString().endsWith(QStringLiteral("Current: Français")));
         QCOMPARE(m_voice->ttsLanguage(), QStringLiteral("fr_FR"));
         QTRY_VERIFY(!findOverlay(QStringLiteral("language_fr_FR")));
         QTest::qWait(300);
 
         // The rate at its lowest.
         m_voice->changeSetting(QStringLiteral("ttsRate"), 0.1);
-        QTRY_COMPARE(textOf(QStringLiteral("valueLabel"), find(QStringLiteral("rateRow"))), QStringLiteral("10%"));
+        QTRY_COMPARE(m_screen.textOf(QStringLiteral("valueLabel"), m_screen.find(QStringLiteral("rateRow"))), QStringLiteral("10%"));
 
         // Talk mode on, then a reset that leaves it on.
-        click(find(QStringLiteral("switch"), find(QStringLiteral("talkMode"))));
+        m_screen.click(m_screen.find(QStringLiteral("switch"), m_screen.find(QStringLiteral("talkMode"))));
         QTRY_VERIFY(m_tts->state().talkModeEnabled);
-        QTRY_COMPARE(textOf(QStringLiteral("notice")), QStringLiteral("🎙️ Talk Mode enabled - Auto Smart Read ON"));
-        click(find(QStringLiteral("resetVoice")));
+        QTRY_COMPARE(m_screen.textOf(QStringLiteral("notice")), QStringLiteral("🎙️ Talk Mode enabled - Auto Smart Read ON"));
+        m_screen.click(m_screen.find(QStringLiteral("resetVoice")));
         QTRY_VERIFY(findOverlay(QStringLiteral("confirmAction")));
         clickOverlay(QStringLiteral("confirmAction"));
-        QTRY_COMPARE(textOf(QStringLiteral("valueLabel"), find(QStringLiteral("rateRow"))), QStringLiteral("50%"));
+        QTRY_COMPARE(m_screen.textOf(QStringLiteral("valueLabel"), m_screen.find(QStringLiteral("rateRow"))), QStringLiteral("50%"));
         QVERIFY(m_tts->state().talkModeEnabled);
 
         // The output test: a failing speech process is said on screen.
         m_speechScript->add(1, "", "no voice");
-        click(find(QStringLiteral("testOutput")));
-        QTRY_COMPARE(textOf(QStringLiteral("notice")), QStringLiteral("The text could not be spoken"));
+        m_screen.click(m_screen.find(QStringLiteral("testOutput")));
+        QTRY_COMPARE(m_screen.textOf(QStringLiteral("notice")), QStringLiteral("The text could not be spoken"));
         QCOMPARE(m_speechScript->calls().back().standardInput, QByteArray(VoiceNotifier::kTestSentence));
-        shoot(QStringLiteral("voice-output-failed"));
+        m_screen.shoot(QStringLiteral("voice-output-failed"));
 
         // The input test: no recognizer on this system.
-        click(find(QStringLiteral("testInput")));
+        m_screen.click(m_screen.find(QStringLiteral("testInput")));
         QTRY_VERIFY(findOverlay(QStringLiteral("startListening")));
         clickOverlay(QStringLiteral("startListening"));
         QTRY_COMPARE(findOverlay(QStringLiteral("voiceError")) ? findOverlay(QStringLiteral("voiceError"))->property("text").toString()
                                                                : QString(),
                      QStringLiteral("Error: Speech recognition not available on this platform. Please use Gemini Live for voice features."));
-        shoot(QStringLiteral("voice-input-test"));
+        m_screen.shoot(QStringLiteral("voice-input-test"));
         clickOverlay(QStringLiteral("closeVoiceInput"));
         QTRY_VERIFY(!findOverlay(QStringLiteral("closeVoiceInput")));
         QTest::qWait(300);
 
         // A voice mode row ends on the not-found page.
-        click(find(QStringLiteral("continuousMode")));
+        m_screen.click(m_screen.find(QStringLiteral("continuousMode")));
         QTRY_COMPARE(m_router->location(), QStringLiteral("/voice/continuous"));
     }
 
@@ -321,16 +266,16 @@ private Q_SLOTS:
     {
         awaitTask(m_language->setLanguage(QStringLiteral("ar")));
         open(QStringLiteral("/settings/system-prompt"), QStringLiteral("systemPromptScreen"));
-        QTRY_VERIFY(find(QStringLiteral("promptField")));
-        shoot(QStringLiteral("system-prompt-ar"));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("promptField")));
+        m_screen.shoot(QStringLiteral("system-prompt-ar"));
         open(QStringLiteral("/settings/summary"), QStringLiteral("summarySettingsScreen"));
-        QTRY_VERIFY(find(QStringLiteral("summaryBody")));
-        QTRY_COMPARE(find(QStringLiteral("title"))->property("text").toString(), QStringLiteral("إعدادات ملخص الذكاء الاصطناعي"));
-        shoot(QStringLiteral("summary-ar"));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("summaryBody")));
+        QTRY_COMPARE(m_screen.find(QStringLiteral("title"))->property("text").toString(), QStringLiteral("إعدادات ملخص الذكاء الاصطناعي"));
+        m_screen.shoot(QStringLiteral("summary-ar"));
         open(QStringLiteral("/settings/voice"), QStringLiteral("voiceSettingsScreen"));
-        QTRY_VERIFY(find(QStringLiteral("voiceBody")));
-        QTRY_COMPARE(find(QStringLiteral("title"))->property("text").toString(), QStringLiteral("إعدادات الصوت"));
-        shoot(QStringLiteral("voice-ar"));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("voiceBody")));
+        QTRY_COMPARE(m_screen.find(QStringLiteral("title"))->property("text").toString(), QStringLiteral("إعدادات الصوت"));
+        m_screen.shoot(QStringLiteral("voice-ar"));
         awaitTask(m_language->setLanguage(QStringLiteral("en")));
     }
 
@@ -338,7 +283,7 @@ private:
     QQuickItem* findOverlay(const QString& name) const
     {
         // Popups live in the window's overlay, under its content item too.
-        return find(name);
+        return m_screen.find(name);
     }
     void clickOverlay(const QString& name)
     {

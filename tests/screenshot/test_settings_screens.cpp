@@ -3,7 +3,7 @@
 // and language dialogs, the reset with its success and failure, a key added, updated and deleted
 // through its dialog, the backend address checked as typed, accounts added, switched and deleted, and
 // a failing secure store. Shots land in build/screenshots/settings-*.png, in English and Arabic.
-#include "quick_items.h"
+#include "screen_driver.h"
 #include "await_task.h"
 #include "composition/ui_providers.h"
 #include "core/logging/logger_service.h"
@@ -48,45 +48,9 @@ class TestSettingsScreens : public QObject {
     AppRouter* m_router = nullptr;
     QQmlApplicationEngine* m_engine = nullptr;
     QQuickWindow* m_window = nullptr;
-    QDir m_out;
+    ScreenDriver m_screen;
     int m_reinits = 0;
     int m_updateChecks = 0;
-
-    void shoot(const QString& name)
-    {
-        QTest::qWait(450);
-        const QImage image = m_window->grabWindow();
-        const QString path = m_out.filePath(QStringLiteral("settings-") + name + QStringLiteral(".png"));
-        if (!image.save(path))
-            qWarning("could not write %s", qPrintable(path));
-    }
-
-    QQuickItem* find(const QString& name, QQuickItem* under = nullptr) const
-    {
-        return visibleItem(under ? under : m_window->contentItem(), name);
-    }
-
-    static void ensureVisible(QQuickItem* item)
-    {
-        for (QQuickItem* up = item->parentItem(); up; up = up->parentItem()) {
-            if (!up->inherits("QQuickFlickable"))
-                continue;
-            auto* content = qvariant_cast<QQuickItem*>(up->property("contentItem"));
-            const qreal y = item->mapToItem(content, QPointF()).y();
-            const qreal most = std::max(0.0, up->property("contentHeight").toReal() - up->height());
-            up->setProperty("contentY", std::clamp(y - up->height() / 2, 0.0, most));
-            return;
-        }
-    }
-
-    void click(QQuickItem* item)
-    {
-        QVERIFY(item);
-        ensureVisible(item);
-        QTest::qWait(50);
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
-    }
 
     static QQuickItem* overlayOf(QQuickItem* item)
     {
@@ -117,38 +81,21 @@ class TestSettingsScreens : public QObject {
     // and a page of the settings still moving in or out.
     void clickNamed(const QString& name)
     {
-        QTRY_VERIFY2(find(name), qPrintable(name));
-        if (QQuickItem* stack = find(QStringLiteral("settingsPages")))
+        QTRY_VERIFY2(m_screen.find(name), qPrintable(name));
+        if (QQuickItem* stack = m_screen.find(QStringLiteral("settingsPages")))
             QTRY_VERIFY(!stack->property("busy").toBool());
-        if (!overlayOf(find(name)))
+        if (!overlayOf(m_screen.find(name)))
             QTRY_VERIFY2(!popupShown(), qPrintable(name));
-        click(find(name));
+        m_screen.click(m_screen.find(name));
         QTest::qWait(100);
     }
 
-    void type(QQuickItem* field, const QString& text)
-    {
-        QVERIFY(field);
-        click(field);
-        QTRY_VERIFY2(field->hasActiveFocus(), qPrintable(field->objectName()));
-        QTest::keySequence(m_window, QKeySequence::SelectAll);
-        QTest::keyClick(m_window, Qt::Key_Backspace);
-        for (const QChar c : text)
-            QTest::keyClick(m_window, c.toLatin1());
-    }
-
-    QString textOf(const QString& name) const
-    {
-        QQuickItem* item = find(name);
-        return item ? item->property("text").toString() : QString();
-    }
-
     // The notice shown at the bottom of the page.
-    QString noticeText() const { return textOf(QStringLiteral("noticeText")); }
+    QString noticeText() const { return m_screen.textOf(QStringLiteral("noticeText")); }
 
     void waitForKeysPage()
     {
-        QTRY_VERIFY(find(QStringLiteral("apiKeysBody")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("apiKeysBody")));
         QTRY_VERIFY(!m_apiKeys->isLoading());
         QTest::qWait(350);
     }
@@ -158,8 +105,6 @@ private Q_SLOTS:
     {
         LoggerService::instance().setConsoleEnabled(false);
         QQuickStyle::setStyle(QStringLiteral("Material"));
-        m_out = QDir(qEnvironmentVariable("ZARN_BIN_DIR") + QStringLiteral("/../screenshots"));
-        QVERIFY(m_out.mkpath(QStringLiteral(".")));
         m_storage.load();
         awaitTask(m_settings.init(m_storage));
         // Both keys: the gate lets every navigation through.
@@ -199,29 +144,30 @@ private Q_SLOTS:
         m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().constFirst());
         QVERIFY(m_window);
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_screen.attach(m_window, QStringLiteral("settings-"), 450, ScrollArea::anyFlickable());
         m_window->resize(1280, 1000);
         m_router->go(QStringLiteral("/settings"));
-        QTRY_VERIFY(find(QStringLiteral("settingsHome")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("settingsHome")));
     }
 
     void homeAndIntervalDialog()
     {
-        QTRY_COMPARE(find(QStringLiteral("intervalTile"))->property("subtitle").toString(), QStringLiteral("60 minutes"));
-        shoot(QStringLiteral("home-en"));
+        QTRY_COMPARE(m_screen.find(QStringLiteral("intervalTile"))->property("subtitle").toString(), QStringLiteral("60 minutes"));
+        m_screen.shoot(QStringLiteral("home-en"));
         clickNamed(QStringLiteral("intervalTile"));
-        QTRY_VERIFY(find(QStringLiteral("intervalField")));
-        type(find(QStringLiteral("intervalField")), QStringLiteral("60"));
-        shoot(QStringLiteral("interval-dialog-en"));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("intervalField")));
+        m_screen.type(m_screen.find(QStringLiteral("intervalField")), QStringLiteral("60"));
+        m_screen.shoot(QStringLiteral("interval-dialog-en"));
         clickNamed(QStringLiteral("intervalSave"));
         QTRY_COMPARE(noticeText(), QStringLiteral("Scheduled interval set to 5 minutes"));
         QCOMPARE(m_settings.autoUpdateIntervalSeconds(), 300);
-        QTRY_COMPARE(find(QStringLiteral("intervalTile"))->property("subtitle").toString(), QStringLiteral("5 minutes"));
-        shoot(QStringLiteral("interval-saved-en"));
+        QTRY_COMPARE(m_screen.find(QStringLiteral("intervalTile"))->property("subtitle").toString(), QStringLiteral("5 minutes"));
+        m_screen.shoot(QStringLiteral("interval-saved-en"));
         // Not a number: the dialog closes, nothing changes.
         clickNamed(QStringLiteral("intervalTile"));
-        type(find(QStringLiteral("intervalField")), QStringLiteral("abc"));
+        m_screen.type(m_screen.find(QStringLiteral("intervalField")), QStringLiteral("abc"));
         clickNamed(QStringLiteral("intervalSave"));
-        QTRY_VERIFY(!find(QStringLiteral("intervalField")));
+        QTRY_VERIFY(!m_screen.find(QStringLiteral("intervalField")));
         QCOMPARE(m_settings.autoUpdateIntervalSeconds(), 300);
     }
 
@@ -235,24 +181,24 @@ private Q_SLOTS:
         QTRY_COMPARE(m_updateChecks, 1);
         clickNamed(QStringLiteral("themeTile"));
         clickNamed(QStringLiteral("theme_dark"));
-        QTRY_COMPARE(find(QStringLiteral("themeTile"))->property("subtitle").toString(), QStringLiteral("Dark"));
-        shoot(QStringLiteral("home-dark-en"));
+        QTRY_COMPARE(m_screen.find(QStringLiteral("themeTile"))->property("subtitle").toString(), QStringLiteral("Dark"));
+        m_screen.shoot(QStringLiteral("home-dark-en"));
         clickNamed(QStringLiteral("themeTile"));
         clickNamed(QStringLiteral("theme_light"));
-        QTRY_COMPARE(find(QStringLiteral("themeTile"))->property("subtitle").toString(), QStringLiteral("Light"));
+        QTRY_COMPARE(m_screen.find(QStringLiteral("themeTile"))->property("subtitle").toString(), QStringLiteral("Light"));
     }
 
     // The message is said in the language in force before the change.
     void languageDialog()
     {
         clickNamed(QStringLiteral("languageTile"));
-        QTRY_VERIFY(find(QStringLiteral("language_ar")));
-        shoot(QStringLiteral("language-dialog-en"));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("language_ar")));
+        m_screen.shoot(QStringLiteral("language-dialog-en"));
         clickNamed(QStringLiteral("language_ar"));
         QTRY_COMPARE(m_language->state(), QStringLiteral("ar"));
         QTRY_COMPARE(noticeText(), QStringLiteral("تم تغيير اللغة إلى العربية"));
-        QTRY_COMPARE(find(QStringLiteral("languageTile"))->property("title").toString(), QStringLiteral("اللغة"));
-        shoot(QStringLiteral("home-ar"));
+        QTRY_COMPARE(m_screen.find(QStringLiteral("languageTile"))->property("title").toString(), QStringLiteral("اللغة"));
+        m_screen.shoot(QStringLiteral("home-ar"));
         clickNamed(QStringLiteral("languageTile"));
         clickNamed(QStringLiteral("language_en"));
         QTRY_COMPARE(m_language->state(), QStringLiteral("en"));
@@ -264,16 +210,16 @@ private Q_SLOTS:
         const QString flag = QString::fromUtf8(BundledMcpService::kInitializedFlag);
         awaitTask(m_storage.setBool(flag, true));
         clickNamed(QStringLiteral("resetServersTile"));
-        QTRY_VERIFY(find(QStringLiteral("resetButton")));
-        shoot(QStringLiteral("reset-en"));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("resetButton")));
+        m_screen.shoot(QStringLiteral("reset-en"));
         clickNamed(QStringLiteral("resetButton"));
-        QTRY_VERIFY(find(QStringLiteral("resetSuccessMessage")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("resetSuccessMessage")));
         QVERIFY(!m_storage.containsKey(flag));
-        QCOMPARE(textOf(QStringLiteral("resetSuccessMessage")).split(QLatin1Char('\n')).size(), 7);
-        shoot(QStringLiteral("reset-success-en"));
+        QCOMPARE(m_screen.textOf(QStringLiteral("resetSuccessMessage")).split(QLatin1Char('\n')).size(), 7);
+        m_screen.shoot(QStringLiteral("reset-success-en"));
         clickNamed(QStringLiteral("okAction"));
         clickNamed(QStringLiteral("cancelButton"));
-        QTRY_VERIFY(find(QStringLiteral("settingsHome")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("settingsHome")));
 
         // A preferences store that cannot be written: the error with its text.
         StorageService unusable(m_folder.path() + QStringLiteral("/unusable.json"));
@@ -282,20 +228,20 @@ private Q_SLOTS:
         SettingsPageServices::install(failing);
         clickNamed(QStringLiteral("resetServersTile"));
         clickNamed(QStringLiteral("resetButton"));
-        QTRY_VERIFY(find(QStringLiteral("resetFailureMessage")));
-        QVERIFY(textOf(QStringLiteral("resetFailureMessage")).startsWith(QStringLiteral("Failed to reset: ")));
-        shoot(QStringLiteral("reset-failure-en"));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("resetFailureMessage")));
+        QVERIFY(m_screen.textOf(QStringLiteral("resetFailureMessage")).startsWith(QStringLiteral("Failed to reset: ")));
+        m_screen.shoot(QStringLiteral("reset-failure-en"));
         clickNamed(QStringLiteral("okAction"));
         clickNamed(QStringLiteral("back"));
         failing.preferences = &m_storage;
         SettingsPageServices::install(failing);
 
         clickNamed(QStringLiteral("licensesTile"));
-        QTRY_VERIFY(find(QStringLiteral("license_qt6-base")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("license_qt6-base")));
         clickNamed(QStringLiteral("license_qt6-base"));
-        shoot(QStringLiteral("licenses-en"));
+        m_screen.shoot(QStringLiteral("licenses-en"));
         clickNamed(QStringLiteral("back"));
-        QTRY_VERIFY(find(QStringLiteral("settingsHome")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("settingsHome")));
     }
 
     void addUpdateDeleteKey()
@@ -305,41 +251,41 @@ private Q_SLOTS:
         waitForKeysPage();
         // The keys onboarding stored show at once.
         QTRY_COMPARE(m_apiKeys->maskedGeminiKey(), QStringLiteral("••••efgh"));
-        QVERIFY(find(QStringLiteral("noAccountWarning")));
-        QVERIFY(find(QStringLiteral("deleteAllKeys")));
-        shoot(QStringLiteral("api-keys-en"));
+        QVERIFY(m_screen.find(QStringLiteral("noAccountWarning")));
+        QVERIFY(m_screen.find(QStringLiteral("deleteAllKeys")));
+        m_screen.shoot(QStringLiteral("api-keys-en"));
 
         clickNamed(QStringLiteral("openai_add"));
-        QTRY_VERIFY(find(QStringLiteral("apiKeyField")));
-        type(find(QStringLiteral("apiKeyField")), QStringLiteral("sk-openai-0123456789"));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("apiKeyField")));
+        m_screen.type(m_screen.find(QStringLiteral("apiKeyField")), QStringLiteral("sk-openai-0123456789"));
         // 20 characters would do; 19 do not.
         QTest::keyClick(m_window, Qt::Key_Backspace);
         clickNamed(QStringLiteral("keySave"));
-        QTRY_COMPARE(textOf(QStringLiteral("apiKeyError")), QStringLiteral("Please enter a valid API key"));
-        shoot(QStringLiteral("key-dialog-error-en"));
-        type(find(QStringLiteral("apiKeyField")), QStringLiteral("sk-openai-0123456789"));
-        QTRY_VERIFY(!find(QStringLiteral("apiKeyError")));
+        QTRY_COMPARE(m_screen.textOf(QStringLiteral("apiKeyError")), QStringLiteral("Please enter a valid API key"));
+        m_screen.shoot(QStringLiteral("key-dialog-error-en"));
+        m_screen.type(m_screen.find(QStringLiteral("apiKeyField")), QStringLiteral("sk-openai-0123456789"));
+        QTRY_VERIFY(!m_screen.find(QStringLiteral("apiKeyError")));
         clickNamed(QStringLiteral("keySave"));
         waitForKeysPage();
-        QTRY_COMPARE(textOf(QStringLiteral("openai_masked")), QStringLiteral("••••6789"));
+        QTRY_COMPARE(m_screen.textOf(QStringLiteral("openai_masked")), QStringLiteral("••••6789"));
         QTRY_COMPARE(noticeText(), QStringLiteral("API key saved successfully"));
-        shoot(QStringLiteral("key-saved-en"));
+        m_screen.shoot(QStringLiteral("key-saved-en"));
 
         clickNamed(QStringLiteral("openai_update"));
-        QTRY_VERIFY(find(QStringLiteral("apiKeyField")));
-        QCOMPARE(find(QStringLiteral("apiKeyField"))->property("text").toString(), QString());
-        type(find(QStringLiteral("apiKeyField")), QStringLiteral("sk-openai-abcdefghijWXYZ"));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("apiKeyField")));
+        QCOMPARE(m_screen.find(QStringLiteral("apiKeyField"))->property("text").toString(), QString());
+        m_screen.type(m_screen.find(QStringLiteral("apiKeyField")), QStringLiteral("sk-openai-abcdefghijWXYZ"));
         clickNamed(QStringLiteral("keySave"));
         waitForKeysPage();
-        QTRY_COMPARE(textOf(QStringLiteral("openai_masked")), QStringLiteral("••••WXYZ"));
+        QTRY_COMPARE(m_screen.textOf(QStringLiteral("openai_masked")), QStringLiteral("••••WXYZ"));
         QCOMPARE(m_keys->values.value(QStringLiteral("openai_api_key")), QStringLiteral("sk-openai-abcdefghijWXYZ"));
 
         clickNamed(QStringLiteral("openai_delete"));
-        QTRY_VERIFY(find(QStringLiteral("confirmAction")));
-        shoot(QStringLiteral("key-delete-confirm-en"));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("confirmAction")));
+        m_screen.shoot(QStringLiteral("key-delete-confirm-en"));
         clickNamed(QStringLiteral("confirmAction"));
         waitForKeysPage();
-        QTRY_VERIFY(find(QStringLiteral("openai_add")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("openai_add")));
         QVERIFY(!m_keys->values.contains(QStringLiteral("openai_api_key")));
         QTRY_COMPARE(noticeText(), QStringLiteral("API key deleted"));
     }
@@ -360,24 +306,24 @@ private Q_SLOTS:
         waitForKeysPage();
         const int reinits = m_reinits;
         clickNamed(QStringLiteral("changeUrl"));
-        QTRY_VERIFY(find(QStringLiteral("urlField")));
-        type(find(QStringLiteral("urlField")), url);
+        QTRY_VERIFY(m_screen.find(QStringLiteral("urlField")));
+        m_screen.type(m_screen.find(QStringLiteral("urlField")), url);
         clickNamed(QStringLiteral("urlSave"));
         if (!error.isEmpty()) {
-            QTRY_COMPARE(textOf(QStringLiteral("urlError")), error);
+            QTRY_COMPARE(m_screen.textOf(QStringLiteral("urlError")), error);
             if (url.startsWith(QLatin1Char(' ')))
-                shoot(QStringLiteral("url-refused-en"));
+                m_screen.shoot(QStringLiteral("url-refused-en"));
             clickNamed(QStringLiteral("urlCancel"));
-            QTRY_VERIFY(!find(QStringLiteral("urlField")));
+            QTRY_VERIFY(!m_screen.find(QStringLiteral("urlField")));
             return;
         }
         QTRY_COMPARE(m_settings.zarnBackendUrl(), url);
         QTRY_COMPARE(m_reinits, reinits + 1);
         waitForKeysPage();
         QTRY_COMPARE(noticeText(), QStringLiteral("ZARN backend URL updated. Restart app to apply changes."));
-        QTRY_COMPARE(textOf(QStringLiteral("backendUrlText")), url);
-        QVERIFY(find(QStringLiteral("resetUrl")));
-        shoot(QStringLiteral("url-saved-en"));
+        QTRY_COMPARE(m_screen.textOf(QStringLiteral("backendUrlText")), url);
+        QVERIFY(m_screen.find(QStringLiteral("resetUrl")));
+        m_screen.shoot(QStringLiteral("url-saved-en"));
     }
 
     // Plain http to another computer asks first; refusing keeps the address.
@@ -386,10 +332,10 @@ private Q_SLOTS:
         waitForKeysPage();
         const QString before = m_settings.zarnBackendUrl();
         clickNamed(QStringLiteral("changeUrl"));
-        type(find(QStringLiteral("urlField")), QStringLiteral("http://api.example.com"));
+        m_screen.type(m_screen.find(QStringLiteral("urlField")), QStringLiteral("http://api.example.com"));
         clickNamed(QStringLiteral("urlSave"));
-        QTRY_VERIFY(find(QStringLiteral("confirmAction")));
-        shoot(QStringLiteral("url-unencrypted-en"));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("confirmAction")));
+        m_screen.shoot(QStringLiteral("url-unencrypted-en"));
         clickNamed(QStringLiteral("cancelAction"));
         QTest::qWait(300);
         QCOMPARE(m_settings.zarnBackendUrl(), before);
@@ -399,41 +345,41 @@ private Q_SLOTS:
         clickNamed(QStringLiteral("confirmAction"));
         QTRY_COMPARE(m_settings.zarnBackendUrl(), SettingsService::productionBackendUrl());
         waitForKeysPage();
-        QTRY_VERIFY(!find(QStringLiteral("resetUrl")));
+        QTRY_VERIFY(!m_screen.find(QStringLiteral("resetUrl")));
     }
 
     void accounts()
     {
         waitForKeysPage();
         clickNamed(QStringLiteral("addAccount"));
-        QTRY_VERIFY(find(QStringLiteral("accountNameField")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("accountNameField")));
         clickNamed(QStringLiteral("accountSave"));
-        QTRY_COMPARE(textOf(QStringLiteral("accountNameError")), QStringLiteral("Please enter an account name"));
-        QTRY_COMPARE(textOf(QStringLiteral("apiKeyError")), QStringLiteral("API key is required"));
-        type(find(QStringLiteral("accountNameField")), QStringLiteral("Personal"));
-        type(find(QStringLiteral("apiKeyField")), QStringLiteral("zarn-personal-key-0001"));
-        shoot(QStringLiteral("account-dialog-en"));
+        QTRY_COMPARE(m_screen.textOf(QStringLiteral("accountNameError")), QStringLiteral("Please enter an account name"));
+        QTRY_COMPARE(m_screen.textOf(QStringLiteral("apiKeyError")), QStringLiteral("API key is required"));
+        m_screen.type(m_screen.find(QStringLiteral("accountNameField")), QStringLiteral("Personal"));
+        m_screen.type(m_screen.find(QStringLiteral("apiKeyField")), QStringLiteral("zarn-personal-key-0001"));
+        m_screen.shoot(QStringLiteral("account-dialog-en"));
         clickNamed(QStringLiteral("accountSave"));
         waitForKeysPage();
-        QTRY_VERIFY(find(QStringLiteral("activeBadge")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("activeBadge")));
         QTRY_COMPARE(m_keys->values.value(QStringLiteral("zarn_api_key")), QStringLiteral("zarn-personal-key-0001"));
 
         clickNamed(QStringLiteral("addAccount"));
-        type(find(QStringLiteral("accountNameField")), QStringLiteral("Work"));
-        type(find(QStringLiteral("apiKeyField")), QStringLiteral("zarn-work-key-00000002"));
+        m_screen.type(m_screen.find(QStringLiteral("accountNameField")), QStringLiteral("Work"));
+        m_screen.type(m_screen.find(QStringLiteral("apiKeyField")), QStringLiteral("zarn-work-key-00000002"));
         clickNamed(QStringLiteral("accountSave"));
         waitForKeysPage();
         QTRY_COMPARE(m_apiKeys->state().zarnAccounts.size(), 2);
-        QTRY_VERIFY(find(QStringLiteral("switchAccount")));
-        shoot(QStringLiteral("accounts-en"));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("switchAccount")));
+        m_screen.shoot(QStringLiteral("accounts-en"));
         clickNamed(QStringLiteral("switchAccount"));
         QTRY_COMPARE(m_keys->values.value(QStringLiteral("zarn_api_key")), QStringLiteral("zarn-work-key-00000002"));
         waitForKeysPage();
 
         // Deleting the active one makes the other active.
-        QQuickItem* second = find(QStringLiteral("account_1"));
+        QQuickItem* second = m_screen.find(QStringLiteral("account_1"));
         QVERIFY(second);
-        click(find(QStringLiteral("deleteAccount"), second));
+        m_screen.click(m_screen.find(QStringLiteral("deleteAccount"), second));
         clickNamed(QStringLiteral("confirmAction"));
         waitForKeysPage();
         QTRY_COMPARE(m_apiKeys->state().zarnAccounts.size(), 1);
@@ -445,14 +391,14 @@ private Q_SLOTS:
         waitForKeysPage();
         m_keys->failure = SecretStoreError(SecretStoreError::Kind::AccessDenied, QStringLiteral("The keyring is locked"));
         clickNamed(QStringLiteral("claude_add"));
-        type(find(QStringLiteral("apiKeyField")), QStringLiteral("sk-claude-0123456789abcd"));
+        m_screen.type(m_screen.find(QStringLiteral("apiKeyField")), QStringLiteral("sk-claude-0123456789abcd"));
         clickNamed(QStringLiteral("keySave"));
-        QTRY_VERIFY(find(QStringLiteral("okAction")));
-        shoot(QStringLiteral("key-save-failed-en"));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("okAction")));
+        m_screen.shoot(QStringLiteral("key-save-failed-en"));
         clickNamed(QStringLiteral("okAction"));
         clickNamed(QStringLiteral("deleteAllKeys"));
         clickNamed(QStringLiteral("confirmAction"));
-        QTRY_VERIFY(find(QStringLiteral("okAction")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("okAction")));
         clickNamed(QStringLiteral("okAction"));
         m_keys->failure.reset();
     }
@@ -462,19 +408,19 @@ private Q_SLOTS:
         awaitTask(m_language->setLanguage(QStringLiteral("ar")));
         m_apiKeys->refresh();
         waitForKeysPage();
-        shoot(QStringLiteral("api-keys-ar"));
+        m_screen.shoot(QStringLiteral("api-keys-ar"));
         clickNamed(QStringLiteral("changeUrl"));
-        type(find(QStringLiteral("urlField")), QStringLiteral("HTTPS://x.example"));
+        m_screen.type(m_screen.find(QStringLiteral("urlField")), QStringLiteral("HTTPS://x.example"));
         clickNamed(QStringLiteral("urlSave"));
-        QTRY_COMPARE(textOf(QStringLiteral("urlError")), QStringLiteral("يجب أن يبدأ الرابط بـ http:// أو https://"));
-        shoot(QStringLiteral("url-refused-ar"));
+        QTRY_COMPARE(m_screen.textOf(QStringLiteral("urlError")), QStringLiteral("يجب أن يبدأ الرابط بـ http:// أو https://"));
+        m_screen.shoot(QStringLiteral("url-refused-ar"));
         clickNamed(QStringLiteral("urlCancel"));
         clickNamed(QStringLiteral("back"));
-        QTRY_VERIFY(find(QStringLiteral("settingsHome")));
-        shoot(QStringLiteral("home-ar-after"));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("settingsHome")));
+        m_screen.shoot(QStringLiteral("home-ar-after"));
         clickNamed(QStringLiteral("resetServersTile"));
-        QTRY_VERIFY(find(QStringLiteral("resetButton")));
-        shoot(QStringLiteral("reset-ar"));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("resetButton")));
+        m_screen.shoot(QStringLiteral("reset-ar"));
         clickNamed(QStringLiteral("back"));
         awaitTask(m_language->setLanguage(QStringLiteral("en")));
     }

@@ -1,6 +1,6 @@
 // The team page and the employee dropdown in the application's root view under a real X server (Xvfb,
 // xcb), over the real employee chain against the fake backend. Shots land in build/screenshots/team-*.png.
-#include "quick_items.h"
+#include "screen_driver.h"
 #include "composition/ui_providers.h"
 #include "core/logging/logger_service.h"
 #include "core/qml/qml_instance.h"
@@ -53,9 +53,6 @@ private Q_SLOTS:
     void teamListAndSelector();
 
 private:
-    void shoot(const QString& name);
-    QQuickItem* find(const QString& name, QQuickItem* under = nullptr) const;
-    void click(QQuickItem* item);
 
     std::shared_ptr<FakeSecretStore::Contents> m_keys = std::make_shared<FakeSecretStore::Contents>();
     FakeBackend m_fake;
@@ -69,38 +66,15 @@ private:
     AppRouter* m_router = nullptr;
     QQmlApplicationEngine* m_engine = nullptr;
     QQuickWindow* m_window = nullptr;
-    QDir m_out;
+    ScreenDriver m_screen;
 };
 
 #ifndef Q_MOC_RUN
-
-void TestTeamScreen::shoot(const QString& name)
-{
-    QTest::qWait(400);
-    const QImage image = m_window->grabWindow();
-    const QString path = m_out.filePath(QStringLiteral("team-") + name + QStringLiteral(".png"));
-    if (!image.save(path))
-        qWarning("could not write %s", qPrintable(path));
-}
-
-QQuickItem* TestTeamScreen::find(const QString& name, QQuickItem* under) const
-{
-    return visibleItem(under ? under : m_window->contentItem(), name);
-}
-
-void TestTeamScreen::click(QQuickItem* item)
-{
-    QVERIFY(item);
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
-}
 
 void TestTeamScreen::initTestCase()
 {
     LoggerService::instance().setConsoleEnabled(false);
     QQuickStyle::setStyle(QStringLiteral("Material"));
-    m_out = QDir(qEnvironmentVariable("ZARN_BIN_DIR") + QStringLiteral("/../screenshots"));
-    QVERIFY(m_out.mkpath(QStringLiteral(".")));
     m_keys->values.insert(QStringLiteral("zarn_api_key"), QStringLiteral("z-key-0123456789abcd"));
     m_keys->values.insert(QStringLiteral("gemini_api_key"), QStringLiteral("g-key-0123456789abcd"));
     SecureStorageService::instance().init(std::make_unique<FakeSecretStore>(m_keys));
@@ -125,6 +99,7 @@ void TestTeamScreen::initTestCase()
     m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().constFirst());
     QVERIFY(m_window);
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    m_screen.attach(m_window, QStringLiteral("team-"), 400);
     m_window->resize(1280, 900);
 }
 
@@ -137,31 +112,31 @@ void TestTeamScreen::teamListAndSelector()
     QmlInstance<EmployeesNotifier>::install(m_employees);
     m_router->go(QStringLiteral("/team"));
     // While the reply is on its way: the spinner, and no lookup finds anyone.
-    QTRY_VERIFY(find(QStringLiteral("loading")));
+    QTRY_VERIFY(m_screen.find(QStringLiteral("loading")));
     QVERIFY(!m_employees->employeeById(QStringLiteral("1")));
-    shoot(QStringLiteral("loading"));
+    m_screen.shoot(QStringLiteral("loading"));
 
-    QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("employeeList")), 5000);
-    QVERIFY(!find(QStringLiteral("loading")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_screen.find(QStringLiteral("employeeList")), 5000);
+    QVERIFY(!m_screen.find(QStringLiteral("loading")));
     QCOMPARE(m_employees->employeeById(QStringLiteral("1"))->fullName(), QStringLiteral("Amira Haddad"));
     QCOMPARE(m_employees->employeeByUserId(QStringLiteral("102"))->id, QStringLiteral("2"));
 
-    QQuickItem* amira = find(QStringLiteral("employee_1"));
+    QQuickItem* amira = m_screen.find(QStringLiteral("employee_1"));
     QVERIFY(amira);
-    QCOMPARE(find(QStringLiteral("role"), amira)->property("text").toString(), QStringLiteral("Engineering Lead"));
-    QVERIFY(find(QStringLiteral("enabledIcon"), amira));
-    QQuickItem* bruno = find(QStringLiteral("employee_2"));
-    QCOMPARE(find(QStringLiteral("role"), bruno)->property("text").toString(), QStringLiteral("Contractor"));
-    QVERIFY(find(QStringLiteral("disabledIcon"), bruno));
-    QQuickItem* chen = find(QStringLiteral("employee_3"));
-    QCOMPARE(find(QStringLiteral("role"), chen)->property("text").toString(), QStringLiteral("No Role"));
+    QCOMPARE(m_screen.find(QStringLiteral("role"), amira)->property("text").toString(), QStringLiteral("Engineering Lead"));
+    QVERIFY(m_screen.find(QStringLiteral("enabledIcon"), amira));
+    QQuickItem* bruno = m_screen.find(QStringLiteral("employee_2"));
+    QCOMPARE(m_screen.find(QStringLiteral("role"), bruno)->property("text").toString(), QStringLiteral("Contractor"));
+    QVERIFY(m_screen.find(QStringLiteral("disabledIcon"), bruno));
+    QQuickItem* chen = m_screen.find(QStringLiteral("employee_3"));
+    QCOMPARE(m_screen.find(QStringLiteral("role"), chen)->property("text").toString(), QStringLiteral("No Role"));
     // A file address is not loaded: the initials stand in.
-    QCOMPARE(find(QStringLiteral("initials"), chen)->property("text").toString(), QStringLiteral("CW"));
-    QQuickItem* dana = find(QStringLiteral("employee_4"));
-    QCOMPARE(find(QStringLiteral("name"), dana)->property("text").toString(), QStringLiteral("<b>Dana</b> "));
-    QCOMPARE(find(QStringLiteral("role"), dana)->property("text").toString(), QString());
-    QVERIFY(find(QStringLiteral("disabledIcon"), dana));
-    shoot(QStringLiteral("list"));
+    QCOMPARE(m_screen.find(QStringLiteral("initials"), chen)->property("text").toString(), QStringLiteral("CW"));
+    QQuickItem* dana = m_screen.find(QStringLiteral("employee_4"));
+    QCOMPARE(m_screen.find(QStringLiteral("name"), dana)->property("text").toString(), QStringLiteral("<b>Dana</b> "));
+    QCOMPARE(m_screen.find(QStringLiteral("role"), dana)->property("text").toString(), QString());
+    QVERIFY(m_screen.find(QStringLiteral("disabledIcon"), dana));
+    m_screen.shoot(QStringLiteral("list"));
 
     // The dropdown as a form embeds it: user 102 preselects the first such employee, Bruno.
     QQmlComponent component(m_engine);
@@ -193,21 +168,21 @@ void TestTeamScreen::teamListAndSelector()
     auto* page = qobject_cast<QQuickItem*>(created);
     page->setParentItem(m_window->contentItem());
     page->setZ(1000);
-    QQuickItem* selector = find(QStringLiteral("selector"), page);
+    QQuickItem* selector = m_screen.find(QStringLiteral("selector"), page);
     QVERIFY(selector);
-    QQuickItem* box = find(QStringLiteral("employeeBox"), selector);
+    QQuickItem* box = m_screen.find(QStringLiteral("employeeBox"), selector);
     QVERIFY(box);
     QCOMPARE(box->property("currentText").toString(), QStringLiteral("Bruno Keller"));
-    QCOMPARE(find(QStringLiteral("employeeBox"), find(QStringLiteral("unknownSelector"), page))
+    QCOMPARE(m_screen.find(QStringLiteral("employeeBox"), m_screen.find(QStringLiteral("unknownSelector"), page))
                  ->property("currentText")
                  .toString(),
              QStringLiteral("None"));
-    shoot(QStringLiteral("selector"));
+    m_screen.shoot(QStringLiteral("selector"));
 
-    click(box);
-    QTRY_VERIFY(find(QStringLiteral("option_1")));
-    shoot(QStringLiteral("selector-open"));
-    click(find(QStringLiteral("option_1")));
+    m_screen.click(box);
+    QTRY_VERIFY(m_screen.find(QStringLiteral("option_1")));
+    m_screen.shoot(QStringLiteral("selector-open"));
+    m_screen.click(m_screen.find(QStringLiteral("option_1")));
     QTRY_COMPARE(page->property("lastChoice").toString(), QStringLiteral("1"));
     QCOMPARE(box->property("currentText").toString(), QStringLiteral("Amira Haddad"));
     delete created;
