@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/mcp/mcp_client.h"
 #include "core/mcp/mcp_types.h"
 
 #include <QCoroTask>
@@ -62,6 +63,38 @@ QString failureOf(QCoro::Task<T> task, int timeoutMs = 20000)
         return mcp::errorText(std::current_exception());
     }
     return QStringLiteral("<no failure>");
+}
+
+// What a tool call answered, in the form the built-in servers' tests compare.
+struct ToolAnswer {
+    QString text;
+    bool isError = false;
+    bool hasFlag = false;
+};
+
+inline ToolAnswer answerOf(const mcp::McpCallToolResult& result)
+{
+    ToolAnswer answer;
+    answer.text = result.content.size() == 1 ? result.content[0].text() : QStringLiteral("<%1 items>").arg(result.content.size());
+    answer.isError = result.isError;
+    answer.hasFlag = result.hasErrorFlag;
+    return answer;
+}
+
+inline ToolAnswer callTool(mcp::McpClient& client, const QString& tool, const Json& arguments)
+{
+    return answerOf(runTask(client.callTool(tool, arguments)));
+}
+
+// A process is gone once it has no /proc entry or is only waiting to be reaped.
+inline bool processAlive(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close < 0 || close + 2 >= text.size() || (text[close + 2] != 'Z' && text[close + 2] != 'X');
 }
 
 // Process ids of this process's children (all threads).

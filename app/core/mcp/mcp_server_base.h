@@ -24,12 +24,13 @@ public:
     const QString& version() const { return m_version; }
     McpServer* server() const { return m_server; }
 
-protected:
-    virtual void setupCapabilities(McpServer& server) = 0;
-
     // Pieces of tool input schemas, their keys in the order the listings show them.
     static Json schemaProperty(const char* type, const char* description, std::optional<int> minimum = std::nullopt);
     static Json objectSchema(Json properties, std::vector<const char*> required = {});
+
+protected:
+    virtual void setupCapabilities(McpServer& server) = 0;
+
 
 private:
     QString m_name;

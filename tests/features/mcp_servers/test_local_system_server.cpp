@@ -22,33 +22,7 @@ using namespace zarn::test;
 
 namespace {
 
-struct Answer {
-    QString text;
-    bool isError = false;
-    bool hasFlag = false;
-};
-
-Answer answerOf(const McpCallToolResult& result)
-{
-    Answer answer;
-    answer.text = result.content.size() == 1 ? result.content[0].text() : QStringLiteral("<%1 items>").arg(result.content.size());
-    answer.isError = result.isError;
-    answer.hasFlag = result.hasErrorFlag;
-    return answer;
-}
-
 Json args(const char* text) { return Json::parse(text); }
-
-// A process is gone once it has no /proc entry or is only waiting to be reaped.
-bool processAlive(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    return close < 0 || close + 2 >= text.size() || (text[close + 2] != 'Z' && text[close + 2] != 'X');
-}
 
 qint64 readPid(const QString& path)
 {
@@ -84,10 +58,6 @@ class TestLocalSystemServer : public QObject {
         return connect(*McpServerRegistry::getEntryPoint(QStringLiteral("zarn-local-system")), std::move(environment));
     }
 
-    static Answer call(McpClient& client, const QString& tool, const Json& arguments)
-    {
-        return answerOf(runTask(client.callTool(tool, arguments)));
-    }
 
     // A server on the test's thread with Windows facts and recorded tool outputs.
     std::unique_ptr<LocalSystemServer> windowsServer(std::shared_ptr<FakeProcessScript> script,
@@ -170,7 +140,7 @@ void TestLocalSystemServer::listsToolsPromptsAndNoResources()
 void TestLocalSystemServer::platformInfo()
 {
     auto client = connectLocal({{QStringLiteral("APP_DOCUMENTS"), QStringLiteral("/home/u/Documents")}});
-    const Answer answer = call(*client, QStringLiteral("get_platform_info"), Json::object());
+    const ToolAnswer answer = callTool(*client, QStringLiteral("get_platform_info"), Json::object());
     const QStringList lines = answer.text.split(QLatin1Char('\n'));
     QCOMPARE(lines.value(0), QStringLiteral("Platform: linux"));
     QVERIFY(lines.value(1).startsWith(QLatin1String("Version: ")));
@@ -182,7 +152,7 @@ void TestLocalSystemServer::platformInfo()
     runTask(client->disconnect());
 
     client = connectLocal({{QStringLiteral("APP_DOCUMENTS"), QStringLiteral("/d")}, {QStringLiteral("DOWNLOADS"), QStringLiteral("/dl")}});
-    QVERIFY(call(*client, QStringLiteral("get_platform_info"), Json::object())
+    QVERIFY(callTool(*client, QStringLiteral("get_platform_info"), Json::object())
                 .text.endsWith(QLatin1String("Available Roots:\nDocuments: /d\nDownloads: /dl\n")));
     runTask(client->disconnect());
 }
@@ -202,7 +172,7 @@ void TestLocalSystemServer::folderTrees()
     Json search = Json::object();
     search["path"] = toStd(root);
     search["pattern"] = "MATCH";
-    Answer answer = call(*client, QStringLiteral("search_files"), search);
+    ToolAnswer answer = callTool(*client, QStringLiteral("search_files"), search);
     const QStringList found = answer.text.split(QLatin1Char('\n'));
     QCOMPARE(found.size(), LocalSystemServer::kSearchLimit);
     // Only through real folders: nothing is found twice by way of the link.
@@ -211,18 +181,18 @@ void TestLocalSystemServer::folderTrees()
     QVERIFY(!answer.hasFlag);
 
     search["pattern"] = "REPORT";
-    answer = call(*client, QStringLiteral("search_files"), search);
+    answer = callTool(*client, QStringLiteral("search_files"), search);
     QCOMPARE(answer.text, QStringLiteral("No files found matching \"report\" in %1").arg(root));
     QVERIFY(!answer.hasFlag);
 
     search["path"] = toStd(root + QStringLiteral("/nope"));
-    answer = call(*client, QStringLiteral("search_files"), search);
+    answer = callTool(*client, QStringLiteral("search_files"), search);
     QCOMPARE(answer.text, QStringLiteral("Error: Directory not found at %1/nope").arg(root));
     QVERIFY(answer.isError);
 
     Json list = Json::object();
     list["path"] = toStd(root);
-    answer = call(*client, QStringLiteral("list_directory"), list);
+    answer = callTool(*client, QStringLiteral("list_directory"), list);
     QStringList lines = answer.text.split(QLatin1Char('\n'));
     QCOMPARE(lines.takeFirst(), QStringLiteral("Contents of %1:").arg(root));
     QCOMPARE(lines.takeLast(), QString());
@@ -231,7 +201,7 @@ void TestLocalSystemServer::folderTrees()
     QVERIFY(!answer.hasFlag);
 
     list["path"] = toStd(root + QStringLiteral("/plain.txt"));
-    answer = call(*client, QStringLiteral("list_directory"), list);
+    answer = callTool(*client, QStringLiteral("list_directory"), list);
     QCOMPARE(answer.text, QStringLiteral("Directory not found: %1/plain.txt").arg(root));
     QVERIFY(answer.isError && answer.hasFlag);
     runTask(client->disconnect());
@@ -253,13 +223,13 @@ void TestLocalSystemServer::unreadableFolder()
     Json search = Json::object();
     search["path"] = toStd(dir.path());
     search["pattern"] = "found";
-    const Answer answer = call(*client, QStringLiteral("search_files"), search);
+    const ToolAnswer answer = callTool(*client, QStringLiteral("search_files"), search);
     QCOMPARE(answer.text, QStringLiteral("Error searching files: Cannot open directory %1: Permission denied").arg(locked));
     QVERIFY(answer.isError);
 
     Json list = Json::object();
     list["path"] = toStd(locked);
-    QCOMPARE(call(*client, QStringLiteral("list_directory"), list).text,
+    QCOMPARE(callTool(*client, QStringLiteral("list_directory"), list).text,
              QStringLiteral("Error listing directory: Cannot open directory %1: Permission denied").arg(locked));
     runTask(client->disconnect());
 }
@@ -274,26 +244,26 @@ void TestLocalSystemServer::readAndWriteFiles()
     auto client = connectLocal();
     Json read = Json::object();
     read["path"] = toStd(good);
-    Answer answer = call(*client, QStringLiteral("read_file"), read);
+    ToolAnswer answer = callTool(*client, QStringLiteral("read_file"), read);
     QCOMPARE(answer.text, QStringLiteral("h\u00e9llo\n"));
     QVERIFY(!answer.hasFlag);
 
     read["path"] = toStd(bad);
-    answer = call(*client, QStringLiteral("read_file"), read);
+    answer = callTool(*client, QStringLiteral("read_file"), read);
     QCOMPARE(answer.text, QStringLiteral("Error reading file: Invalid UTF-8 data at byte 3"));
     QVERIFY(answer.isError);
 
     read["path"] = toStd(dir.path());
-    QCOMPARE(call(*client, QStringLiteral("read_file"), read).text, QStringLiteral("Error: File not found at %1").arg(dir.path()));
+    QCOMPARE(callTool(*client, QStringLiteral("read_file"), read).text, QStringLiteral("Error: File not found at %1").arg(dir.path()));
     read["path"] = 7;
-    answer = call(*client, QStringLiteral("read_file"), read);
+    answer = callTool(*client, QStringLiteral("read_file"), read);
     QCOMPARE(answer.text, QStringLiteral("Error reading file: The argument \"path\" must be text"));
     QVERIFY(answer.isError);
 
     Json write = Json::object();
     write["path"] = toStd(good);
     write["content"] = "new \u00e9";
-    answer = call(*client, QStringLiteral("write_file"), write);
+    answer = callTool(*client, QStringLiteral("write_file"), write);
     QCOMPARE(answer.text, QStringLiteral("Successfully wrote to %1").arg(good));
     QVERIFY(!answer.hasFlag);
     QFile written(good);
@@ -302,7 +272,7 @@ void TestLocalSystemServer::readAndWriteFiles()
 
     // Missing folders are not created.
     write["path"] = toStd(dir.path() + QStringLiteral("/no/such.txt"));
-    answer = call(*client, QStringLiteral("write_file"), write);
+    answer = callTool(*client, QStringLiteral("write_file"), write);
     QVERIFY2(answer.text.startsWith(QLatin1String("Error writing file: ")), qPrintable(answer.text));
     QVERIFY(answer.isError);
     QVERIFY(!QFile::exists(dir.path() + QStringLiteral("/no")));
@@ -331,7 +301,7 @@ void TestLocalSystemServer::executeCommandOnLinux()
     QFETCH(QString, expected);
     QFETCH(bool, isError);
     auto client = connectLocal();
-    const Answer answer = call(*client, QStringLiteral("execute_command"), Json::parse(arguments.toStdString()));
+    const ToolAnswer answer = callTool(*client, QStringLiteral("execute_command"), Json::parse(arguments.toStdString()));
     QCOMPARE(answer.text, expected);
     QCOMPARE(answer.isError, isError);
     QVERIFY(answer.hasFlag);
@@ -341,7 +311,7 @@ void TestLocalSystemServer::executeCommandOnLinux()
 void TestLocalSystemServer::linuxProcessList()
 {
     auto client = connectLocal();
-    const Answer answer = call(*client, QStringLiteral("list_processes"), Json::object());
+    const ToolAnswer answer = callTool(*client, QStringLiteral("list_processes"), Json::object());
     QVERIFY2(answer.text.startsWith(QLatin1String("COMMAND ")), qPrintable(answer.text.left(200)));
     QVERIFY(answer.text.contains(QStringLiteral(" %1 ").arg(QCoreApplication::applicationPid())));
     QVERIFY(!answer.hasFlag);
@@ -359,26 +329,26 @@ void TestLocalSystemServer::fetchUrl()
     Json fetch = Json::object();
     fetch["url"] = toStd(server.url(QStringLiteral("/page")).toString());
     fetch["headers"] = Json::object({{"X-Probe", "yes"}});
-    Answer answer = call(*client, QStringLiteral("fetch_url"), fetch);
+    ToolAnswer answer = callTool(*client, QStringLiteral("fetch_url"), fetch);
     QCOMPARE(answer.text, QStringLiteral("Status Code: 500\n\nit broke"));
     QVERIFY(!answer.hasFlag);
     QCOMPARE(server.requests().size(), 1);
     QVERIFY(server.requests()[0].headers.contains(qMakePair(QByteArray("X-Probe"), QByteArray("yes"))));
 
     fetch["headers"] = Json::object({{"X-Probe", 1}});
-    answer = call(*client, QStringLiteral("fetch_url"), fetch);
+    answer = callTool(*client, QStringLiteral("fetch_url"), fetch);
     QCOMPARE(answer.text, QStringLiteral("Error fetching URL: The header \"X-Probe\" must be text"));
     QVERIFY(answer.isError);
 
     Json local = Json::object();
     local["url"] = "file:///etc/passwd";
-    answer = call(*client, QStringLiteral("fetch_url"), local);
+    answer = callTool(*client, QStringLiteral("fetch_url"), local);
     QCOMPARE(answer.text, QStringLiteral("Error fetching URL: Unsupported URL: file:///etc/passwd"));
     QVERIFY(answer.isError);
 
     // Nothing listens there: a connection failure.
     local["url"] = "http://127.0.0.1:1/";
-    answer = call(*client, QStringLiteral("fetch_url"), local);
+    answer = callTool(*client, QStringLiteral("fetch_url"), local);
     QVERIFY2(answer.text.startsWith(QLatin1String("Error fetching URL: ")), qPrintable(answer.text));
     QVERIFY(answer.isError);
     runTask(client->disconnect());
@@ -396,10 +366,10 @@ void TestLocalSystemServer::wrongArgumentTypes()
     QCOMPARE(failureOf(client->callTool(QStringLiteral("fetch_url"), args(R"({})"))),
              QStringLiteral("Tool execution error: The argument \"url\" is missing"));
     // These four answer with their own error result instead.
-    const Answer ping = call(*client, QStringLiteral("net_ping"), args(R"({"host": 1})"));
+    const ToolAnswer ping = callTool(*client, QStringLiteral("net_ping"), args(R"({"host": 1})"));
     QCOMPARE(ping.text, QStringLiteral("Error running ping: The argument \"host\" must be text"));
     QVERIFY(ping.isError);
-    QCOMPARE(call(*client, QStringLiteral("search_files"), args(R"({"path": "/"})")).text,
+    QCOMPARE(callTool(*client, QStringLiteral("search_files"), args(R"({"path": "/"})")).text,
              QStringLiteral("Error searching files: The argument \"pattern\" is missing"));
     runTask(client->disconnect());
 }
@@ -438,7 +408,7 @@ void TestLocalSystemServer::windowsToolsFromRecordedOutputs()
         "System Idle Process              0 Services                   0          8 K\r\n"
         "explorer.exe                  4312 Console                    1    112,420 K\r\n";
     script->add(0, tasklist);
-    Answer answer = answerOf(runTask(server->listProcesses(Json::object())));
+    ToolAnswer answer = answerOf(runTask(server->listProcesses(Json::object())));
     QCOMPARE(answer.text, QString::fromLatin1(tasklist));
     QVERIFY(!answer.hasFlag);
 
@@ -514,7 +484,7 @@ void TestLocalSystemServer::pingRefusesOptions()
     auto server = windowsServer(script);
     Json arguments = Json::object();
     arguments["host"] = toStd(host);
-    const Answer answer = answerOf(runTask(server->netPing(arguments)));
+    const ToolAnswer answer = answerOf(runTask(server->netPing(arguments)));
     if (accepted) {
         QCOMPARE(script->calls().size(), size_t(1));
         return;
@@ -528,7 +498,7 @@ void TestLocalSystemServer::systemResources()
 {
     auto info = std::make_shared<FakeSystemInfo>();
     auto server = windowsServer(std::make_shared<FakeProcessScript>(), info);
-    Answer answer = answerOf(runTask(server->getSystemResources(Json::object())));
+    ToolAnswer answer = answerOf(runTask(server->getSystemResources(Json::object())));
     QCOMPARE(answer.text, QStringLiteral("Architecture: X86_64\nKernel: Windows_NT 10.0.19045\nCores: 8\n"
                                          "Total Memory: 16384 MB\nFree Memory: 5119 MB\n"));
     QVERIFY(!answer.hasFlag);

@@ -24,21 +24,6 @@ using namespace zarn::test;
 
 namespace {
 
-struct Answer {
-    QString text;
-    bool isError = false;
-    bool hasFlag = false;
-};
-
-Answer answerOf(const McpCallToolResult& result)
-{
-    Answer answer;
-    answer.text = result.content.size() == 1 ? result.content[0].text() : QStringLiteral("<%1 items>").arg(result.content.size());
-    answer.isError = result.isError;
-    answer.hasFlag = result.hasErrorFlag;
-    return answer;
-}
-
 Json args(const char* text) { return Json::parse(text); }
 
 void writeFile(const QString& path, const QByteArray& bytes)
@@ -54,16 +39,6 @@ qint64 readPid(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return 0;
     return file.readAll().trimmed().toLongLong();
-}
-
-bool processAlive(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    return close < 0 || close + 2 >= text.size() || (text[close + 2] != 'Z' && text[close + 2] != 'X');
 }
 
 // Reads a PowerShell single-quoted literal starting at `start` the way PowerShell does: any of the
@@ -111,10 +86,6 @@ class TestZarnLocalServer : public QObject {
         return client;
     }
 
-    static Answer call(McpClient& client, const QString& tool, const Json& arguments)
-    {
-        return answerOf(runTask(client.callTool(tool, arguments)));
-    }
 
     // A server on the test's thread with Windows facts and recorded tool outputs.
     static std::unique_ptr<ZarnLocalServer> windowsServer(std::shared_ptr<FakeProcessScript> script,
@@ -253,7 +224,7 @@ void TestZarnLocalServer::listsToolsPromptsAndNoResources()
 void TestZarnLocalServer::systemInfo()
 {
     auto client = connectLocal();
-    Answer answer = call(*client, QStringLiteral("get_system_info"), Json::object());
+    ToolAnswer answer = callTool(*client, QStringLiteral("get_system_info"), Json::object());
     QVERIFY2(answer.text.startsWith(QLatin1String("System Diagnostics:\n{\n  \"totalMemory\": ")), qPrintable(answer.text));
     QVERIFY2(answer.text.endsWith(QLatin1String("\n}\n\nAvailable Roots:\n{}")), qPrintable(answer.text));
     QVERIFY(answer.text.contains(QLatin1String("\n  \"os\": \"linux\",\n")));
@@ -307,7 +278,7 @@ void TestZarnLocalServer::listDirectory()
 
     Json list = Json::object();
     list["path"] = toStd(root);
-    Answer answer = call(*client, QStringLiteral("list_directory"), list);
+    ToolAnswer answer = callTool(*client, QStringLiteral("list_directory"), list);
     QStringList lines = answer.text.split(QLatin1Char('\n'));
     QCOMPARE(lines.takeFirst(), QStringLiteral("Contents of %1:").arg(root));
     QCOMPARE(lines.takeLast(), QString());
@@ -316,11 +287,11 @@ void TestZarnLocalServer::listDirectory()
     QVERIFY(!answer.hasFlag);
 
     list["path"] = toStd(root + QStringLiteral("/empty"));
-    QCOMPARE(call(*client, QStringLiteral("list_directory"), list).text, QStringLiteral("Contents of %1/empty:\n").arg(root));
+    QCOMPARE(callTool(*client, QStringLiteral("list_directory"), list).text, QStringLiteral("Contents of %1/empty:\n").arg(root));
 
     // Trouble is told in the text; the flag stays unset.
     list["path"] = toStd(root + QStringLiteral("/plain.txt"));
-    answer = call(*client, QStringLiteral("list_directory"), list);
+    answer = callTool(*client, QStringLiteral("list_directory"), list);
     QCOMPARE(answer.text, QStringLiteral("Directory not found: %1/plain.txt").arg(root));
     QVERIFY(!answer.hasFlag);
     runTask(client->disconnect());
@@ -362,7 +333,7 @@ void TestZarnLocalServer::readFileSnippet()
     Json arguments = Json::object();
     arguments["path"] = toStd(path);
     arguments["max_lines"] = maxLines;
-    const Answer answer = answerOf(runTask(server->readFileSnippet(arguments)));
+    const ToolAnswer answer = answerOf(runTask(server->readFileSnippet(arguments)));
     QCOMPARE(answer.text, expected);
     QVERIFY(!answer.hasFlag);
 }
@@ -378,12 +349,12 @@ void TestZarnLocalServer::readFileSnippetDefaultsAndFailures()
     auto client = connectLocal();
     Json arguments = Json::object();
     arguments["path"] = toStd(path);
-    const QStringList lines = call(*client, QStringLiteral("read_file_snippet"), arguments).text.split(QLatin1Char('\n'));
+    const QStringList lines = callTool(*client, QStringLiteral("read_file_snippet"), arguments).text.split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 50);
     QCOMPARE(lines.last(), QStringLiteral("line 50"));
 
     arguments["path"] = toStd(dir.path());
-    Answer answer = call(*client, QStringLiteral("read_file_snippet"), arguments);
+    ToolAnswer answer = callTool(*client, QStringLiteral("read_file_snippet"), arguments);
     QCOMPARE(answer.text, QStringLiteral("Error: File not found at %1").arg(dir.path()));
     QVERIFY(!answer.hasFlag);
 
@@ -397,7 +368,7 @@ void TestZarnLocalServer::readFileSnippetDefaultsAndFailures()
     // Started after the drop, the worker cannot read the file either.
     client = connectLocal();
     arguments["path"] = toStd(path);
-    answer = call(*client, QStringLiteral("read_file_snippet"), arguments);
+    answer = callTool(*client, QStringLiteral("read_file_snippet"), arguments);
     QCOMPARE(answer.text, QStringLiteral("Error reading file: Permission denied"));
     QVERIFY(!answer.hasFlag);
     runTask(client->disconnect());
@@ -418,7 +389,7 @@ void TestZarnLocalServer::searchFiles()
     Json search = Json::object();
     search["directory"] = toStd(root);
     search["search_term"] = "hit_";
-    Answer answer = call(*client, QStringLiteral("search_files"), search);
+    ToolAnswer answer = callTool(*client, QStringLiteral("search_files"), search);
     const QStringList found = answer.text.split(QLatin1Char('\n'));
     QCOMPARE(found.size(), FileManager::kSearchLimit);
     QCOMPARE(QSet<QString>(found.begin(), found.end()).size(), 100);
@@ -426,17 +397,17 @@ void TestZarnLocalServer::searchFiles()
 
     // Only the regular file: not the folder named report, not the link.
     search["search_term"] = "REPORT";
-    answer = call(*client, QStringLiteral("search_files"), search);
+    answer = callTool(*client, QStringLiteral("search_files"), search);
     QCOMPARE(answer.text, root + QStringLiteral("/annual_report.txt"));
 
     // The not-found text keeps the term as it was given.
     search["search_term"] = "Missing";
-    answer = call(*client, QStringLiteral("search_files"), search);
+    answer = callTool(*client, QStringLiteral("search_files"), search);
     QCOMPARE(answer.text, QStringLiteral("No files found matching \"Missing\" in %1").arg(root));
     QVERIFY(!answer.hasFlag);
 
     search["directory"] = toStd(root + QStringLiteral("/nope"));
-    answer = call(*client, QStringLiteral("search_files"), search);
+    answer = callTool(*client, QStringLiteral("search_files"), search);
     QCOMPARE(answer.text, QStringLiteral("Error: Directory not found at %1/nope").arg(root));
     QVERIFY(!answer.hasFlag);
     runTask(client->disconnect());
@@ -457,14 +428,14 @@ void TestZarnLocalServer::unreadableFolder()
     Json search = Json::object();
     search["directory"] = toStd(dir.path());
     search["search_term"] = "found";
-    Answer answer = call(*client, QStringLiteral("search_files"), search);
+    ToolAnswer answer = callTool(*client, QStringLiteral("search_files"), search);
     // What was found before the failure is dropped.
     QCOMPARE(answer.text, QStringLiteral("Error searching files: Cannot open directory %1: Permission denied").arg(locked));
     QVERIFY(!answer.hasFlag);
 
     Json list = Json::object();
     list["path"] = toStd(locked);
-    answer = call(*client, QStringLiteral("list_directory"), list);
+    answer = callTool(*client, QStringLiteral("list_directory"), list);
     QCOMPARE(answer.text, QStringLiteral("Error listing directory: Cannot open directory %1: Permission denied").arg(locked));
     QVERIFY(!answer.hasFlag);
     runTask(client->disconnect());
@@ -479,7 +450,7 @@ void TestZarnLocalServer::writeFileTool()
     Json write = Json::object();
     write["path"] = toStd(path);
     write["content"] = "new \u00e9";
-    Answer answer = call(*client, QStringLiteral("write_file"), write);
+    ToolAnswer answer = callTool(*client, QStringLiteral("write_file"), write);
     QCOMPARE(answer.text, QStringLiteral("Successfully wrote to %1").arg(path));
     QVERIFY(!answer.hasFlag);
     QFile written(path);
@@ -487,7 +458,7 @@ void TestZarnLocalServer::writeFileTool()
     QCOMPARE(written.readAll(), QByteArray("new \xC3\xA9"));
 
     write["path"] = toStd(dir.path() + QStringLiteral("/no/such.txt"));
-    answer = call(*client, QStringLiteral("write_file"), write);
+    answer = callTool(*client, QStringLiteral("write_file"), write);
     QVERIFY2(answer.text.startsWith(QLatin1String("Error writing file: ")), qPrintable(answer.text));
     QVERIFY(!answer.hasFlag);
     QVERIFY(!QFile::exists(dir.path() + QStringLiteral("/no")));
@@ -508,26 +479,26 @@ void TestZarnLocalServer::fetchUrl()
     Json fetch = Json::object();
     fetch["url"] = toStd(server.url(QStringLiteral("/page")).toString());
     fetch["headers"] = Json::object({{"X-Probe", "yes"}});
-    Answer answer = call(*client, QStringLiteral("fetch_url"), fetch);
+    ToolAnswer answer = callTool(*client, QStringLiteral("fetch_url"), fetch);
     QCOMPARE(answer.text, QStringLiteral("Status: 404\n\nno such page"));
     QVERIFY(!answer.hasFlag);
     QVERIFY(server.requests()[0].headers.contains(qMakePair(QByteArray("X-Probe"), QByteArray("yes"))));
 
     fetch["headers"] = Json::object({{"X-Probe", 1}});
-    answer = call(*client, QStringLiteral("fetch_url"), fetch);
+    answer = callTool(*client, QStringLiteral("fetch_url"), fetch);
     QCOMPARE(answer.text, QStringLiteral("Error fetching URL: The header \"X-Probe\" must be text"));
     QVERIFY(!answer.hasFlag);
 
     Json plain = Json::object();
     plain["url"] = toStd(server.url(QStringLiteral("/bad-bytes")).toString());
-    answer = call(*client, QStringLiteral("fetch_url"), plain);
+    answer = callTool(*client, QStringLiteral("fetch_url"), plain);
     QCOMPARE(answer.text, QStringLiteral("Error fetching URL: Invalid UTF-8 data at byte 2"));
     QVERIFY(!answer.hasFlag);
 
     plain["url"] = "file:///etc/passwd";
-    QCOMPARE(call(*client, QStringLiteral("fetch_url"), plain).text, QStringLiteral("Error fetching URL: Unsupported URL: file:///etc/passwd"));
+    QCOMPARE(callTool(*client, QStringLiteral("fetch_url"), plain).text, QStringLiteral("Error fetching URL: Unsupported URL: file:///etc/passwd"));
     plain["url"] = "http://127.0.0.1:1/";
-    answer = call(*client, QStringLiteral("fetch_url"), plain);
+    answer = callTool(*client, QStringLiteral("fetch_url"), plain);
     QVERIFY2(answer.text.startsWith(QLatin1String("Error fetching URL: ")), qPrintable(answer.text));
     QVERIFY(!answer.hasFlag);
     runTask(client->disconnect());
@@ -553,7 +524,7 @@ void TestZarnLocalServer::executeCommandOnLinux()
     QFETCH(QString, arguments);
     QFETCH(QString, expected);
     auto client = connectLocal();
-    const Answer answer = call(*client, QStringLiteral("execute_command"), Json::parse(arguments.toStdString()));
+    const ToolAnswer answer = callTool(*client, QStringLiteral("execute_command"), Json::parse(arguments.toStdString()));
     if (expected.endsWith(QLatin1String(": ")))
         QVERIFY2(answer.text.startsWith(expected), qPrintable(answer.text));
     else
@@ -568,23 +539,23 @@ void TestZarnLocalServer::windowsToolsOnLinux()
     // Neither PowerShell nor ipconfig is on this machine: every tool answers at once in its failure form.
     auto client = connectLocal();
     for (const char* tool : {"list_printers", "check_firewall", "check_antivirus", "check_pending_updates"}) {
-        const Answer answer = call(*client, QLatin1String(tool), Json::object());
+        const ToolAnswer answer = callTool(*client, QLatin1String(tool), Json::object());
         QVERIFY2(answer.text.startsWith(QLatin1String("Error: ")) && answer.text.size() > 7, qPrintable(answer.text));
         QVERIFY2(answer.isError && answer.hasFlag, tool);
     }
-    Answer answer = call(*client, QStringLiteral("get_print_queue"), args(R"({"printer_name": "Office"})"));
+    ToolAnswer answer = callTool(*client, QStringLiteral("get_print_queue"), args(R"({"printer_name": "Office"})"));
     QVERIFY2(answer.text.startsWith(QLatin1String("Error: ")), qPrintable(answer.text));
     QVERIFY(answer.isError);
-    answer = call(*client, QStringLiteral("clear_print_queue"), args(R"({"printer_name": "Office"})"));
+    answer = callTool(*client, QStringLiteral("clear_print_queue"), args(R"({"printer_name": "Office"})"));
     QVERIFY2(answer.text.startsWith(QLatin1String("Error: ")), qPrintable(answer.text));
     QVERIFY(answer.isError);
-    answer = call(*client, QStringLiteral("get_clipboard"), Json::object());
+    answer = callTool(*client, QStringLiteral("get_clipboard"), Json::object());
     QVERIFY2(answer.text.startsWith(QLatin1String("Error accessing clipboard: ")), qPrintable(answer.text));
     QVERIFY(!answer.hasFlag);
-    answer = call(*client, QStringLiteral("get_os_logs"), Json::object());
+    answer = callTool(*client, QStringLiteral("get_os_logs"), Json::object());
     QVERIFY2(answer.text.startsWith(QLatin1String("Error retrieving logs: ")), qPrintable(answer.text));
     QVERIFY(!answer.hasFlag);
-    answer = call(*client, QStringLiteral("flush_dns"), Json::object());
+    answer = callTool(*client, QStringLiteral("flush_dns"), Json::object());
     QCOMPARE(answer.text, QStringLiteral("Failed to flush DNS cache."));
     QVERIFY(!answer.hasFlag);
     runTask(client->disconnect());
@@ -598,7 +569,7 @@ void TestZarnLocalServer::killProcessOnLinux()
     auto client = connectLocal();
     Json kill = Json::object();
     kill["pid"] = sleeper.processId();
-    Answer answer = call(*client, QStringLiteral("kill_process"), kill);
+    ToolAnswer answer = callTool(*client, QStringLiteral("kill_process"), kill);
     QCOMPARE(answer.text, QStringLiteral("Process terminated."));
     QVERIFY(!answer.hasFlag);
     // Its end may already have been seen while the call was awaited.
@@ -606,7 +577,7 @@ void TestZarnLocalServer::killProcessOnLinux()
     QCOMPARE(sleeper.exitStatus(), QProcess::CrashExit);
 
     // Gone already: no flag, just the false answer.
-    answer = call(*client, QStringLiteral("kill_process"), kill);
+    answer = callTool(*client, QStringLiteral("kill_process"), kill);
     QCOMPARE(answer.text, QStringLiteral("Failed to terminate process."));
     QVERIFY(!answer.hasFlag);
     runTask(client->disconnect());
@@ -629,7 +600,7 @@ void TestZarnLocalServer::killProcessOnLinux()
 void TestZarnLocalServer::linuxProcessList()
 {
     auto client = connectLocal();
-    const Answer answer = call(*client, QStringLiteral("list_processes"), Json::object());
+    const ToolAnswer answer = callTool(*client, QStringLiteral("list_processes"), Json::object());
     QVERIFY2(answer.text.startsWith(QLatin1String("COMMAND ")), qPrintable(answer.text.left(200)));
     QVERIFY(answer.text.contains(QStringLiteral(" %1 ").arg(QCoreApplication::applicationPid())));
     QVERIFY(!answer.hasFlag);
@@ -640,11 +611,11 @@ void TestZarnLocalServer::internetCheckAndInterfaces()
 {
     // The check host of the settings (here the hosts file's localhost) resolves.
     auto client = connectLocal();
-    Answer answer = call(*client, QStringLiteral("check_internet"), Json::object());
+    ToolAnswer answer = callTool(*client, QStringLiteral("check_internet"), Json::object());
     QCOMPARE(answer.text, QStringLiteral("Internet is accessible."));
     QVERIFY(!answer.hasFlag);
 
-    answer = call(*client, QStringLiteral("list_network_interfaces"), Json::object());
+    answer = callTool(*client, QStringLiteral("list_network_interfaces"), Json::object());
     const Json map = Json::parse(answer.text.toStdString(), nullptr, false);
     QVERIFY2(map.is_object(), qPrintable(answer.text));
     QVERIFY(map.empty() ? answer.text == QLatin1String("{}") : answer.text.startsWith(QLatin1String("{\n  \"")));
@@ -735,10 +706,10 @@ void TestZarnLocalServer::wrongArguments()
         QCOMPARE(failureOf(client->callTool(QLatin1String(failing[i].first), args(failing[i].second))), expected[i]);
 
     // The queue tools answer with an error result instead.
-    Answer answer = call(*client, QStringLiteral("get_print_queue"), Json::object());
+    ToolAnswer answer = callTool(*client, QStringLiteral("get_print_queue"), Json::object());
     QCOMPARE(answer.text, QStringLiteral("Error: The argument \"printer_name\" is missing"));
     QVERIFY(answer.isError && answer.hasFlag);
-    answer = call(*client, QStringLiteral("clear_print_queue"), args(R"({"printer_name": ["a"]})"));
+    answer = callTool(*client, QStringLiteral("clear_print_queue"), args(R"({"printer_name": ["a"]})"));
     QCOMPARE(answer.text, QStringLiteral("Error: The argument \"printer_name\" must be text"));
     QVERIFY(answer.isError);
     runTask(client->disconnect());
@@ -751,7 +722,7 @@ void TestZarnLocalServer::printersFromRecordedOutputs()
     const QByteArray one = R"({"Name":"HP LaserJet M404","PrinterStatus":0,"JobCount":2,"DriverName":"HP Universal Printing PCL 6"})"
                            "\r\n";
     script->add(0, one);
-    Answer answer = answerOf(runTask(server->listPrinters(Json::object())));
+    ToolAnswer answer = answerOf(runTask(server->listPrinters(Json::object())));
     QCOMPARE(answer.text, QStringLiteral(R"([{"Name":"HP LaserJet M404","PrinterStatus":0,"JobCount":2,"DriverName":"HP Universal Printing PCL 6"}])"));
     QVERIFY(!answer.hasFlag);
 
@@ -859,7 +830,7 @@ void TestZarnLocalServer::securityFromRecordedOutputs()
     auto server = windowsServer(script);
     script->add(0, R"([{"Name":"Domain","Enabled":true},{"Name":"Private","Enabled":true},{"Name":"Public","Enabled":false}])"
                    "\r\n");
-    Answer answer = answerOf(runTask(server->checkFirewall(Json::object())));
+    ToolAnswer answer = answerOf(runTask(server->checkFirewall(Json::object())));
     QCOMPARE(answer.text, QStringLiteral(R"([{"Name":"Domain","Enabled":true},{"Name":"Private","Enabled":true},{"Name":"Public","Enabled":false}])"));
     QVERIFY(!answer.hasFlag);
 
@@ -903,7 +874,7 @@ void TestZarnLocalServer::systemToolsFromRecordedOutputs()
     const QByteArray logs = R"([{"TimeGenerated":"\/Date(1734170000000)\/","Source":"Service Control Manager","Message":"started"}])"
                             "\r\n";
     script->add(0, logs);
-    Answer answer = answerOf(runTask(server->getOsLogs(Json::object())));
+    ToolAnswer answer = answerOf(runTask(server->getOsLogs(Json::object())));
     QCOMPARE(answer.text, QString::fromLatin1(logs));
     QVERIFY(!answer.hasFlag);
     // A PowerShell error gives PowerShell's (empty) output.

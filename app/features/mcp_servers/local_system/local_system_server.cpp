@@ -1,6 +1,7 @@
 #include "local_system_server.h"
 
 #include "features/mcp_servers/common/strict_utf8.h"
+#include "features/mcp_servers/common/machine_tool_schemas.h"
 #include "platform/directory_reader.h"
 #include "platform/linux_process_runner.h"
 
@@ -324,24 +325,9 @@ void LocalSystemServer::setupCapabilities(mcp::McpServer& server)
         server.registerTool(std::move(tool));
     };
 
-    Json headers = schemaProperty("object", "Optional HTTP headers");
-    headers["additionalProperties"] = Json::object({{"type", "string"}});
-    Json fetchProperties = Json::object();
-    fetchProperties["url"] = schemaProperty("string", "The URL to fetch");
-    fetchProperties["headers"] = headers;
-
-    Json args = Json::object();
-    args["type"] = "array";
-    args["items"] = Json::object({{"type", "string"}});
-    args["description"] = "Arguments for the command";
-    Json commandProperties = Json::object();
-    commandProperties["command"] = schemaProperty("string", "The command to execute");
-    commandProperties["args"] = args;
-    commandProperties["workingDirectory"] = schemaProperty("string", "Working directory for execution");
-
-    Json writeProperties = Json::object();
-    writeProperties["path"] = schemaProperty("string", "Absolute path to the file");
-    writeProperties["content"] = schemaProperty("string", "Text content to write");
+    const Json fetchProperties = fetchUrlProperties();
+    const Json commandProperties = executeCommandProperties();
+    const Json writeProperties = writeFileProperties();
 
     Json searchProperties = Json::object();
     searchProperties["path"] = schemaProperty("string", "Root directory to search in");

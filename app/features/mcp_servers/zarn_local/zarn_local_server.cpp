@@ -1,6 +1,7 @@
 #include "zarn_local_server.h"
 
 #include "core/services/environment_service.h"
+#include "features/mcp_servers/common/machine_tool_schemas.h"
 #include "platform/linux_process_runner.h"
 
 #include <limits>
@@ -362,24 +363,9 @@ void ZarnLocalServer::setupTools(mcp::McpServer& server)
     searchProperties["directory"] = schemaProperty("string", "Root directory to search in");
     searchProperties["search_term"] = schemaProperty("string", "Partial filename to look for");
 
-    Json headers = schemaProperty("object", "Optional HTTP headers");
-    headers["additionalProperties"] = Json::object({{"type", "string"}});
-    Json fetchProperties = Json::object();
-    fetchProperties["url"] = schemaProperty("string", "The URL to fetch");
-    fetchProperties["headers"] = headers;
-
-    Json args = Json::object();
-    args["type"] = "array";
-    args["items"] = Json::object({{"type", "string"}});
-    args["description"] = "Arguments for the command";
-    Json commandProperties = Json::object();
-    commandProperties["command"] = schemaProperty("string", "The command to execute");
-    commandProperties["args"] = args;
-    commandProperties["workingDirectory"] = schemaProperty("string", "Working directory for execution");
-
-    Json writeProperties = Json::object();
-    writeProperties["path"] = schemaProperty("string", "Absolute path to the file");
-    writeProperties["content"] = schemaProperty("string", "Text content to write");
+    const Json fetchProperties = fetchUrlProperties();
+    const Json commandProperties = executeCommandProperties();
+    const Json writeProperties = writeFileProperties();
 
     add("get_system_info", "Get comprehensive system information, including OS, hardware, and app directory roots.", none,
         &ZarnLocalServer::getSystemInfo);
