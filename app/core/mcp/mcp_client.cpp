@@ -318,34 +318,34 @@ QCoro::Task<std::vector<Json>> McpClient::listAll(QString method, const char* me
     co_return items;
 }
 
+namespace {
+template <typename Item>
+std::vector<Item> parsedAll(const std::vector<Json>& items)
+{
+    std::vector<Item> parsed;
+    parsed.reserve(items.size());
+    for (const Json& item : items)
+        parsed.push_back(Item::fromJson(item));
+    return parsed;
+}
+}  // namespace
+
 QCoro::Task<std::vector<McpTool>> McpClient::listTools()
 {
     requireCapability("tools", QStringLiteral("tools"));
-    const std::vector<Json> items = co_await listAll(QStringLiteral("tools/list"), "tools");
-    std::vector<McpTool> tools;
-    for (const Json& item : items)
-        tools.push_back(McpTool::fromJson(item));
-    co_return tools;
+    co_return parsedAll<McpTool>(co_await listAll(QStringLiteral("tools/list"), "tools"));
 }
 
 QCoro::Task<std::vector<McpResource>> McpClient::listResources()
 {
     requireCapability("resources", QStringLiteral("resources"));
-    const std::vector<Json> items = co_await listAll(QStringLiteral("resources/list"), "resources");
-    std::vector<McpResource> resources;
-    for (const Json& item : items)
-        resources.push_back(McpResource::fromJson(item));
-    co_return resources;
+    co_return parsedAll<McpResource>(co_await listAll(QStringLiteral("resources/list"), "resources"));
 }
 
 QCoro::Task<std::vector<McpPrompt>> McpClient::listPrompts()
 {
     requireCapability("prompts", QStringLiteral("prompts"));
-    const std::vector<Json> items = co_await listAll(QStringLiteral("prompts/list"), "prompts");
-    std::vector<McpPrompt> prompts;
-    for (const Json& item : items)
-        prompts.push_back(McpPrompt::fromJson(item));
-    co_return prompts;
+    co_return parsedAll<McpPrompt>(co_await listAll(QStringLiteral("prompts/list"), "prompts"));
 }
 
 QCoro::Task<McpCallToolResult> McpClient::callTool(QString name, Json arguments)
