@@ -16,6 +16,7 @@
 #include "log_capture.h"
 #include "temp_preferences.h"
 
+#include <QAbstractItemModelTester>
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -468,6 +469,7 @@ void TestBackendDiagnostics::controllerClearDuringRun()
 {
     m_fake.enqueue("GET", kTasksPath, FakeBackendReply::json(listEnvelope(parsed(kTasks))).after(300));
     BackendDiagnosticsController controller;
+    QAbstractItemModelTester tester(controller.logs(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     controller.testGetTasks();
     QCOMPARE(controller.logs()->rowCount(), 1);
     controller.clearLogs();
