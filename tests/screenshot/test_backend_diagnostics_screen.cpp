@@ -18,11 +18,10 @@
 #include "features/team/data/services/employees_service.h"
 #include "features/team/data/services/organization_service.h"
 #include "platform/system_appearance.h"
-#include "quick_items.h"
+#include "screen_driver.h"
 #include "temp_preferences.h"
 #include "../features/diagnostics/diagnostics_fixtures.h"
 
-#include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -47,9 +46,9 @@ private Q_SLOTS:
     void fromSettingsThroughRunAllAndFeed();
 
 private:
-    void shoot(const QString& name);
-    QQuickItem* find(const QString& name, QQuickItem* under = nullptr) const;
-    void click(QQuickItem* item);
+    QQuickItem* find(const QString& name) const { return m_screen.find(name); }
+    void click(QQuickItem* item) const { m_screen.click(item); }
+    void shoot(const QString& name) const { m_screen.shoot(name); }
 
     std::unique_ptr<TempPreferencesFolder> m_folder;
     std::shared_ptr<FakeSecretStore::Contents> m_keys = std::make_shared<FakeSecretStore::Contents>();
@@ -65,49 +64,15 @@ private:
     AppRouter* m_router = nullptr;
     QQmlApplicationEngine* m_engine = nullptr;
     QQuickWindow* m_window = nullptr;
-    QDir m_out;
+    ScreenDriver m_screen;
 };
 
 #ifndef Q_MOC_RUN
-
-void TestBackendDiagnosticsScreen::shoot(const QString& name)
-{
-    QTest::qWait(400);
-    const QImage image = m_window->grabWindow();
-    const QString path = m_out.filePath(QStringLiteral("diagnostics-") + name + QStringLiteral(".png"));
-    if (!image.save(path))
-        qWarning("could not write %s", qPrintable(path));
-}
-
-QQuickItem* TestBackendDiagnosticsScreen::find(const QString& name, QQuickItem* under) const
-{
-    return visibleItem(under ? under : m_window->contentItem(), name);
-}
-
-void TestBackendDiagnosticsScreen::click(QQuickItem* item)
-{
-    QVERIFY(item);
-    // Scrolled into its list first.
-    for (QQuickItem* up = item->parentItem(); up; up = up->parentItem()) {
-        if (!up->inherits("QQuickFlickable"))
-            continue;
-        auto* content = qvariant_cast<QQuickItem*>(up->property("contentItem"));
-        const qreal y = item->mapToItem(content, QPointF()).y();
-        const qreal most = std::max(0.0, up->property("contentHeight").toReal() - up->height());
-        up->setProperty("contentY", std::clamp(y - up->height() / 2, 0.0, most));
-        break;
-    }
-    QTest::qWait(50);
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
-}
 
 void TestBackendDiagnosticsScreen::initTestCase()
 {
     LoggerService::instance().setConsoleEnabled(false);
     QQuickStyle::setStyle(QStringLiteral("Material"));
-    m_out = QDir(qEnvironmentVariable("ZARN_BIN_DIR") + QStringLiteral("/../screenshots"));
-    QVERIFY(m_out.mkpath(QStringLiteral(".")));
     QVERIFY(m_fake.listen());
     scriptAllServices(m_fake);
 
@@ -145,6 +110,8 @@ void TestBackendDiagnosticsScreen::initTestCase()
     QVERIFY(m_window);
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     m_window->resize(1280, 900);
+    // The settings home and the page's controls scroll their buttons into view.
+    m_screen.attach(m_window, QStringLiteral("diagnostics-"), 400, ScrollArea::anyFlickable());
 }
 
 void TestBackendDiagnosticsScreen::cleanupTestCase() { delete m_engine; }
