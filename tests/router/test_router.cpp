@@ -60,7 +60,7 @@ private Q_SLOTS:
         QTest::newRow("trailing slash") << "/files/" << QStringList{"FilesScreen@shell"} << "";
         QTest::newRow("query ignored") << "/chat?x=1#top" << QStringList{"ChatScreen@shell"} << "";
         QTest::newRow("tester") << "/mcp-tester" << QStringList{"McpTesterScreen"} << "";
-        QTest::newRow("debug") << "/debug/backend" << QStringList{"BackendTestScreen"} << "";
+        QTest::newRow("debug") << "/debug/backend" << QStringList{"BackendDiagnosticsScreen"} << "";
         QTest::newRow("too deep") << "/projects/abc/def" << QStringList{"ErrorScreen"} << "";
         QTest::newRow("unknown") << "/nowhere" << QStringList{"ErrorScreen"} << "";
         QTest::newRow("debug alone") << "/debug" << QStringList{"ErrorScreen"} << "";

@@ -105,7 +105,7 @@ RouteTable::RouteTable()
                route(QStringLiteral("mcp"), QStringLiteral("settings-mcp-nested"), QStringLiteral("EnhancedMultiMcpScreen"), false),
                route(QStringLiteral("marketplace"), QStringLiteral("settings-mcp-marketplace"), QStringLiteral("MarketplaceScreen"), false),
                route(QStringLiteral("voice"), QStringLiteral("settings-voice-nested"), QStringLiteral("VoiceSettingsScreen"), false)}),
-        route(QStringLiteral("/debug/backend"), QStringLiteral("backend-test"), QStringLiteral("BackendTestScreen"), false),
+        route(QStringLiteral("/debug/backend"), QStringLiteral("backend-test"), QStringLiteral("BackendDiagnosticsScreen"), false),
         route(QStringLiteral("/mcp-tester"), QStringLiteral("mcp-tester"), QStringLiteral("McpTesterScreen"), false),
     };
 }
