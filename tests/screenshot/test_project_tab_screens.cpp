@@ -318,6 +318,20 @@ void TestProjectTabScreens::teamAndAddMember()
     QCOMPARE(textOf(QStringLiteral("memberJoined"), find(QStringLiteral("member_1"))), QStringLiteral("Joined Date unknown"));
     shoot(QStringLiteral("team"));
 
+    // A pull past the top reloads the project.
+    const int loads = int(m_fake.requestsTo("GET", QStringLiteral("/api/v1/projects/p1")).size());
+    find(QStringLiteral("detailBody"))->setProperty("contentY", 0);
+    QPoint at(760, 300);
+    QTest::mousePress(m_window, Qt::LeftButton, {}, at);
+    for (int step = 0; step < 30; ++step) {
+        at.ry() += 10;
+        QTest::mouseMove(m_window, at, 16);
+    }
+    QTRY_VERIFY(find(QStringLiteral("pullRefresh")));
+    QTest::mouseRelease(m_window, Qt::LeftButton, {}, at);
+    QTRY_VERIFY(int(m_fake.requestsTo("GET", QStringLiteral("/api/v1/projects/p1")).size()) > loads);
+    QTRY_VERIFY(!find(QStringLiteral("pullRefresh")));
+
     // The dialog: "Add" needs an employee; untouched, the role is CONTRIBUTOR.
     m_fake.on("POST", kMembers, FakeBackendReply::json(Json::parse(R"({"data":{"id":"m3","projectId":"p1","userId":"107"}})"), 201));
     click(find(QStringLiteral("addMember")));
@@ -370,6 +384,7 @@ void TestProjectTabScreens::subProjects()
     m_fake.on("GET", QStringLiteral("/api/v1/projects/p4"), FakeBackendReply::json(Json::parse(R"({"data":
         {"id":"p4","title":"Tower crane","projectTypeId":"t1","isActive":true}})")));
     openProject();
+
     showTab(QStringLiteral("Sub-projects (2)"));
     QTRY_VERIFY(find(QStringLiteral("projectCard_p5")));
     shoot(QStringLiteral("sub-projects"));
