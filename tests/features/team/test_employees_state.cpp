@@ -1,4 +1,5 @@
 #include "features/team/data/repositories/employee_repository_impl.h"
+#include "features/team/presentation/employee_lookup.h"
 #include "features/team/presentation/employees_notifier.h"
 #include "fake_backend.h"
 
@@ -44,6 +45,7 @@ private Q_SLOTS:
     void selectionOptionsAndChoice();
     void avatarsOnlyOverHttp_data();
     void avatarsOnlyOverHttp();
+    void lookupByIdThenUserId();
 
 private:
     FakeBackend m_fake;
@@ -178,6 +180,50 @@ void TestEmployeesState::avatarsOnlyOverHttp()
 }
 
 #endif
+
+void TestEmployeesState::lookupByIdThenUserId()
+{
+    m_fake.enqueue("GET", kEmployees,
+                   FakeBackendReply::raw(200, R"([{"id":5,"user":{"id":50},"firstName":"ann","lastName":"Lee"},{"id":50,"firstName":"Bo"},{"id":6}])",
+                                         "application/json")
+                       .after(200));
+    EmployeesNotifier notifier(*m_repository);
+    EmployeeLookup lookup;
+    lookup.setSource(&notifier);
+    lookup.setMatchUserId(true);
+    lookup.setKey(QStringLiteral("5"));
+    QVERIFY(!lookup.found());  // still loading
+    QSignalSpy found(&lookup, &EmployeeLookup::resultChanged);
+    QTRY_VERIFY(lookup.found());
+    QCOMPARE(found.count(), 1);
+    QCOMPARE(lookup.fullName(), QStringLiteral("ann Lee"));
+    QCOMPARE(lookup.initials(), QStringLiteral("AL"));
+    QCOMPARE(lookup.userId(), QStringLiteral("50"));
+    // An employee id wins over a user id; the user id is the fallback.
+    lookup.setKey(QStringLiteral("50"));
+    QCOMPARE(lookup.employeeId(), QStringLiteral("50"));
+    lookup.setKey(QStringLiteral("999"));
+    QVERIFY(!lookup.found());
+    // Without an employee of that id, the user id finds one; not when told to match ids only.
+    m_fake.enqueue("GET", kEmployees, FakeBackendReply::raw(200, R"([{"id":5,"user":{"id":70},"firstName":"ann"}])", "application/json"));
+    EmployeesNotifier other(*m_repository);
+    EmployeeLookup viaUser;
+    viaUser.setSource(&other);
+    viaUser.setKey(QStringLiteral("70"));
+    viaUser.setMatchUserId(true);
+    QTRY_COMPARE(viaUser.employeeId(), QStringLiteral("5"));
+    viaUser.setMatchUserId(false);
+    QVERIFY(!viaUser.found());
+    lookup.setMatchUserId(false);
+    lookup.setKey(QStringLiteral("50"));
+    QCOMPARE(lookup.fullName(), QStringLiteral("Bo "));
+    EmployeeLookup byUser;
+    byUser.setSource(&notifier);
+    byUser.setMatchUserId(true);
+    byUser.setKey(QStringLiteral("6"));
+    QCOMPARE(byUser.employeeId(), QStringLiteral("6"));
+    QCOMPARE(byUser.userId(), QString());
+}
 
 QTEST_GUILESS_MAIN(TestEmployeesState)
 #include "test_employees_state.moc"

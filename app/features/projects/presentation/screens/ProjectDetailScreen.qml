@@ -13,6 +13,10 @@ RoutePage {
 
     objectName: "projectDetailScreen"
 
+    // What the current tab holds ("overview", "tasks", "team", ...).
+    readonly property string currentTab: tabs.currentIndex >= 0 && tabs.currentIndex < holder.tabRoles.length
+                                         ? holder.tabRoles[tabs.currentIndex] : ""
+
     function showTab(index: int): void {
         if (holder.view === "data" && index >= 0)
             tabs.currentIndex = index;
@@ -37,6 +41,12 @@ RoutePage {
                 iconName: "refresh"
                 ToolTip.text: "Refresh Project"
                 onClicked: holder.refresh()
+            },
+            IconButton {
+                objectName: "addTask"
+                iconName: "add_task"
+                ToolTip.text: "Add Task"
+                onClicked: taskSheet.open()
             },
             IconButton {
                 objectName: "projectMenu"
@@ -134,7 +144,14 @@ RoutePage {
             clip: true
             contentWidth: width
             contentHeight: page.implicitHeight + 48
-            boundsBehavior: Flickable.StopAtBounds
+            // The Tasks and Team tabs reload on a pull past the top.
+            readonly property bool pullable: screen.currentTab === "tasks" || screen.currentTab === "team"
+            readonly property bool pulledFar: pullable && verticalOvershoot < -72
+            boundsBehavior: pullable ? Flickable.DragOverBounds : Flickable.StopAtBounds
+            onDraggingChanged: {
+                if (!dragging && pulledFar)
+                    holder.refresh();
+            }
             ScrollBar.vertical: ScrollBar {}
 
             ColumnLayout {
@@ -323,24 +340,46 @@ RoutePage {
                     }
                 }
 
-                TabBar {
-                    id: tabs
-                    objectName: "detailTabs"
+                // Where the tab bar sits until it reaches the top; then it stays pinned there.
+                Item {
+                    id: tabSlot
                     Layout.fillWidth: true
-                    Repeater {
-                        model: holder.tabs
-                        TabButton {
-                            required property string modelData
-                            objectName: "tab_" + modelData
-                            text: modelData
-                            width: implicitWidth
-                        }
-                    }
+                    implicitHeight: tabs.implicitHeight
                 }
 
-                // The tabs' contents come with their own screens; until then each says what it holds.
+                ProjectOverviewTab {
+                    Layout.fillWidth: true
+                    visible: screen.currentTab === "overview"
+                    detail: holder
+                    onNotify: (text) => snack.show(text, false, 4000)
+                }
+                ProjectTasksTab {
+                    Layout.fillWidth: true
+                    visible: screen.currentTab === "tasks"
+                    detail: holder
+                    onRefresh: holder.refresh()
+                    onNotify: (text) => snack.show(text, false, 4000)
+                }
+                ProjectTeamTab {
+                    Layout.fillWidth: true
+                    Layout.bottomMargin: 64
+                    visible: screen.currentTab === "team"
+                    detail: holder
+                    onRefresh: holder.refresh()
+                    onNotify: (text) => snack.show(text, false, 4000)
+                }
+                ProjectSubProjectsTab {
+                    Layout.fillWidth: true
+                    visible: screen.currentTab === "subProjects"
+                    detail: holder
+                    onOpened: (projectId) => RouterProvider.goNamed("project-detail", { id: projectId })
+                }
+
+                // The attachments and credentials tabs come with their own screens; until then each
+                // says what it holds.
                 Rectangle {
                     Layout.fillWidth: true
+                    visible: screen.currentTab === "attachments" || screen.currentTab === "credentials"
                     implicitHeight: 160
                     radius: 14
                     color: AppTheme.colors.surfaceContainerLow
@@ -355,6 +394,69 @@ RoutePage {
                 }
             }
         }
+
+        // The pull-to-refresh mark.
+        BusyIndicator {
+            objectName: "pullRefresh"
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 8
+            visible: scroller.visible && (scroller.pulledFar || (holder.reloading && scroller.pullable))
+            running: visible
+        }
+
+        // The tab bar: in its slot while the header is in view, pinned to the top once it scrolls away.
+        Rectangle {
+            objectName: "tabBarBackground"
+            visible: scroller.visible
+            x: 0
+            y: Math.max(0, tabSlot.y + page.y - scroller.contentY)
+            width: body.width
+            height: tabs.implicitHeight
+            color: AppTheme.colors.surface
+            TabBar {
+                id: tabs
+                objectName: "detailTabs"
+                x: 24
+                width: parent.width - 48
+                background: Item {}
+                // By count, so a reload that only changes the captions keeps the buttons and the
+                // chosen tab.
+                Repeater {
+                    model: holder.tabs.length
+                    TabButton {
+                        required property int index
+                        readonly property string caption: index < holder.tabs.length ? holder.tabs[index] : ""
+                        objectName: "tab_" + caption
+                        text: caption
+                        width: implicitWidth
+                    }
+                }
+            }
+        }
+
+        PrimaryButton {
+            objectName: "addMember"
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.margins: 24
+            z: 5
+            visible: holder.view === "data" && screen.currentTab === "team"
+            label: "Add Member"
+            icon: "person_add"
+            onActivated: memberDialog.open()
+        }
+    }
+
+    AddMemberDialog {
+        id: memberDialog
+        detail: holder
+    }
+
+    TaskFormSheet {
+        id: taskSheet
+        projectId: screen.argument
+        detail: holder
+        onCreated: snack.showSuccess("Task created successfully", 4000)
     }
 
     StageSheet {

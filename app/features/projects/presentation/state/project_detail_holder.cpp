@@ -2,8 +2,6 @@
 
 #include "core/services/service_locator.h"
 #include "core/utils/fire_and_forget.h"
-#include "features/projects/data/repositories/projects_repository_impl.h"
-#include "project_detail_loader.h"
 #include "project_list_logic.h"
 
 #include <QPointer>
@@ -17,66 +15,37 @@ ProjectDetailHolder::ProjectDetailHolder(Dependencies dependencies, QObject* par
 {
 }
 
-void ProjectDetailHolder::resolveDependencies()
-{
-    if (!m_deps.projects)
-        m_deps.projects = &serviceLocator().get<ProjectsService>();
-    if (!m_deps.tasks)
-        m_deps.tasks = &serviceLocator().get<TasksService>();
-    if (!m_deps.repository)
-        m_deps.repository = std::make_shared<ProjectsRepositoryImpl>(*m_deps.projects);
-}
-
 void ProjectDetailHolder::setProjectId(const QString& id)
 {
     if (id == m_projectId)
         return;
     m_projectId = id;
+    if (m_entry)
+        disconnect(m_entry.get(), nullptr, this, nullptr);
+    m_entry.reset();
     m_state.reset();
     m_error.clear();
     m_settled = false;
     Q_EMIT projectIdChanged();
-    refresh();
+    // The first holder of an id starts its load; a later one sees what is there.
+    m_entry = ProjectDetailEntry::acquire(id, m_deps);
+    connect(m_entry.get(), &ProjectDetailEntry::changed, this, &ProjectDetailHolder::publish);
+    publish();
 }
 
 void ProjectDetailHolder::refresh()
 {
-    m_loading = true;
-    Q_EMIT stateChanged();
-    fireAndForget(load(++m_generation));
-}
-
-QCoro::Task<> ProjectDetailHolder::load(quint64 generation)
-{
-    QPointer<ProjectDetailHolder> self(this);
-    std::optional<ProjectDetailState> loaded;
-    QString error;
-    try {
-        resolveDependencies();
-        Dependencies deps = m_deps;
-        const QString id = m_projectId;
-        loaded = co_await loadProjectDetail(deps.repository, *deps.projects, *deps.tasks, id);
-    } catch (const ProjectDetailLoadError& failure) {
-        error = failure.message();
-    } catch (const std::exception& failure) {
-        error = QString::fromStdString(failure.what());
-    }
-    // The screen may have gone, or a newer load started, while this one waited.
-    if (!self || self->m_generation != generation)
-        co_return;
-    m_loading = false;
-    m_settled = true;
-    if (loaded) {
-        m_state = std::move(loaded);
-        m_error.clear();
-    } else {
-        m_error = error.isEmpty() ? QStringLiteral("Unknown error") : error;
-    }
-    publish();
+    if (m_entry)
+        m_entry->refresh();
 }
 
 void ProjectDetailHolder::publish()
 {
+    if (m_entry) {
+        m_state = m_entry->state();
+        m_error = m_entry->error();
+        m_settled = m_entry->settled();
+    }
     if (m_state) {
         m_stats = ProjectDetailStats::of(*m_state);
         m_tabs = detailTabs(*m_state);
@@ -156,6 +125,34 @@ QStringList ProjectDetailHolder::tabLabels() const
     return labels;
 }
 
+QStringList ProjectDetailHolder::tabRoles() const
+{
+    QStringList roles;
+    for (const DetailTabEntry& tab : m_tabs) {
+        switch (tab.role) {
+        case DetailTab::Overview:
+            roles << QStringLiteral("overview");
+            break;
+        case DetailTab::Tasks:
+            roles << QStringLiteral("tasks");
+            break;
+        case DetailTab::Team:
+            roles << QStringLiteral("team");
+            break;
+        case DetailTab::SubProjects:
+            roles << QStringLiteral("subProjects");
+            break;
+        case DetailTab::Attachments:
+            roles << QStringLiteral("attachments");
+            break;
+        case DetailTab::Credentials:
+            roles << QStringLiteral("credentials");
+            break;
+        }
+    }
+    return roles;
+}
+
 QString ProjectDetailHolder::avatarUrl() const { return m_state ? safeImageUrl(m_state->project.avatarUrl) : QString(); }
 
 QVariantMap ProjectDetailHolder::stageSheetFor(int step) const
@@ -174,21 +171,20 @@ QVariantMap ProjectDetailHolder::stageSheetFor(int step) const
 
 QCoro::Task<std::optional<QString>> ProjectDetailHolder::change(Change run)
 {
-    QPointer<ProjectDetailHolder> self(this);
-    if (!m_state) {
+    if (!m_state || !m_entry) {
         // A failed first load fails the change with its error; during the first load it does nothing.
         if (m_settled && !m_error.isEmpty())
             co_return std::optional<QString>(QString(m_error));
         co_return std::nullopt;
     }
-    resolveDependencies();
-    std::shared_ptr<ProjectsRepository> repository = m_deps.repository;
+    // The entry stays alive until the change has ended, so its success reloads every screen of it.
+    std::shared_ptr<ProjectDetailEntry> entry = m_entry;
+    std::shared_ptr<ProjectsRepository> repository = entry->repository();
     const QString id = m_state->project.id;
     const VoidResult result = co_await run(*repository, id);
     if (result.isFailure())
         co_return std::optional<QString>(result.failure().message());
-    if (self)
-        self->refresh();
+    entry->refresh();
     co_return std::nullopt;
 }
 

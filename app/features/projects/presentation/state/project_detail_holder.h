@@ -4,6 +4,7 @@
 #include "features/projects/data/services/tasks_service.h"
 #include "features/projects/domain/repositories/projects_repository.h"
 #include "features/projects/domain/services/attachment_compliance_service.h"
+#include "project_detail_entry.h"
 #include "project_detail_logic.h"
 
 #include <QCoroTask>
@@ -17,9 +18,10 @@
 namespace zarn {
 
 // One project's detail for one detail screen: made with the screen (given the project id) and gone
-// with it. Loads everything in one step, keeps the previous state readable during a reload, and
-// sends the four changes (stage, member, upload, validation), each followed by a reload on success.
-// A load or change still running when the holder goes never touches it; only the newest load lands.
+// with it. Screens showing the same project share one entry (one load, every reload seen by all).
+// Keeps the previous state readable during a reload, and sends the four changes (stage, member,
+// upload, validation), each followed by a reload on success. A change still running when the holder
+// goes never touches it.
 class ProjectDetailHolder : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -45,17 +47,16 @@ class ProjectDetailHolder : public QObject {
     Q_PROPERTY(double progress READ progress NOTIFY stateChanged)
     Q_PROPERTY(int progressPercent READ progressPercent NOTIFY stateChanged)
     Q_PROPERTY(QStringList tabs READ tabLabels NOTIFY stateChanged)
+    // What each tab holds, in tab order: "overview", "tasks", "team", "subProjects", "attachments",
+    // "credentials".
+    Q_PROPERTY(QStringList tabRoles READ tabRoles NOTIFY stateChanged)
     Q_PROPERTY(int attachmentsTab READ attachmentsTab NOTIFY stateChanged)
     Q_PROPERTY(int credentialsTab READ credentialsTab NOTIFY stateChanged)
     // The project's picture, only over http or https; empty otherwise.
     Q_PROPERTY(QString avatarUrl READ avatarUrl NOTIFY stateChanged)
 
 public:
-    struct Dependencies {
-        std::shared_ptr<ProjectsRepository> repository;
-        ProjectsService* projects = nullptr;
-        TasksService* tasks = nullptr;
-    };
+    using Dependencies = ProjectDetailEntry::Dependencies;
 
     // The clients come from the service registry.
     explicit ProjectDetailHolder(QObject* parent = nullptr);
@@ -66,7 +67,7 @@ public:
     void setProjectId(const QString& id);
 
     QString view() const;
-    bool reloading() const { return m_loading && m_settled; }
+    bool reloading() const { return m_entry && m_entry->loading() && m_entry->settled(); }
     QString errorMessage() const { return m_error; }
     QString title() const;
     QString statusWord() const;
@@ -81,13 +82,14 @@ public:
     double progress() const { return m_stats.progress; }
     int progressPercent() const { return m_stats.progressPercent; }
     QStringList tabLabels() const;
+    QStringList tabRoles() const;
     int attachmentsTab() const { return detailTabIndex(m_tabs, DetailTab::Attachments); }
     int credentialsTab() const { return detailTabIndex(m_tabs, DetailTab::Credentials); }
     QString avatarUrl() const;
 
     // The last state that arrived (kept through reloads and a failed reload), none before the first.
     const std::optional<ProjectDetailState>& state() const { return m_state; }
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const { return m_entry && m_entry->loading(); }
 
     // Loads the project again.
     Q_INVOKABLE void refresh();
@@ -118,18 +120,16 @@ Q_SIGNALS:
 private:
     using Change = std::function<QCoro::Task<VoidResult>(ProjectsRepository&, const QString& projectId)>;
     QCoro::Task<std::optional<QString>> change(Change run);
-    QCoro::Task<> load(quint64 generation);
     QCoro::Task<> report(QCoro::Task<std::optional<QString>> task, QString prefix);
-    void resolveDependencies();
     void publish();
 
     Dependencies m_deps;
     QString m_projectId;
+    std::shared_ptr<ProjectDetailEntry> m_entry;
+    // Copied from the entry on each of its changes.
     std::optional<ProjectDetailState> m_state;
     QString m_error;
     bool m_settled = false;
-    bool m_loading = false;
-    quint64 m_generation = 0;
     ProjectDetailStats m_stats;
     QList<DetailTabEntry> m_tabs;
     QList<StageStep> m_steps;
