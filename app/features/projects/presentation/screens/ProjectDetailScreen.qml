@@ -59,6 +59,12 @@ RoutePage {
     Menu {
         id: menu
         MenuItem {
+            objectName: "menuEditProject"
+            text: "Edit Project"
+            icon.name: "edit"
+            onTriggered: editDialog.openEditor()
+        }
+        MenuItem {
             objectName: "menuAddAttachment"
             text: "Add Attachment"
             icon.name: "attach_file"
@@ -340,6 +346,7 @@ RoutePage {
 
                 // The tabs' contents come with their own screens; until then each says what it holds.
                 Rectangle {
+                    visible: tabs.currentIndex !== holder.attachmentsTab && tabs.currentIndex !== holder.credentialsTab
                     Layout.fillWidth: true
                     implicitHeight: 160
                     radius: 14
@@ -353,8 +360,27 @@ RoutePage {
                         font.pixelSize: 15
                     }
                 }
+
+                ProjectAttachmentsTab {
+                    Layout.fillWidth: true
+                    visible: tabs.currentIndex === holder.attachmentsTab
+                    detail: holder
+                    onNotice: (text) => snack.show(text, false, 4000)
+                }
+                ProjectCredentialsTab {
+                    Layout.fillWidth: true
+                    visible: tabs.currentIndex === holder.credentialsTab
+                    detail: holder
+                    onNotice: (text) => snack.show(text, false, 4000)
+                }
             }
         }
+    }
+
+    ProjectEditDialog {
+        id: editDialog
+        detail: holder
+        onNotice: (text, isError) => snack.show(text, isError, 4000)
     }
 
     StageSheet {
