@@ -96,174 +96,191 @@ Dialog {
         }
     }
 
-    contentItem: Flickable {
-        id: scroller
-        clip: true
-        contentWidth: width
-        contentHeight: column.implicitHeight + 48
-        boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+    contentItem: Item {
+        Flickable {
+            id: scroller
+            anchors.fill: parent
+            clip: true
+            contentWidth: width
+            contentHeight: column.implicitHeight + 48
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {}
 
-        ColumnLayout {
-            id: column
-            x: 24
-            y: 24
-            width: scroller.width - 48
-            spacing: 10
+            ColumnLayout {
+                id: column
+                x: 24
+                y: 24
+                width: scroller.width - 48
+                spacing: 10
 
-            Text {
-                textFormat: Text.PlainText
-                text: "Edit Project"
-                color: AppTheme.colors.onSurface
-                font.pixelSize: 22
-                font.weight: Font.Bold
-            }
-            Text {
-                textFormat: Text.PlainText
-                text: "Update project details"
-                color: AppTheme.colors.onSurfaceVariant
-                font.pixelSize: 14
-            }
-
-            FieldLabel { text: "Project Title *"; Layout.topMargin: 8 }
-            TextField {
-                id: titleField
-                objectName: "editTitle"
-                Layout.fillWidth: true
-                placeholderText: "Enter project title"
-                onTextEdited: form.setTitle(text)
-            }
-            FieldError { objectName: "titleError"; text: form.titleError }
-
-            FieldLabel { text: "Description" }
-            TextArea {
-                id: descriptionField
-                objectName: "editDescription"
-                Layout.fillWidth: true
-                Layout.preferredHeight: 96
-                textFormat: TextEdit.PlainText
-                wrapMode: TextEdit.Wrap
-                placeholderText: "Enter project description"
-                onTextChanged: {
-                    if (activeFocus)
-                        form.setDescription(text);
-                }
-            }
-            FieldError { objectName: "descriptionError"; text: form.descriptionError }
-
-            RowLayout {
-                Layout.fillWidth: true
-                spacing: 12
-                ChoiceButton {
-                    objectName: "chooseType"
-                    caption: "Type"
-                    iconName: "category"
-                    chosen: form.typeId.length > 0
-                    onClicked: {
-                        choiceDialog.kind = "types";
-                        choiceDialog.selectedId = form.typeId;
-                        choiceDialog.open();
-                    }
-                }
-                ChoiceButton {
-                    objectName: "chooseCategory"
-                    caption: "Category"
-                    iconName: "folder"
-                    chosen: form.categoryId.length > 0
-                    onClicked: {
-                        choiceDialog.kind = "categories";
-                        choiceDialog.selectedId = form.categoryId;
-                        choiceDialog.open();
-                    }
-                }
-            }
-
-            FieldError { objectName: "dateError"; text: form.dateError }
-            DateRangePicker {
-                Layout.fillWidth: true
-                startDate: form.startDate
-                endDate: form.endDate
-                startLabel: form.startLabel
-                endLabel: form.endLabel
-                durationText: form.durationText
-                onStartDateChanged2: (value) => form.setStartDate(value)
-                onEndDateChanged2: (value) => form.setEndDate(value)
-                onStartCleared: form.setStartDate(new Date(NaN))
-                onEndCleared: form.setEndDate(new Date(NaN))
-            }
-
-            FieldLabel { text: "Budget"; Layout.topMargin: 4 }
-            TextField {
-                id: budgetField
-                objectName: "editBudget"
-                Layout.fillWidth: true
-                placeholderText: "Enter budget amount"
-                inputMethodHints: Qt.ImhFormattedNumbersOnly
-                leftPadding: 28
-                onTextEdited: form.setBudgetText(text)
                 Text {
-                    anchors.left: parent.left
-                    anchors.leftMargin: 12
-                    anchors.verticalCenter: parent.verticalCenter
                     textFormat: Text.PlainText
-                    text: "$ "
+                    text: "Edit Project"
+                    color: AppTheme.colors.onSurface
+                    font.pixelSize: 22
+                    font.weight: Font.Bold
+                }
+                Text {
+                    textFormat: Text.PlainText
+                    text: "Update project details"
                     color: AppTheme.colors.onSurfaceVariant
+                    font.pixelSize: 14
                 }
-            }
-            FieldError { objectName: "budgetError"; text: form.budgetError }
 
-            FieldLabel { text: "Avatar URL" }
-            TextField {
-                id: avatarField
-                objectName: "editAvatar"
-                Layout.fillWidth: true
-                placeholderText: "Enter project avatar/logo URL"
-                onTextEdited: form.setAvatarUrl(text)
-            }
+                FieldLabel { text: "Project Title *"; Layout.topMargin: 8 }
+                TextField {
+                    id: titleField
+                    objectName: "editTitle"
+                    Layout.fillWidth: true
+                    placeholderText: "Enter project title"
+                    onTextEdited: form.setTitle(text)
+                }
+                FieldError { objectName: "titleError"; text: form.titleError }
 
-            Rectangle {
-                Layout.fillWidth: true
-                implicitHeight: activeRow.implicitHeight + 20
-                radius: 12
-                color: AppTheme.colors.surfaceContainerLow
+                FieldLabel { text: "Description" }
+                TextArea {
+                    id: descriptionField
+                    objectName: "editDescription"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 96
+                    textFormat: TextEdit.PlainText
+                    wrapMode: TextEdit.Wrap
+                    placeholderText: "Enter project description"
+                    onTextChanged: {
+                        if (activeFocus)
+                            form.setDescription(text);
+                    }
+                }
+                FieldError { objectName: "descriptionError"; text: form.descriptionError }
+
                 RowLayout {
-                    id: activeRow
-                    anchors.fill: parent
-                    anchors.margins: 10
-                    Text {
-                        Layout.fillWidth: true
-                        textFormat: Text.PlainText
-                        text: "Active Project"
-                        color: AppTheme.colors.onSurface
-                        font.pixelSize: 14
+                    Layout.fillWidth: true
+                    spacing: 12
+                    ChoiceButton {
+                        objectName: "chooseType"
+                        caption: "Type"
+                        iconName: "category"
+                        chosen: form.typeId.length > 0
+                        onClicked: {
+                            choiceDialog.kind = "types";
+                            choiceDialog.selectedId = form.typeId;
+                            choiceDialog.open();
+                        }
                     }
-                    Switch {
-                        objectName: "editActive"
-                        checked: form.isActive
-                        onToggled: form.setIsActive(checked)
+                    ChoiceButton {
+                        objectName: "chooseCategory"
+                        caption: "Category"
+                        iconName: "folder"
+                        chosen: form.categoryId.length > 0
+                        onClicked: {
+                            choiceDialog.kind = "categories";
+                            choiceDialog.selectedId = form.categoryId;
+                            choiceDialog.open();
+                        }
                     }
                 }
-            }
 
-            RowLayout {
+                FieldError { objectName: "dateError"; text: form.dateError }
+                DateRangePicker {
+                    Layout.fillWidth: true
+                    startDate: form.startDate
+                    endDate: form.endDate
+                    startLabel: form.startLabel
+                    endLabel: form.endLabel
+                    durationText: form.durationText
+                    onStartDateChanged2: (value) => form.setStartDate(value)
+                    onEndDateChanged2: (value) => form.setEndDate(value)
+                    onStartCleared: form.setStartDate(new Date(NaN))
+                    onEndCleared: form.setEndDate(new Date(NaN))
+                }
+
+                FieldLabel { text: "Budget"; Layout.topMargin: 4 }
+                TextField {
+                    id: budgetField
+                    objectName: "editBudget"
+                    Layout.fillWidth: true
+                    placeholderText: "Enter budget amount"
+                    inputMethodHints: Qt.ImhFormattedNumbersOnly
+                    leftPadding: 28
+                    onTextEdited: form.setBudgetText(text)
+                    Text {
+                        anchors.left: parent.left
+                        anchors.leftMargin: 12
+                        anchors.verticalCenter: parent.verticalCenter
+                        textFormat: Text.PlainText
+                        text: "$ "
+                        color: AppTheme.colors.onSurfaceVariant
+                    }
+                }
+                FieldError { objectName: "budgetError"; text: form.budgetError }
+
+                FieldLabel { text: "Avatar URL" }
+                TextField {
+                    id: avatarField
+                    objectName: "editAvatar"
+                    Layout.fillWidth: true
+                    placeholderText: "Enter project avatar/logo URL"
+                    onTextEdited: form.setAvatarUrl(text)
+                }
+
+                Rectangle {
+                    Layout.fillWidth: true
+                    implicitHeight: activeRow.implicitHeight + 20
+                    radius: 12
+                    color: AppTheme.colors.surfaceContainerLow
+                    RowLayout {
+                        id: activeRow
+                        anchors.fill: parent
+                        anchors.margins: 10
+                        Text {
+                            Layout.fillWidth: true
+                            textFormat: Text.PlainText
+                            text: "Active Project"
+                            color: AppTheme.colors.onSurface
+                            font.pixelSize: 14
+                        }
+                        Switch {
+                            objectName: "editActive"
+                            checked: form.isActive
+                            onToggled: form.setIsActive(checked)
+                        }
+                    }
+                }
+
+            }
+        }
+
+        SnackBar {
+            id: dialogSnack
+            objectName: "editSnack"
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 16
+        }
+    }
+
+    // Always in view, below the scrolling fields.
+    footer: Pane {
+        padding: 16
+        topPadding: 8
+        background: null
+        RowLayout {
+            anchors.fill: parent
+            spacing: 12
+            Button {
+                objectName: "editCancel"
                 Layout.fillWidth: true
-                Layout.topMargin: 8
-                spacing: 12
-                Button {
-                    objectName: "editCancel"
-                    Layout.fillWidth: true
-                    Layout.preferredWidth: 1
-                    text: "Cancel"
-                    onClicked: dialog.close()
-                }
-                Button {
-                    objectName: "editSubmit"
-                    Layout.fillWidth: true
-                    Layout.preferredWidth: 1
-                    highlighted: true
-                    text: "Update Project"
-                    onClicked: form.submit()
-                }
+                Layout.preferredWidth: 1
+                text: "Cancel"
+                onClicked: dialog.close()
+            }
+            Button {
+                objectName: "editSubmit"
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                highlighted: true
+                text: "Update Project"
+                onClicked: form.submit()
             }
         }
     }
@@ -276,16 +293,5 @@ Dialog {
             else
                 form.setCategoryId(id);
         }
-    }
-
-    // Over the dialog, in the overlay where the dialog itself lives.
-    SnackBar {
-        id: dialogSnack
-        objectName: "editSnack"
-        parent: Overlay.overlay
-        z: 100
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 16
     }
 }
