@@ -258,12 +258,24 @@ RoutePage {
                     text: wizard.error
                     color: AppTheme.colors.error
                 }
+                Text {
+                    textFormat: Text.PlainText
+                    text: "Project Title"
+                    color: AppTheme.colors.onSurfaceVariant
+                    font.pixelSize: 12
+                }
                 TextField {
                     objectName: "wizardTitle"
                     Layout.fillWidth: true
                     placeholderText: "Project Title"
                     text: wizard.title
                     onTextEdited: wizard.setTitle(text)
+                }
+                Text {
+                    textFormat: Text.PlainText
+                    text: "Description"
+                    color: AppTheme.colors.onSurfaceVariant
+                    font.pixelSize: 12
                 }
                 TextArea {
                     objectName: "wizardDescription"
@@ -276,6 +288,12 @@ RoutePage {
                         if (activeFocus)
                             wizard.setDescription(text);
                     }
+                }
+                Text {
+                    textFormat: Text.PlainText
+                    text: "Budget"
+                    color: AppTheme.colors.onSurfaceVariant
+                    font.pixelSize: 12
                 }
                 TextField {
                     objectName: "wizardBudget"
