@@ -24,7 +24,8 @@ Dialog {
     width: Math.min(460, (parent ? parent.width : 460) - 32)
     height: Math.min(520, (parent ? parent.height : 520) - 64)
 
-    contentItem: BoundLoader {
+    BoundLoader {
+        anchors.fill: parent
         active: dialog.opened || dialog.visible
         sourceComponent: ColumnLayout {
             spacing: 8

@@ -96,7 +96,8 @@ Dialog {
         }
     }
 
-    contentItem: Item {
+    Item {
+        anchors.fill: parent
         Flickable {
             id: scroller
             anchors.fill: parent
@@ -188,8 +189,8 @@ Dialog {
                     startLabel: form.startLabel
                     endLabel: form.endLabel
                     durationText: form.durationText
-                    onStartDateChanged2: (value) => form.setStartDate(value)
-                    onEndDateChanged2: (value) => form.setEndDate(value)
+                    onStartPicked: (value) => form.setStartDate(value)
+                    onEndPicked: (value) => form.setEndDate(value)
                     onStartCleared: form.setStartDate(new Date(NaN))
                     onEndCleared: form.setEndDate(new Date(NaN))
                 }

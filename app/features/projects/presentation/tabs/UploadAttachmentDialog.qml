@@ -32,7 +32,8 @@ Dialog {
         onPickFailed: (message) => dialog.notice(message)
     }
 
-    contentItem: ColumnLayout {
+    ColumnLayout {
+        anchors.fill: parent
         spacing: 12
         ComboBox {
             objectName: "attachmentType"
