@@ -219,12 +219,12 @@ private Q_SLOTS:
         click(find(QStringLiteral("selectFile")));
         QTRY_VERIFY(find(QStringLiteral("uploadConfirm"))->isEnabled());
         click(find(QStringLiteral("uploadConfirm")));
-        QTRY_VERIFY(find(QStringLiteral("tab_Attachments (3)")));
-        if (!find(QStringLiteral("attachmentsTab"))) {
-            bringIntoView(find(QStringLiteral("tab_Attachments (3)")));
-            click(find(QStringLiteral("tab_Attachments (3)")));
-        }
-        QTRY_VERIFY(find(QStringLiteral("file_f3")));
+        // The reload rebuilds the tab bar, which may fall back to its first tab: choose Attachments again.
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("tab_Attachments (3)")), 10000);
+        QTest::qWait(300);
+        bringIntoView(find(QStringLiteral("tab_Attachments (3)")));
+        click(find(QStringLiteral("tab_Attachments (3)")));
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("file_f3")), 10000);
         const auto parts = m_fake.requestsTo("POST", QStringLiteral("/api/v1/projects/projects/p1/attachments")).last().multipartParts();
         QCOMPARE(parts.size(), 4);
         QCOMPARE(parts[0].fileName, std::optional<QString>(QStringLiteral("permit.pdf")));
