@@ -3,6 +3,8 @@
 #include "core/errors/plain_exception.h"
 #include "platform/file_picker.h"
 
+#include <utility>
+
 namespace zarn::test {
 
 // Answers as the test says: a path, a cancel (none), or a failure with that text.
@@ -17,7 +19,7 @@ public:
         askedExtensions = extensions;
         if (!failure.isEmpty())
             throw PlainException(failure);
-        co_return answer;
+        co_return std::as_const(answer);  // a plain member would be moved out
     }
 };
 

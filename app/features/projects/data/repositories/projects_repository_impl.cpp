@@ -38,6 +38,7 @@ Project ProjectsRepositoryImpl::toProject(const ProjectDto& dto)
     project.avatarUrl = dto.avatarUrl;
     project.externalSource = dto.externalSource;
     project.externalId = dto.externalId;
+    project.categoryId = dto.categoryId;
     return project;
 }
 

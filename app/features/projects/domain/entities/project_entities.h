@@ -29,6 +29,8 @@ struct Project {
     std::optional<QString> avatarUrl;
     std::optional<QString> externalSource;
     std::optional<QString> externalId;
+    // The category the project belongs to; the edit form starts from it.
+    std::optional<QString> categoryId;
 };
 
 struct ProjectStage {

@@ -69,6 +69,12 @@ RoutePage {
     Menu {
         id: menu
         MenuItem {
+            objectName: "menuEditProject"
+            text: "Edit Project"
+            icon.name: "edit"
+            onTriggered: editDialog.openEditor()
+        }
+        MenuItem {
             objectName: "menuAddAttachment"
             text: "Add Attachment"
             icon.name: "attach_file"
@@ -375,22 +381,17 @@ RoutePage {
                     onOpened: (projectId) => RouterProvider.goNamed("project-detail", { id: projectId })
                 }
 
-                // The attachments and credentials tabs come with their own screens; until then each
-                // says what it holds.
-                Rectangle {
+                ProjectAttachmentsTab {
                     Layout.fillWidth: true
-                    visible: screen.currentTab === "attachments" || screen.currentTab === "credentials"
-                    implicitHeight: 160
-                    radius: 14
-                    color: AppTheme.colors.surfaceContainerLow
-                    Text {
-                        objectName: "tabPlaceholder"
-                        anchors.centerIn: parent
-                        textFormat: Text.PlainText
-                        text: tabs.currentIndex >= 0 && tabs.currentIndex < holder.tabs.length ? holder.tabs[tabs.currentIndex] : ""
-                        color: AppTheme.colors.onSurfaceVariant
-                        font.pixelSize: 15
-                    }
+                    visible: screen.currentTab === "attachments"
+                    detail: holder
+                    onNotice: (text) => snack.show(text, false, 4000)
+                }
+                ProjectCredentialsTab {
+                    Layout.fillWidth: true
+                    visible: screen.currentTab === "credentials"
+                    detail: holder
+                    onNotice: (text) => snack.show(text, false, 4000)
                 }
             }
         }
@@ -457,6 +458,12 @@ RoutePage {
         projectId: screen.argument
         detail: holder
         onCreated: snack.showSuccess("Task created successfully", 4000)
+    }
+
+    ProjectEditDialog {
+        id: editDialog
+        detail: holder
+        onNotice: (text, isError) => snack.show(text, isError, 4000)
     }
 
     StageSheet {

@@ -1,0 +1,162 @@
+#include "project_attachments_tab.h"
+
+#include "core/utils/fire_and_forget.h"
+#include "features/projects/data/services/projects_service.h"
+#include "projects_platform.h"
+
+namespace zarn {
+
+void ProjectAttachmentsTabModel::setDetail(ProjectDetailHolder* detail)
+{
+    if (detail == m_detail)
+        return;
+    if (m_detail)
+        disconnect(m_detail, nullptr, this, nullptr);
+    m_detail = detail;
+    if (m_detail)
+        connect(m_detail, &ProjectDetailHolder::stateChanged, this, &ProjectAttachmentsTabModel::contentChanged);
+    Q_EMIT detailChanged();
+    Q_EMIT contentChanged();
+}
+
+QVariantList ProjectAttachmentsTabModel::requirements() const
+{
+    QVariantList out;
+    if (!m_detail || !m_detail->state())
+        return out;
+    for (const RequirementCard& card : requirementCards(m_detail->state()->attachments, m_detail->state()->attachmentConfigs))
+        out.push_back(QVariantMap{{QStringLiteral("typeId"), card.attachmentTypeId},
+                                  {QStringLiteral("name"), card.name},
+                                  {QStringLiteral("met"), card.met},
+                                  {QStringLiteral("subtitle"), card.subtitle}});
+    return out;
+}
+
+QVariantList ProjectAttachmentsTabModel::files() const
+{
+    QVariantList out;
+    if (!m_detail || !m_detail->state())
+        return out;
+    for (const Attachment& attachment : m_detail->state()->attachments) {
+        const FileCard card = fileCard(attachment);
+        const QString status = card.status == FileStatus::Validated ? QStringLiteral("validated")
+                               : card.status == FileStatus::Invalid ? QStringLiteral("invalid")
+                                                                    : QStringLiteral("pending");
+        out.push_back(QVariantMap{{QStringLiteral("id"), card.id},
+                                  {QStringLiteral("title"), card.title},
+                                  {QStringLiteral("description"), card.description},
+                                  {QStringLiteral("hasDescription"), !card.description.isEmpty()},
+                                  {QStringLiteral("icon"), card.icon},
+                                  {QStringLiteral("status"), status},
+                                  {QStringLiteral("tip"), card.statusTip}});
+    }
+    return out;
+}
+
+bool ProjectAttachmentsTabModel::canUpload() const
+{
+    return m_detail && m_detail->state() && !m_detail->state()->attachmentConfigs.isEmpty();
+}
+
+void ProjectAttachmentsTabModel::validate(const QString& attachmentId)
+{
+    if (m_detail)
+        m_detail->validateAttachment(attachmentId);
+}
+
+void AttachmentUploadForm::setDetail(ProjectDetailHolder* detail)
+{
+    if (detail == m_detail)
+        return;
+    m_detail = detail;
+    Q_EMIT detailChanged();
+}
+
+QList<AttachmentConfig> AttachmentUploadForm::configs() const
+{
+    return m_detail && m_detail->state() ? m_detail->state()->attachmentConfigs : QList<AttachmentConfig>{};
+}
+
+QStringList AttachmentUploadForm::typeNames() const
+{
+    QStringList names;
+    for (const AttachmentConfig& config : m_configs)
+        names << config.attachmentTypeName;
+    return names;
+}
+
+QString AttachmentUploadForm::fileName() const
+{
+    return m_filePath.isEmpty() ? QString() : ProjectsService::uploadFileName(m_filePath);
+}
+
+void AttachmentUploadForm::setDescription(const QString& text)
+{
+    if (text == m_description)
+        return;
+    m_description = text;
+    Q_EMIT changed();
+}
+
+void AttachmentUploadForm::start(const QString& attachmentTypeId)
+{
+    m_configs = configs();
+    m_selected = m_configs.isEmpty() ? -1 : 0;
+    for (int i = 0; i < m_configs.size(); ++i)
+        if (!attachmentTypeId.isEmpty() && m_configs[i].attachmentTypeId == attachmentTypeId)
+            m_selected = i;
+    m_filePath.clear();
+    m_description.clear();
+    ++m_pickGeneration;  // a dialog still open from before no longer lands here
+    Q_EMIT changed();
+}
+
+void AttachmentUploadForm::selectType(int index)
+{
+    if (index < 0 || index >= m_configs.size())
+        return;
+    m_selected = index;
+    m_filePath.clear();
+    ++m_pickGeneration;
+    Q_EMIT changed();
+}
+
+void AttachmentUploadForm::pickFile() { fireAndForget(pick()); }
+
+QCoro::Task<> AttachmentUploadForm::pick()
+{
+    if (m_selected < 0 || m_selected >= m_configs.size())
+        co_return;
+    QPointer<AttachmentUploadForm> self(this);
+    const quint64 generation = ++m_pickGeneration;
+    const QStringList extensions = m_configs[m_selected].allowedFileTypes;
+    const QString title = QStringLiteral("Select File");
+    FilePicker& picker = projectsFilePicker();
+    std::optional<QString> chosen;
+    QString failure;
+    try {
+        chosen = co_await picker.pickFile(title, extensions);
+    } catch (const std::exception& error) {
+        failure = QString::fromStdString(error.what());
+    }
+    if (!self || self->m_pickGeneration != generation)
+        co_return;
+    if (!failure.isEmpty()) {
+        Q_EMIT self->pickFailed(QStringLiteral("Could not open the file dialog: ") + failure);
+        co_return;
+    }
+    if (!chosen)
+        co_return;
+    self->m_filePath = *chosen;
+    Q_EMIT self->changed();
+}
+
+bool AttachmentUploadForm::upload()
+{
+    if (!canUpload() || !m_detail)
+        return false;
+    m_detail->uploadAttachment(m_filePath, m_configs[m_selected].attachmentTypeId, m_description);
+    return true;
+}
+
+}  // namespace zarn

@@ -1,0 +1,77 @@
+#include "project_credentials_tab.h"
+
+#include "project_files_logic.h"
+#include "projects_platform.h"
+
+namespace zarn {
+
+namespace {
+
+QString present(const std::optional<QString>& value) { return value.value_or(QString()); }
+
+}  // namespace
+
+void ProjectCredentialsTabModel::setDetail(ProjectDetailHolder* detail)
+{
+    if (detail == m_detail)
+        return;
+    if (m_detail)
+        disconnect(m_detail, nullptr, this, nullptr);
+    m_detail = detail;
+    if (m_detail)
+        connect(m_detail, &ProjectDetailHolder::stateChanged, this, &ProjectCredentialsTabModel::contentChanged);
+    Q_EMIT detailChanged();
+    Q_EMIT contentChanged();
+}
+
+QVariantList ProjectCredentialsTabModel::credentials() const
+{
+    QVariantList out;
+    if (!m_detail || !m_detail->state())
+        return out;
+    for (const Credential& credential : m_detail->state()->credentials)
+        out.push_back(QVariantMap{{QStringLiteral("name"), credential.name},
+                                  {QStringLiteral("type"), credential.type.toUpper()},
+                                  {QStringLiteral("icon"), credentialIcon(credential.type)},
+                                  {QStringLiteral("url"), present(credential.url)},
+                                  {QStringLiteral("hasUrl"), !present(credential.url).isEmpty()},
+                                  {QStringLiteral("username"), present(credential.username)},
+                                  {QStringLiteral("hasUsername"), !present(credential.username).isEmpty()},
+                                  {QStringLiteral("hasPassword"), !present(credential.password).isEmpty()}});
+    return out;
+}
+
+const Credential* ProjectCredentialsTabModel::at(int index) const
+{
+    if (!m_detail || !m_detail->state() || index < 0 || index >= m_detail->state()->credentials.size())
+        return nullptr;
+    return &m_detail->state()->credentials[index];
+}
+
+QString ProjectCredentialsTabModel::passwordText(int index, bool revealed) const
+{
+    const Credential* credential = at(index);
+    if (!credential)
+        return {};
+    return revealed ? present(credential->password) : maskedPassword();
+}
+
+void ProjectCredentialsTabModel::copy(int index, const QString& field)
+{
+    const Credential* credential = at(index);
+    if (!credential)
+        return;
+    std::optional<QString> value;
+    if (field == QStringLiteral("URL"))
+        value = credential->url;
+    else if (field == QStringLiteral("Username"))
+        value = credential->username;
+    else if (field == QStringLiteral("Password"))
+        value = credential->password;
+    if (!value || value->isEmpty())
+        return;
+    projectsClipboard().setText(*value);
+    Q_EMIT copied(field + QStringLiteral(" copied to clipboard"));
+}
+
+}  // namespace zarn
