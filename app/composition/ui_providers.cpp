@@ -34,6 +34,7 @@ Q_IMPORT_QML_PLUGIN(Zarn_AddonsPlugin)
 Q_IMPORT_QML_PLUGIN(Zarn_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Zarn_ProjectsPlugin)
 Q_IMPORT_QML_PLUGIN(Zarn_TeamPlugin)
+Q_IMPORT_QML_PLUGIN(Zarn_HomePlugin)
 
 namespace zarn {
 
