@@ -20,7 +20,7 @@ Column {
     }
 
     Spinner {
-        objectName: "tasksLoading"
+        objectName: "homeTasksLoading"
         anchors.horizontalCenter: parent.horizontalCenter
         visible: pending.view === "loading"
         size: 32
@@ -28,7 +28,7 @@ Column {
     }
 
     EmptyStatePanel {
-        objectName: "tasksEmptyState"
+        objectName: "homeTasksEmptyState"
         width: section.width
         visible: pending.view === "error" || (pending.view === "data" && pending.tasks.length === 0)
         message: pending.view === "error" ? "Unable to load tasks" : "No pending tasks. You are all caught up!"

@@ -60,7 +60,7 @@ Column {
         height: projects.view === "error" || (projects.view === "data" && projects.filteredCount === 0) ? panel.implicitHeight : 180
 
         Spinner {
-            objectName: "projectsLoading"
+            objectName: "homeProjectsLoading"
             anchors.centerIn: parent
             visible: projects.view === "loading"
             size: 32
@@ -69,7 +69,7 @@ Column {
 
         EmptyStatePanel {
             id: panel
-            objectName: "projectsEmptyState"
+            objectName: "homeProjectsEmptyState"
             width: parent.width
             visible: projects.view === "error" || (projects.view === "data" && projects.filteredCount === 0)
             message: projects.view === "error" ? "Unable to load projects: " + projects.errorMessage
