@@ -36,17 +36,4 @@ ApplicationWindow {
         pages: RouterProvider ? RouterProvider.rootPages : []
         shellComponent: Component { ShellPage {} }
     }
-
-    // Messages that a page leaves for the page it navigates to.
-    SnackBar {
-        id: appSnackBar
-        objectName: "appSnackBar"
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 24
-        Connections {
-            target: AppSnackBar
-            function onShowRequested(text: string, durationMs: int) { appSnackBar.show(text, false, durationMs) }
-        }
-    }
 }

@@ -3,7 +3,7 @@
 // dashboard with its project strip and the first five open tasks, the health tiles side by side or
 // stacked by width, the speed test, and the quick actions' destinations. Shots land in
 // build/screenshots/home-*.png.
-#include "quick_items.h"
+#include "screen_driver.h"
 #include "composition/ui_providers.h"
 #include "core/logging/logger_service.h"
 #include "core/qml/qml_instance.h"
@@ -89,16 +89,10 @@ class TestHomeScreen : public QObject {
     std::unique_ptr<SystemInfoNotifier> m_systemInfo;
     std::unique_ptr<SystemResourcesNotifier> m_resources;
     std::unique_ptr<ConnectionNotifier> m_connection;
-    QDir m_out;
 
-    void shoot(const QString& name)
-    {
-        QTest::qWait(700);
-        const QImage image = m_window->grabWindow();
-        const QString path = m_out.filePath(QStringLiteral("home-") + name + QStringLiteral(".png"));
-        if (!image.save(path))
-            qWarning("could not write %s", qPrintable(path));
-    }
+    ScreenDriver m_screen;
+
+    void shoot(const QString& name) { m_screen.shoot(name); }
 
     void shootBothThemes(const QString& name)
     {
@@ -109,24 +103,9 @@ class TestHomeScreen : public QObject {
         m_providers->themeMode()->setMode(ThemeModeNotifier::Light);
     }
 
-    QQuickItem* find(const QString& name, QQuickItem* under = nullptr) const
-    {
-        return visibleItem(under ? under : m_window->contentItem(), name);
-    }
-
-    QString textOf(const QString& name, QQuickItem* under = nullptr) const
-    {
-        QQuickItem* item = find(name, under);
-        return item ? item->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
-    }
-
-    void click(QQuickItem* item)
-    {
-        QVERIFY(item);
-        QTest::qWait(50);
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
-    }
+    QQuickItem* find(const QString& name, QQuickItem* under = nullptr) const { return m_screen.find(name, under); }
+    QString textOf(const QString& name, QQuickItem* under = nullptr) const { return m_screen.textOf(name, under); }
+    void click(QQuickItem* item) { m_screen.click(item); }
 
     // The application with the signed-in state given, on the home page.
     void startApp(bool signedIn)
@@ -151,6 +130,7 @@ class TestHomeScreen : public QObject {
         QVERIFY(m_window);
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
         m_window->resize(1280, 900);
+        m_screen.attach(m_window, QStringLiteral("home-"), 700);
         m_router->go(QStringLiteral("/"));
         QTRY_COMPARE(m_router->location(), QStringLiteral("/"));
         QTRY_VERIFY(find(QStringLiteral("dashboardContent")));
@@ -182,8 +162,6 @@ private Q_SLOTS:
     {
         LoggerService::instance().setConsoleEnabled(false);
         QQuickStyle::setStyle(QStringLiteral("Material"));
-        m_out = QDir(qEnvironmentVariable("ZARN_BIN_DIR") + QStringLiteral("/../screenshots"));
-        QVERIFY(m_out.mkpath(QStringLiteral(".")));
         QVERIFY(m_fake.listen());
         // Both keys for the onboarding gate; the dashboard's own signed-in state is set per case.
         m_keys->values.insert(QStringLiteral("zarn_api_key"), QStringLiteral("z-key-0123456789abcd"));

@@ -1,7 +1,7 @@
 pragma Singleton
 import QtQuick
 
-// A floating message that outlives a navigation: the root view shows it over whatever page comes.
+// A floating message that outlives a navigation: the root shell shows it over whatever page comes.
 // AppSnackBar.show(text, durationMs).
 QtObject {
     signal showRequested(string text, int durationMs)
