@@ -35,6 +35,7 @@ Q_IMPORT_QML_PLUGIN(Zarn_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Zarn_ProjectsPlugin)
 Q_IMPORT_QML_PLUGIN(Zarn_TeamPlugin)
 Q_IMPORT_QML_PLUGIN(Zarn_DiagnosticsPlugin)
+Q_IMPORT_QML_PLUGIN(Zarn_HomePlugin)
 
 namespace zarn {
 

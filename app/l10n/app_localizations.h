@@ -116,6 +116,8 @@ class AppLocalizations : public QObject {
     Q_PROPERTY(QString onboardingSubtitle READ onboardingSubtitle CONSTANT)
     Q_PROPERTY(QString chooseLanguage READ chooseLanguage CONSTANT)
     Q_PROPERTY(QString chooseTheme READ chooseTheme CONSTANT)
+    // The home page's theme button.
+    Q_PROPERTY(QString toggleTheme READ toggleTheme CONSTANT)
     Q_PROPERTY(QString zarnKeyStepLabel READ zarnKeyStepLabel CONSTANT)
     Q_PROPERTY(QString aiProviderStepLabel READ aiProviderStepLabel CONSTANT)
     Q_PROPERTY(QString continueLabel READ continueLabel CONSTANT)
@@ -386,6 +388,7 @@ public:
     QString onboardingSubtitle() const { return text(QStringLiteral("onboardingSubtitle")); }
     QString chooseLanguage() const { return text(QStringLiteral("chooseLanguage")); }
     QString chooseTheme() const { return text(QStringLiteral("chooseTheme")); }
+    QString toggleTheme() const { return text(QStringLiteral("toggleTheme")); }
     QString zarnKeyStepLabel() const { return text(QStringLiteral("zarnKeyStepLabel")); }
     QString aiProviderStepLabel() const { return text(QStringLiteral("aiProviderStepLabel")); }
     QString continueLabel() const { return text(QStringLiteral("continueLabel")); }

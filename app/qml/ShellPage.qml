@@ -14,4 +14,17 @@ ModernRootShell {
         objectName: "shellNavigator"
         pages: shellPage.descriptor.pages || []
     }
+
+    // Messages that a page leaves for the page it navigates to, over the shell's pages.
+    SnackBar {
+        id: appSnackBar
+        objectName: "appSnackBar"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 24
+        Connections {
+            target: AppSnackBar
+            function onShowRequested(text: string, durationMs: int) { appSnackBar.show(text, false, durationMs) }
+        }
+    }
 }

@@ -64,8 +64,9 @@ class TestProjectsScreens : public QObject {
 
     void openPage(const QString& location, const QString& screen)
     {
-        m_router->go(QStringLiteral("/"));
-        QTRY_COMPARE(m_router->location(), QStringLiteral("/"));
+        // Through the files page, which loads nothing (the home dashboard asks for projects too).
+        m_router->go(QStringLiteral("/files"));
+        QTRY_COMPARE(m_router->location(), QStringLiteral("/files"));
         QTRY_VERIFY(!m_screen.find(screen));
         m_router->go(location);
         QTRY_COMPARE(m_router->location(), location);

@@ -1,8 +1,9 @@
 import QtQuick
 import Zarn.Ui
-import Zarn.Home
 
-// The files page ("/files").
+// The files page ("/files"): a placeholder.
 PlaceholderScreen {
+    objectName: "filesScreen"
     title: "Files"
+    body: "Files Screen"
 }

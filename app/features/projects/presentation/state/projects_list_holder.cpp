@@ -45,6 +45,7 @@ QVariantList ProjectsListHolder::projects() const
             {QStringLiteral("description"), project.description.value_or(QString())},
             {QStringLiteral("hasDescription"), project.description.has_value()},
             {QStringLiteral("badge"), projectBadge(project)},
+            {QStringLiteral("projectTypeName"), project.projectTypeName.value_or(QString())},
         });
     }
     return out;

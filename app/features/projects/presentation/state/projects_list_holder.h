@@ -24,7 +24,7 @@ class ProjectsListHolder : public QObject {
     Q_PROPERTY(int total READ total NOTIFY listChanged)
     Q_PROPERTY(int active READ active NOTIFY listChanged)
     Q_PROPERTY(int archived READ archived NOTIFY listChanged)
-    // The filtered projects as {id, title, description, hasDescription, badge}.
+    // The filtered projects as {id, title, description, hasDescription, badge, projectTypeName}.
     Q_PROPERTY(QVariantList projects READ projects NOTIFY filteredChanged)
     Q_PROPERTY(int filteredCount READ filteredCount NOTIFY filteredChanged)
     Q_PROPERTY(QString searchQuery READ searchQuery NOTIFY filterChanged)

@@ -1,0 +1,11 @@
+import QtQuick
+import Zarn.Ui
+
+// A section's small capital heading.
+Text {
+    textFormat: Text.PlainText
+    color: AppTheme.colors.onSurfaceVariant
+    font.pixelSize: 13
+    font.weight: Font.Bold
+    font.letterSpacing: 1.2
+}
