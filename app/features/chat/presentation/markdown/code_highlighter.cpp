@@ -65,6 +65,9 @@ CodeHighlighter::~CodeHighlighter()
     m_worker->interruptAll();
     m_thread->quit();
     m_thread->wait();
+    // The thread has ended, so nothing runs the worker any more: deleted here, with its script engine.
+    // A deleteLater from the thread's end was never carried out when this goes with the application.
+    delete m_worker;
 }
 
 void CodeHighlighter::startWorker()
@@ -73,7 +76,6 @@ void CodeHighlighter::startWorker()
     m_thread->setObjectName(QStringLiteral("CodeHighlighter"));
     m_worker = new HighlightWorker();
     m_worker->moveToThread(m_thread);
-    connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     connect(this, &CodeHighlighter::jobRequested, m_worker, &HighlightWorker::runJob, Qt::QueuedConnection);
     connect(this, &CodeHighlighter::grammarsRequested, m_worker, &HighlightWorker::listGrammars, Qt::QueuedConnection);
     connect(m_worker, &HighlightWorker::jobStarted, this, &CodeHighlighter::onJobStarted, Qt::QueuedConnection);
