@@ -111,6 +111,7 @@ struct Run {
     long rssBefore = 0;
     long rssShown = 0;
     long rssAfter = 0;
+    int idleFrames = -1;  // frames drawn in two seconds with nothing moving, after the reply ended
     double streamMs = 0;
     std::vector<double> frames;
     std::vector<double> pieces;     // wall time of one streamed piece on the interface thread
@@ -143,7 +144,9 @@ bool run(QQmlEngine& engine, int count, int chunks, Run& out)
 
     QElapsedTimer frameClock;
     bool streaming = false;
+    int swapped = 0;
     QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+        ++swapped;
         if (out.firstFrameMs < 0) {
             out.firstFrameMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
             return;
@@ -182,8 +185,12 @@ bool run(QQmlEngine& engine, int count, int chunks, Run& out)
     out.streamMs = static_cast<double>(streamClock.elapsed());
     store.updateMessage(replyId, {.isStreaming = false});
     store.setStreaming(false);
-    waitMs(200);
+    waitMs(1000);
     out.rssAfter = residentKiB();
+    // Once the reply has ended and the entrances have run, nothing may keep drawing frames.
+    swapped = 0;
+    waitMs(2000);
+    out.idleFrames = swapped;
     delete window;
     return true;
 }
@@ -261,6 +268,7 @@ void print(const Run& r, int chunks)
                 " wall median %.3f ms, p95 %.3f ms\n",
                 percentile(r.piecesCpu, 0.5), percentile(r.piecesCpu, 0.95), percentile(r.piecesCpu, 1.0),
                 percentile(r.pieces, 0.5), percentile(r.pieces, 0.95));
+    std::printf("  idle afterwards: %d frames in 2 s (goal: 0)\n", r.idleFrames);
 }
 
 }  // namespace
