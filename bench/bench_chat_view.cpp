@@ -2,6 +2,8 @@
 // conversation store and its list model): time to the first frame (building the conversation
 // included) and memory, then what one streamed piece costs the interface thread while a reply
 // streams at the end, once with a short and once with a long conversation, and the ratio of the two.
+// The baseline, in the same run: a bare list (a plain Qt Quick ListView of selectable plain-text rows
+// over a string list model) with the same conversation and the same reply streamed into its last row.
 // Run under a display, e.g.:
 //   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" build/bin/bench_chat_view [messages] [chunks]
 #include "composition/ui_providers.h"
@@ -19,10 +21,12 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QStringListModel>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 using namespace zarn;
@@ -68,6 +72,14 @@ MessageEntity message(int i, int count)
     return MessageEntity(id, content, MessageRole::assistant, timestamp);
 }
 
+// The reply's text after each piece: words, with a code fence opened and closed now and then.
+QString grown(const QString& before, int i)
+{
+    return before + ((i % 40 == 20)   ? QStringLiteral("\n\n```cpp\nint x = %1;\n").arg(i)
+                     : (i % 40 == 30) ? QStringLiteral("\n```\n\n")
+                                      : QStringLiteral("word%1 ").arg(i));
+}
+
 // CPU time of the calling thread: what a piece costs the interface thread, whatever else the machine runs.
 double threadCpuMs()
 {
@@ -99,6 +111,7 @@ struct Run {
     long rssBefore = 0;
     long rssShown = 0;
     long rssAfter = 0;
+    int idleFrames = -1;  // frames drawn in two seconds with nothing moving, after the reply ended
     double streamMs = 0;
     std::vector<double> frames;
     std::vector<double> pieces;     // wall time of one streamed piece on the interface thread
@@ -131,7 +144,9 @@ bool run(QQmlEngine& engine, int count, int chunks, Run& out)
 
     QElapsedTimer frameClock;
     bool streaming = false;
+    int swapped = 0;
     QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+        ++swapped;
         if (out.firstFrameMs < 0) {
             out.firstFrameMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
             return;
@@ -157,9 +172,7 @@ bool run(QQmlEngine& engine, int count, int chunks, Run& out)
     streamClock.start();
     QString accumulated;
     for (int i = 0; i < chunks; ++i) {
-        accumulated += (i % 40 == 20) ? QStringLiteral("\n\n```cpp\nint x = %1;\n").arg(i)
-                       : (i % 40 == 30) ? QStringLiteral("\n```\n\n")
-                                        : QStringLiteral("word%1 ").arg(i);
+        accumulated = grown(accumulated, i);
         QElapsedTimer piece;
         piece.start();
         const double cpuStart = threadCpuMs();
@@ -172,13 +185,56 @@ bool run(QQmlEngine& engine, int count, int chunks, Run& out)
     out.streamMs = static_cast<double>(streamClock.elapsed());
     store.updateMessage(replyId, {.isStreaming = false});
     store.setStreaming(false);
-    waitMs(200);
+    waitMs(1000);
     out.rssAfter = residentKiB();
+    // Once the reply has ended and the entrances have run, nothing may keep drawing frames.
+    swapped = 0;
+    waitMs(2000);
+    out.idleFrames = swapped;
     delete window;
     return true;
 }
 
 // The holder's own part of a piece: the store and its list model with no view attached.
+// The baseline: the same conversation and stream in a bare list of plain-text rows, one row updated per
+// piece. Returns the interface-thread CPU time of each piece.
+std::vector<double> bareList(QQmlEngine& engine, int count, int chunks)
+{
+    QStringList texts;
+    for (int i = 0; i < count; ++i)
+        texts.append(message(i, count).content());
+    texts.append(QString());
+    QStringListModel model(texts);
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nWindow { width: 900; height: 1000; visible: true; property alias view: list;"
+                      " ListView { id: list; anchors.fill: parent; spacing: 4; cacheBuffer: 800\n"
+                      " delegate: Rectangle { required property string display; width: ListView.view.width * 0.8;"
+                      " height: t.implicitHeight + 28; radius: 18; color: \"#eeeeee\"\n"
+                      " TextEdit { id: t; x: 14; y: 14; width: parent.width - 28; textFormat: TextEdit.PlainText;"
+                      " wrapMode: TextEdit.Wrap; readOnly: true; selectByMouse: true; text: parent.display } } } }",
+                      QUrl::fromLocalFile(QStringLiteral("/bench/bare_list.qml")));
+    std::unique_ptr<QObject> window(component.createWithInitialProperties({}));
+    if (!window) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return {};
+    }
+    auto* view = window->property("view").value<QQuickItem*>();
+    view->setProperty("model", QVariant::fromValue(static_cast<QObject*>(&model)));
+    QMetaObject::invokeMethod(view, "positionViewAtEnd");
+    waitMs(1000);
+    std::vector<double> pieces;
+    const QModelIndex last = model.index(count);
+    QString accumulated;
+    for (int i = 0; i < chunks; ++i) {
+        accumulated = grown(accumulated, i);
+        const double cpuStart = threadCpuMs();
+        model.setData(last, accumulated);
+        pieces.push_back(threadCpuMs() - cpuStart);
+        waitMs(16);
+    }
+    return pieces;
+}
+
 std::vector<double> holderOnly(int count, int chunks)
 {
     ConversationStore store(std::make_shared<NoRepository>());
@@ -212,6 +268,7 @@ void print(const Run& r, int chunks)
                 " wall median %.3f ms, p95 %.3f ms\n",
                 percentile(r.piecesCpu, 0.5), percentile(r.piecesCpu, 0.95), percentile(r.piecesCpu, 1.0),
                 percentile(r.pieces, 0.5), percentile(r.pieces, 0.95));
+    std::printf("  idle afterwards: %d frames in 2 s (goal: 0)\n", r.idleFrames);
 }
 
 }  // namespace
@@ -240,6 +297,8 @@ int main(int argc, char** argv)
     print(large, chunks);
     const double smallMedian = percentile(small.piecesCpu, 0.5);
     const double largeMedian = percentile(large.piecesCpu, 0.5);
+    const double bareSmall = percentile(bareList(engine, shortCount, chunks), 0.5);
+    const double bareLarge = percentile(bareList(engine, count, chunks), 0.5);
     const std::vector<double> holderSmall = holderOnly(shortCount, chunks);
     const std::vector<double> holderLarge = holderOnly(count, chunks);
     std::printf("the holder's own part of a piece (store and list model, no view): median %.4f ms with %d messages, "
@@ -247,5 +306,9 @@ int main(int argc, char** argv)
                 percentile(holderSmall, 0.5), shortCount, percentile(holderLarge, 0.5), count);
     std::printf("streamed piece (interface-thread CPU), %d against %d messages: median %.3f ms against %.3f ms, ratio %.2f (goal: <= 0.5 ms each)\n",
                 count, shortCount, largeMedian, smallMedian, smallMedian > 0 ? largeMedian / smallMedian : 0.0);
+    std::printf("streamed piece against the bare list (interface-thread CPU, median): %d messages %.3f ms against %.3f ms,"
+                " ratio %.2f; %d messages %.3f ms against %.3f ms, ratio %.2f\n",
+                shortCount, smallMedian, bareSmall, bareSmall > 0 ? smallMedian / bareSmall : 0.0, count, largeMedian,
+                bareLarge, bareLarge > 0 ? largeMedian / bareLarge : 0.0);
     return 0;
 }

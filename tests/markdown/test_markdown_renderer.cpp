@@ -1,3 +1,4 @@
+#include "features/chat/presentation/markdown/block_text_writer.h"
 #include "features/chat/presentation/markdown/markdown_block_model.h"
 #include "features/chat/presentation/markdown/markdown_renderer.h"
 
@@ -28,6 +29,10 @@ private Q_SLOTS:
     void growingParagraphOnlyChangesData();
     void modelRolesCarryTheBlock();
     void longTextParsesOffTheUiThread();
+    void growingTextIsCutOnlyBeforeFinishedBlocks_data();
+    void growingTextIsCutOnlyBeforeFinishedBlocks();
+    void writtenBlockTextMatchesTheWholeParse_data();
+    void writtenBlockTextMatchesTheWholeParse();
 };
 
 #ifndef Q_MOC_RUN
@@ -450,6 +455,95 @@ void TestMarkdownRenderer::longTextParsesOffTheUiThread()
     QTest::qWait(50);
     QCOMPARE(model.rowCount(), 1);
     QCOMPARE(model.blocks().first().html, QStringLiteral("done"));
+}
+
+void TestMarkdownRenderer::growingTextIsCutOnlyBeforeFinishedBlocks_data()
+{
+    // Where a streamed text may be cut into finished blocks and the open rest, named by the first line
+    // of the rest after each cut.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("cuts");
+    QTest::newRow("a piece inside a paragraph") << QStringLiteral("One paragraph, still grow") << QStringList();
+    QTest::newRow("a soft break stays in the paragraph") << QStringLiteral("One\nTwo") << QStringList();
+    QTest::newRow("a new paragraph after a blank line")
+        << QStringLiteral("One.\n\nTwo is gro") << QStringList{QStringLiteral("Two is gro")};
+    QTest::newRow("a heading after a blank line")
+        << QStringLiteral("Text.\n\n## Next") << QStringList{QStringLiteral("## Next")};
+    QTest::newRow("a piece that opens a code fence")
+        << QStringLiteral("One.\n\n```py\nx = 1\n\ny") << QStringList{QStringLiteral("```py")};
+    QTest::newRow("a piece that closes a code fence")
+        << QStringLiteral("One.\n\n```py\nx = 1\n\ny\n```\n\nAfter")
+        << QStringList{QStringLiteral("```py"), QStringLiteral("After")};
+    QTest::newRow("a fence that is not closed by a shorter one")
+        << QStringLiteral("````\na\n```\n\nstill code") << QStringList();
+    QTest::newRow("a piece that starts a list") << QStringLiteral("Intro.\n\n- item") << QStringList();
+    QTest::newRow("a paragraph after a list may still belong to its item")
+        << QStringLiteral("- item\n\n  more of it") << QStringList();
+    QTest::newRow("an indented line is code or a continuation") << QStringLiteral("One.\n\n    code") << QStringList();
+    QTest::newRow("a quote") << QStringLiteral("One.\n\n> quoted") << QStringList();
+    QTest::newRow("several paragraphs")
+        << QStringLiteral("A.\n\nB.\n\n# C\n\nD")
+        << QStringList{QStringLiteral("B."), QStringLiteral("# C"), QStringLiteral("D")};
+}
+
+void TestMarkdownRenderer::growingTextIsCutOnlyBeforeFinishedBlocks()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, cuts);
+    QStringList found;
+    for (const qsizetype start : MarkdownRenderer::blockStarts(text, 0)) {
+        found.append(text.sliced(start).section(u'\n', 0, 0));
+    }
+    QCOMPARE(found, cuts);
+    // Whatever is cut off renders as the whole text does.
+    MarkdownBlockModel model;
+    for (qsizetype end = 1; end <= text.size(); ++end) {
+        model.setMarkdown(text.left(end));
+    }
+    QCOMPARE(model.blocks(), MarkdownRenderer::render(text));
+}
+
+void TestMarkdownRenderer::writtenBlockTextMatchesTheWholeParse_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<bool>("appended");
+    QTest::newRow("a word inside a paragraph") << QStringLiteral("The answer") << QStringLiteral("The answer is") << true;
+    QTest::newRow("letters of a word") << QStringLiteral("The ans") << QStringLiteral("The answer") << true;
+    QTest::newRow("right-to-left words") << QStringLiteral("مرحبا") << QStringLiteral("مرحبا بالعالم") << true;
+    QTest::newRow("an emoji") << QStringLiteral("Done") << QStringLiteral("Done 🎉") << true;
+    QTest::newRow("words after bold")
+        << QStringLiteral("word <b>bold</b>") << QStringLiteral("word <b>bold</b> more") << false;
+    QTest::newRow("letters after bold") << QStringLiteral("<b>bold</b>") << QStringLiteral("<b>bold</b>ly") << true;
+    QTest::newRow("bold that grows") << QStringLiteral("is <b>4</b>") << QStringLiteral("is <b>42</b>") << false;
+    QTest::newRow("an entity") << QStringLiteral("a") << QStringLiteral("a &amp; b") << false;
+    QTest::newRow("a new tag") << QStringLiteral("a") << QStringLiteral("a <i>b</i>") << false;
+    QTest::newRow("two spaces") << QStringLiteral("a") << QStringLiteral("a  b") << false;
+    QTest::newRow("a space at the end") << QStringLiteral("a") << QStringLiteral("a b ") << false;
+    QTest::newRow("a line break") << QStringLiteral("a") << QStringLiteral("a<br/>b") << false;
+    QTest::newRow("a no-break space") << QStringLiteral("a") << QStringLiteral("a\u00a0b") << false;
+    QTest::newRow("a tab") << QStringLiteral("a") << QStringLiteral("a\tb") << false;
+    QTest::newRow("the first text") << QString() << QStringLiteral("Hello") << false;
+    QTest::newRow("a text that does not continue") << QStringLiteral("abc") << QStringLiteral("xyz") << false;
+    QTest::newRow("a shorter text") << QStringLiteral("abc def") << QStringLiteral("abc") << false;
+}
+
+void TestMarkdownRenderer::writtenBlockTextMatchesTheWholeParse()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(bool, appended);
+    const QString css = QStringLiteral("a { color: #336699; text-decoration: none; } code { font-family: monospace; }");
+    QTextDocument written;
+    written.setDefaultStyleSheet(css);
+    BlockTextWriter::write(&written, QString(), before);
+    QCOMPARE(BlockTextWriter::write(&written, before, after), appended);
+    QTextDocument whole;
+    whole.setDefaultStyleSheet(css);
+    whole.setHtml(after);
+    QCOMPARE(written.toPlainText(), whole.toPlainText());
+    QCOMPARE(written.toHtml(), whole.toHtml());
+    QVERIFY(!written.isUndoAvailable());
 }
 
 #endif

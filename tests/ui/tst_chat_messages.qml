@@ -290,6 +290,40 @@ Item {
             }
         }
 
+        function test_streamedParagraphShowsItsWholeText() {
+            // A growing paragraph keeps its text field and shows exactly what it holds, styled; a
+            // selection in it survives plain words added at its end.
+            const widget = createTemporaryObject(markdownComponent, root, { text: "Intro.\n\nThe answer" });
+            tryVerify(() => findChild(widget, "blockText") !== null);
+            compare(widget.blocks.count, 2);
+            const fieldOf = () => {
+                let last = null;
+                const walk = item => {
+                    for (let i = 0; i < item.children.length; ++i) {
+                        if (item.children[i].objectName === "blockText")
+                            last = item.children[i];
+                        walk(item.children[i]);
+                    }
+                };
+                walk(widget);
+                return last;
+            };
+            const field = fieldOf();
+            compare(field.getText(0, field.length), "The answer");
+            field.select(0, 3);
+            widget.text = "Intro.\n\nThe answer is";
+            compare(field.getText(0, field.length), "The answer is");
+            compare(field.selectedText, "The");
+            widget.text = "Intro.\n\nThe answer is **42** here";
+            compare(fieldOf(), field);
+            compare(field.getText(0, field.length), "The answer is 42 here");
+            widget.text = "Intro.\n\nThe answer is **42** here, and [more](https://example.com) follows";
+            compare(field.getText(0, field.length), "The answer is 42 here, and more follows");
+            verify(field.text.indexOf("font-weight") >= 0, "bold is styled");
+            // The link takes the sheet's colour, which the writer gives the document as its default.
+            verify(field.text.indexOf(widget.sheet.linkColor.toString()) >= 0, "the link is styled");
+        }
+
         function test_markdownBlocksAndCodeCard() {
             const model = createTemporaryObject(modelComponent, root);
             const view = createTemporaryObject(viewComponent, root, { model: model });

@@ -12,7 +12,9 @@ import Zarn.Chat
 Item {
     id: root
 
-    property string text
+    // Straight into the block model: a text held in a QML property would be copied into the script
+    // engine on every streamed piece, and those copies are what wakes its garbage collector.
+    property alias text: blockModel.markdown
     property bool selectable: true
     property color textColor: sheet.textColor
     // The widest the text may grow; the widget fits its content's width below it.
@@ -27,7 +29,7 @@ Item {
     implicitWidth: Math.min(maximumWidth, Math.ceil(column.naturalWidth))
     implicitHeight: column.implicitHeight
 
-    MarkdownBlockModel { id: blockModel; markdown: root.text }
+    MarkdownBlockModel { id: blockModel }
 
     LinkTapController {
         id: links
@@ -179,7 +181,9 @@ Item {
                             persistentSelection: false
                             textFormat: TextEdit.RichText
                             wrapMode: TextEdit.Wrap
-                            text: root.sheet.styled(block.html)
+                            // The text comes from the writer below, once this edit is complete.
+                            property bool complete: false
+                            Component.onCompleted: complete = true
                             color: block.inFootnote ? root.sheet.mutedColor : root.textColor
                             selectionColor: AppTheme.alpha(AppTheme.colors.primary, 0.35)
                             selectedTextColor: root.textColor
@@ -190,6 +194,13 @@ Item {
                             font.italic: block.quoteDepth > 0
                             onLinkActivated: link => root.tapLink(link)
                             HoverHandler { cursorShape: text.hoveredLink.length > 0 ? Qt.PointingHandCursor : Qt.IBeamCursor }
+                        }
+
+                        // A growing paragraph only has its new words appended to the text above.
+                        BlockTextWriter {
+                            document: text.complete ? text.textDocument : null
+                            styleSheet: root.sheet.css
+                            html: block.html
                         }
                     }
                 }

@@ -39,7 +39,7 @@ Item {
     readonly property bool hasContent: content.length > 0
     readonly property bool showsMarkdown: !isUser && hasContent
     readonly property bool showToolCalls: debugMode && toolCalls && toolCalls.length > 0
-    readonly property string presentation: ChatViewHelpers.presentation(content, role === "tool", showToolCalls, hasError, isStreaming)
+    readonly property string presentation: ChatViewHelpers.presentation(hasContent, role === "tool", showToolCalls, hasError, isStreaming)
     readonly property bool isCurrentReadOut: !!readOut && readOut.currentMessageId === messageId && messageId.length > 0
     // The read-out state as this message sees it: idle unless it is the current read-out.
     readonly property int readOutState: isCurrentReadOut ? readOut.state : ReadOutHolder.Idle

@@ -19,10 +19,10 @@ QString ChatViewHelpers::summaryTime(const QDateTime& timestamp)
     return MessageTimeFormat::summaryTime(timestamp.toLocalTime());
 }
 
-QString ChatViewHelpers::presentation(const QString& content, bool isToolMessage, bool showToolCalls, bool hasError,
+QString ChatViewHelpers::presentation(bool hasContent, bool isToolMessage, bool showToolCalls, bool hasError,
                                       bool isStreaming)
 {
-    switch (MessageBubbleLogic::presentation(content, isToolMessage, showToolCalls, hasError, isStreaming)) {
+    switch (MessageBubbleLogic::presentation(hasContent, isToolMessage, showToolCalls, hasError, isStreaming)) {
     case MessageBubbleLogic::Presentation::Hidden:
         return QStringLiteral("hidden");
     case MessageBubbleLogic::Presentation::ToolStrip:

@@ -18,9 +18,10 @@ public:
 
     Q_INVOKABLE static QString messageTime(const QDateTime& timestamp);
     Q_INVOKABLE static QString summaryTime(const QDateTime& timestamp);
-    // "hidden", "toolStrip" or "bubble".
-    Q_INVOKABLE static QString presentation(const QString& content, bool isToolMessage, bool showToolCalls,
-                                            bool hasError, bool isStreaming);
+    // "hidden", "toolStrip" or "bubble". Takes whether there is content, not the content itself: a
+    // binding that reads a streaming text is evaluated again on every piece.
+    Q_INVOKABLE static QString presentation(bool hasContent, bool isToolMessage, bool showToolCalls, bool hasError,
+                                            bool isStreaming);
     Q_INVOKABLE static int entranceDelayMs(int index);
     Q_INVOKABLE static int entranceDurationMs(int index);
     Q_INVOKABLE static bool offersReadOut(bool isUserMessage, const QString& content);

@@ -5,10 +5,16 @@ namespace zarn {
 MessageBubbleLogic::Presentation MessageBubbleLogic::presentation(const QString& content, bool isToolMessage,
                                                                   bool showToolCalls, bool hasError, bool isStreaming)
 {
+    return presentation(!content.isEmpty(), isToolMessage, showToolCalls, hasError, isStreaming);
+}
+
+MessageBubbleLogic::Presentation MessageBubbleLogic::presentation(bool hasContent, bool isToolMessage, bool showToolCalls,
+                                                                  bool hasError, bool isStreaming)
+{
     if (isToolMessage) {
         return Presentation::ToolStrip;
     }
-    if (content.isEmpty() && !showToolCalls && !hasError && !isStreaming) {
+    if (!hasContent && !showToolCalls && !hasError && !isStreaming) {
         return Presentation::Hidden;
     }
     return Presentation::Bubble;

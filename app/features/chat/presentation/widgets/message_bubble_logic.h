@@ -17,6 +17,8 @@ public:
     // characters; a text of blanks is content.
     static Presentation presentation(const QString& content, bool isToolMessage, bool showToolCalls, bool hasError,
                                      bool isStreaming);
+    static Presentation presentation(bool hasContent, bool isToolMessage, bool showToolCalls, bool hasError,
+                                     bool isStreaming);
 
     // The entrance animation of the bubble at `index` in the conversation: started after 50 ms per
     // step of the index and running 300 ms plus 50 ms per step, without an upper bound.
