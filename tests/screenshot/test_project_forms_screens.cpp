@@ -3,7 +3,7 @@
 // person would: upload through the dialog (a refused upload's red snack bar, then one that lands),
 // reveal and copy a password, edit and save, create a project after a refused first try. Shots land
 // in build/screenshots/project-forms-*.png.
-#include "quick_items.h"
+#include "screen_driver.h"
 #include "composition/ui_providers.h"
 #include "core/logging/logger_service.h"
 #include "core/router/app_router.h"
@@ -53,46 +53,13 @@ class TestProjectFormsScreens : public QObject {
     AppRouter* m_router = nullptr;
     QQmlApplicationEngine* m_engine = nullptr;
     QQuickWindow* m_window = nullptr;
-    QDir m_out;
+    ScreenDriver m_screen;
 
-    void shoot(const QString& name)
-    {
-        QTest::qWait(500);
-        const QImage image = m_window->grabWindow();
-        const QString path = m_out.filePath(QStringLiteral("project-forms-") + name + QStringLiteral(".png"));
-        if (!image.save(path))
-            qWarning("could not write %s", qPrintable(path));
-    }
-
-    QQuickItem* find(const QString& name, QQuickItem* under = nullptr) const
-    {
-        return visibleItem(under ? under : m_window->contentItem(), name);
-    }
-
-    QString textOf(const QString& name, QQuickItem* under = nullptr) const
-    {
-        QQuickItem* item = find(name, under);
-        return item ? item->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
-    }
-
-    void click(QQuickItem* item)
-    {
-        QVERIFY(item);
-        QTest::qWait(50);
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
-    }
-
-    void type(QQuickItem* field, const QString& text)
-    {
-        QVERIFY(field);
-        click(field);
-        QTRY_VERIFY(field->hasActiveFocus());
-        QTest::keySequence(m_window, QKeySequence::SelectAll);
-        QTest::keyClick(m_window, Qt::Key_Backspace);
-        for (const QChar c : text)
-            QTest::keyClick(m_window, c.toLatin1());
-    }
+    void shoot(const QString& name) { m_screen.shoot(name); }
+    QQuickItem* find(const QString& name, QQuickItem* under = nullptr) const { return m_screen.find(name, under); }
+    QString textOf(const QString& name, QQuickItem* under = nullptr) const { return m_screen.textOf(name, under); }
+    void click(QQuickItem* item) { m_screen.click(item); }
+    void type(QQuickItem* field, const QString& text) { m_screen.type(field, text); }
 
     // Scrolls the detail page so that the item is in view.
     void bringIntoView(QQuickItem* item)
@@ -131,8 +98,6 @@ private Q_SLOTS:
     {
         LoggerService::instance().setConsoleEnabled(false);
         QQuickStyle::setStyle(QStringLiteral("Material"));
-        m_out = QDir(qEnvironmentVariable("ZARN_BIN_DIR") + QStringLiteral("/../screenshots"));
-        QVERIFY(m_out.mkpath(QStringLiteral(".")));
         QVERIFY(m_fake.listen());
         m_keys->values.insert(QStringLiteral("zarn_api_key"), QStringLiteral("z-key-0123456789abcd"));
         m_keys->values.insert(QStringLiteral("gemini_api_key"), QStringLiteral("g-key-0123456789abcd"));
@@ -156,6 +121,7 @@ private Q_SLOTS:
         m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().constFirst());
         QVERIFY(m_window);
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_screen.attach(m_window, QStringLiteral("project-forms-"), 500);
         m_window->resize(1280, 900);
         QTRY_COMPARE(m_window->width(), 1280);
     }

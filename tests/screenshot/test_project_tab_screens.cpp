@@ -2,7 +2,7 @@
 // xcb), against the fake backend: overview, tasks (views, rows, assignees), team with the add-member
 // dialog and its failure, sub-projects, and the task form (checks, a failed creation and its retry, a
 // double press). Shots land in build/screenshots/project-tabs-*.png.
-#include "quick_items.h"
+#include "screen_driver.h"
 #include "composition/ui_providers.h"
 #include "core/logging/logger_service.h"
 #include "core/qml/qml_instance.h"
@@ -44,16 +44,9 @@ private Q_SLOTS:
     void taskForm();
 
 private:
-    void shoot(const QString& name);
-    QQuickItem* find(const QString& name, QQuickItem* under = nullptr) const
-    {
-        return visibleItem(under ? under : m_window->contentItem(), name);
-    }
-    QString textOf(const QString& name, QQuickItem* under = nullptr) const
-    {
-        QQuickItem* item = find(name, under);
-        return item ? item->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
-    }
+    void shoot(const QString& name) { m_screen.shoot(name); }
+    QQuickItem* find(const QString& name, QQuickItem* under = nullptr) const { return m_screen.find(name, under); }
+    QString textOf(const QString& name, QQuickItem* under = nullptr) const { return m_screen.textOf(name, under); }
     // A property of a shown item; invalid while the item is not shown.
     QVariant prop(const QString& name, const char* property, QQuickItem* under = nullptr) const
     {
@@ -77,7 +70,7 @@ private:
     AppRouter* m_router = nullptr;
     QQmlApplicationEngine* m_engine = nullptr;
     QQuickWindow* m_window = nullptr;
-    QDir m_out;
+    ScreenDriver m_screen;
 };
 
 #ifndef Q_MOC_RUN
@@ -107,15 +100,6 @@ void serveRichTasks(FakeBackend& fake)
 }
 
 }  // namespace
-
-void TestProjectTabScreens::shoot(const QString& name)
-{
-    QTest::qWait(500);
-    const QImage image = m_window->grabWindow();
-    const QString path = m_out.filePath(QStringLiteral("project-tabs-") + name + QStringLiteral(".png"));
-    if (!image.save(path))
-        qWarning("could not write %s", qPrintable(path));
-}
 
 void TestProjectTabScreens::click(QQuickItem* item)
 {
@@ -157,21 +141,15 @@ void TestProjectTabScreens::chooseEmployee(int index)
 
 void TestProjectTabScreens::type(QQuickItem* field, const QString& text)
 {
-    QVERIFY(field);
-    click(field);
-    QTRY_VERIFY(field->hasActiveFocus());
-    QTest::keySequence(m_window, QKeySequence::SelectAll);
-    QTest::keyClick(m_window, Qt::Key_Backspace);
-    for (const QChar c : text)
-        QTest::keyClick(m_window, c.toLatin1());
+    // Revealed below the pinned tab bar first, which the driver's own scrolling does not know of.
+    reveal(field);
+    m_screen.type(field, text);
 }
 
 void TestProjectTabScreens::initTestCase()
 {
     LoggerService::instance().setConsoleEnabled(false);
     QQuickStyle::setStyle(QStringLiteral("Material"));
-    m_out = QDir(qEnvironmentVariable("ZARN_BIN_DIR") + QStringLiteral("/../screenshots"));
-    QVERIFY(m_out.mkpath(QStringLiteral(".")));
     QVERIFY(m_fake.listen());
     m_keys->values.insert(QStringLiteral("zarn_api_key"), QStringLiteral("z-key-0123456789abcd"));
     m_keys->values.insert(QStringLiteral("gemini_api_key"), QStringLiteral("g-key-0123456789abcd"));
@@ -199,6 +177,7 @@ void TestProjectTabScreens::initTestCase()
     m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().constFirst());
     QVERIFY(m_window);
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    m_screen.attach(m_window, QStringLiteral("project-tabs-"), 500);
     m_window->resize(1280, 900);
 }
 
