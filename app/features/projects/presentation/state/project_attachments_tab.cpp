@@ -6,25 +6,12 @@
 
 namespace zarn {
 
-void ProjectAttachmentsTabModel::setDetail(ProjectDetailHolder* detail)
-{
-    if (detail == m_detail)
-        return;
-    if (m_detail)
-        disconnect(m_detail, nullptr, this, nullptr);
-    m_detail = detail;
-    if (m_detail)
-        connect(m_detail, &ProjectDetailHolder::stateChanged, this, &ProjectAttachmentsTabModel::contentChanged);
-    Q_EMIT detailChanged();
-    Q_EMIT contentChanged();
-}
-
 QVariantList ProjectAttachmentsTabModel::requirements() const
 {
     QVariantList out;
-    if (!m_detail || !m_detail->state())
+    if (!state())
         return out;
-    for (const RequirementCard& card : requirementCards(m_detail->state()->attachments, m_detail->state()->attachmentConfigs))
+    for (const RequirementCard& card : requirementCards(state()->attachments, state()->attachmentConfigs))
         out.push_back(QVariantMap{{QStringLiteral("typeId"), card.attachmentTypeId},
                                   {QStringLiteral("name"), card.name},
                                   {QStringLiteral("met"), card.met},
@@ -35,9 +22,9 @@ QVariantList ProjectAttachmentsTabModel::requirements() const
 QVariantList ProjectAttachmentsTabModel::files() const
 {
     QVariantList out;
-    if (!m_detail || !m_detail->state())
+    if (!state())
         return out;
-    for (const Attachment& attachment : m_detail->state()->attachments) {
+    for (const Attachment& attachment : state()->attachments) {
         const FileCard card = fileCard(attachment);
         const QString status = card.status == FileStatus::Validated ? QStringLiteral("validated")
                                : card.status == FileStatus::Invalid ? QStringLiteral("invalid")
@@ -55,13 +42,13 @@ QVariantList ProjectAttachmentsTabModel::files() const
 
 bool ProjectAttachmentsTabModel::canUpload() const
 {
-    return m_detail && m_detail->state() && !m_detail->state()->attachmentConfigs.isEmpty();
+    return state() && !state()->attachmentConfigs.isEmpty();
 }
 
 void ProjectAttachmentsTabModel::validate(const QString& attachmentId)
 {
-    if (m_detail)
-        m_detail->validateAttachment(attachmentId);
+    if (detail())
+        detail()->validateAttachment(attachmentId);
 }
 
 void AttachmentUploadForm::setDetail(ProjectDetailHolder* detail)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "project_detail_holder.h"
+#include "project_tab_views.h"
 #include "project_files_logic.h"
 
 #include <QObject>
@@ -12,35 +13,25 @@ namespace zarn {
 
 // What the attachments tab shows of a project's detail: the required document types with their
 // progress, the uploaded files with their validation status. Follows the detail as it reloads.
-class ProjectAttachmentsTabModel : public QObject {
+class ProjectAttachmentsTabModel : public zarn::ProjectTabView {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(zarn::ProjectDetailHolder* detail READ detail WRITE setDetail NOTIFY detailChanged)
     // {typeId, name, met, subtitle}
-    Q_PROPERTY(QVariantList requirements READ requirements NOTIFY contentChanged)
+    Q_PROPERTY(QVariantList requirements READ requirements NOTIFY changed)
     // {id, title, description, hasDescription, icon, status ("validated", "invalid", "pending"), tip}
-    Q_PROPERTY(QVariantList files READ files NOTIFY contentChanged)
+    Q_PROPERTY(QVariantList files READ files NOTIFY changed)
     // Whether the project's type defines any attachment type (else nothing can be uploaded).
-    Q_PROPERTY(bool canUpload READ canUpload NOTIFY contentChanged)
+    Q_PROPERTY(bool canUpload READ canUpload NOTIFY changed)
 
 public:
-    using QObject::QObject;
+    using ProjectTabView::ProjectTabView;
 
-    ProjectDetailHolder* detail() const { return m_detail; }
-    void setDetail(ProjectDetailHolder* detail);
     QVariantList requirements() const;
     QVariantList files() const;
     bool canUpload() const;
 
     // Asks the backend to validate one file; a failure reaches the detail's actionFailed.
     Q_INVOKABLE void validate(const QString& attachmentId);
-
-Q_SIGNALS:
-    void detailChanged();
-    void contentChanged();
-
-private:
-    QPointer<ProjectDetailHolder> m_detail;
 };
 
 // The upload dialog's choices: the attachment type, one local file, a description. Starts from a

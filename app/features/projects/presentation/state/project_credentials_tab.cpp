@@ -11,25 +11,12 @@ QString present(const std::optional<QString>& value) { return value.value_or(QSt
 
 }  // namespace
 
-void ProjectCredentialsTabModel::setDetail(ProjectDetailHolder* detail)
-{
-    if (detail == m_detail)
-        return;
-    if (m_detail)
-        disconnect(m_detail, nullptr, this, nullptr);
-    m_detail = detail;
-    if (m_detail)
-        connect(m_detail, &ProjectDetailHolder::stateChanged, this, &ProjectCredentialsTabModel::contentChanged);
-    Q_EMIT detailChanged();
-    Q_EMIT contentChanged();
-}
-
 QVariantList ProjectCredentialsTabModel::credentials() const
 {
     QVariantList out;
-    if (!m_detail || !m_detail->state())
+    if (!state())
         return out;
-    for (const Credential& credential : m_detail->state()->credentials)
+    for (const Credential& credential : state()->credentials)
         out.push_back(QVariantMap{{QStringLiteral("name"), credential.name},
                                   {QStringLiteral("type"), credential.type.toUpper()},
                                   {QStringLiteral("icon"), credentialIcon(credential.type)},
@@ -43,9 +30,9 @@ QVariantList ProjectCredentialsTabModel::credentials() const
 
 const Credential* ProjectCredentialsTabModel::at(int index) const
 {
-    if (!m_detail || !m_detail->state() || index < 0 || index >= m_detail->state()->credentials.size())
+    if (!state() || index < 0 || index >= state()->credentials.size())
         return nullptr;
-    return &m_detail->state()->credentials[index];
+    return &state()->credentials[index];
 }
 
 QString ProjectCredentialsTabModel::passwordText(int index, bool revealed) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "project_detail_holder.h"
+#include "project_tab_views.h"
 
 #include <QObject>
 #include <QPointer>
@@ -12,18 +13,15 @@ namespace zarn {
 // What the credentials tab shows of a project's detail, and its copy action. Passwords stay here:
 // the list carries only whether there is one, the card asks for the text only while it is revealed,
 // and a copy goes from here to the clipboard. Nothing here writes a value to the log.
-class ProjectCredentialsTabModel : public QObject {
+class ProjectCredentialsTabModel : public zarn::ProjectTabView {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(zarn::ProjectDetailHolder* detail READ detail WRITE setDetail NOTIFY detailChanged)
     // {name, type (upper case), icon, url, hasUrl, username, hasUsername, hasPassword}
-    Q_PROPERTY(QVariantList credentials READ credentials NOTIFY contentChanged)
+    Q_PROPERTY(QVariantList credentials READ credentials NOTIFY changed)
 
 public:
-    using QObject::QObject;
+    using ProjectTabView::ProjectTabView;
 
-    ProjectDetailHolder* detail() const { return m_detail; }
-    void setDetail(ProjectDetailHolder* detail);
     QVariantList credentials() const;
 
     // The password row's text: the password while revealed, else twelve bullets.
@@ -33,14 +31,10 @@ public:
     Q_INVOKABLE void copy(int index, const QString& field);
 
 Q_SIGNALS:
-    void detailChanged();
-    void contentChanged();
     void copied(const QString& message);
 
 private:
     const Credential* at(int index) const;
-
-    QPointer<ProjectDetailHolder> m_detail;
 };
 
 }  // namespace zarn
