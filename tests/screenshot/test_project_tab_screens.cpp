@@ -41,6 +41,7 @@ private Q_SLOTS:
     void overviewAndTasks();
     void teamAndAddMember();
     void subProjects();
+    void chosenTabFollowsReload();
     void taskForm();
 
 private:
@@ -370,6 +371,30 @@ void TestProjectTabScreens::subProjects()
     click(find(QStringLiteral("projectCard_p4")));
     QTRY_COMPARE(m_router->location(), QStringLiteral("/projects/p4"));
     QTRY_COMPARE(textOf(QStringLiteral("detailTitle")), QStringLiteral("Tower crane"));
+}
+
+// A reload that removes the sub-projects tab (or brings it back) keeps the chosen tab, not its place.
+void TestProjectTabScreens::chosenTabFollowsReload()
+{
+    m_fake.on("GET", QStringLiteral("/api/v1/projects"), FakeBackendReply::json(listEnvelope(Json::parse(R"([
+        {"id":"p4","title":"Tower crane","projectTypeId":"t1","isActive":true}])"))));
+    openProject();
+    QQuickItem* screen = find(QStringLiteral("projectDetailScreen"));
+    showTab(QStringLiteral("Sub-projects (1)"));
+    QTRY_COMPARE(screen->property("currentTab").toString(), QStringLiteral("subProjects"));
+    showTab(QStringLiteral("Attachments (1)"));
+    QTRY_COMPARE(screen->property("currentTab").toString(), QStringLiteral("attachments"));
+
+    m_fake.on("GET", QStringLiteral("/api/v1/projects"), FakeBackendReply::json(listEnvelope(Json::array())));
+    click(find(QStringLiteral("refreshProject")));
+    QTRY_VERIFY(!find(QStringLiteral("tab_Sub-projects (1)")));
+    QTRY_COMPARE(screen->property("currentTab").toString(), QStringLiteral("attachments"));
+
+    m_fake.on("GET", QStringLiteral("/api/v1/projects"), FakeBackendReply::json(listEnvelope(Json::parse(R"([
+        {"id":"p4","title":"Tower crane","projectTypeId":"t1","isActive":true}])"))));
+    click(find(QStringLiteral("refreshProject")));
+    QTRY_VERIFY(find(QStringLiteral("tab_Sub-projects (1)")));
+    QTRY_COMPARE(screen->property("currentTab").toString(), QStringLiteral("attachments"));
 }
 
 void TestProjectTabScreens::taskForm()

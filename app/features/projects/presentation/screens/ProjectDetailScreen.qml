@@ -17,9 +17,27 @@ RoutePage {
     readonly property string currentTab: tabs.currentIndex >= 0 && tabs.currentIndex < holder.tabRoles.length
                                          ? holder.tabRoles[tabs.currentIndex] : ""
 
+    // The tab the person chose, by what it holds, so a reload that adds or removes a tab (the
+    // sub-projects one) keeps showing it.
+    property string chosenTab: "overview"
+
     function showTab(index: int): void {
-        if (holder.view === "data" && index >= 0)
+        if (holder.view === "data" && index >= 0) {
             tabs.currentIndex = index;
+            chosenTab = currentTab;
+        }
+    }
+
+    function keepChosenTab(): void {
+        const index = holder.tabRoles.indexOf(chosenTab);
+        if (index >= 0 && index < tabs.count && index !== tabs.currentIndex)
+            tabs.currentIndex = index;
+    }
+
+    // After the tab buttons follow the new list.
+    Connections {
+        target: holder
+        function onStateChanged(): void { Qt.callLater(screen.keepChosenTab); }
     }
 
     ProjectDetailHolder {
@@ -430,6 +448,7 @@ RoutePage {
                         objectName: "tab_" + caption
                         text: caption
                         width: implicitWidth
+                        onClicked: screen.chosenTab = screen.currentTab
                     }
                 }
             }
