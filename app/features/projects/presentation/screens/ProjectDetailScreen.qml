@@ -29,15 +29,20 @@ RoutePage {
     }
 
     function keepChosenTab(): void {
-        const index = holder.tabRoles.indexOf(chosenTab);
+        const index = holder.tabIndex(chosenTab);
         if (index >= 0 && index < tabs.count && index !== tabs.currentIndex)
             tabs.currentIndex = index;
     }
 
-    // After the tab buttons follow the new list.
+    // Once the tab buttons have followed the new list.
+    Timer {
+        id: keepTab
+        interval: 0
+        onTriggered: screen.keepChosenTab()
+    }
     Connections {
         target: holder
-        function onStateChanged(): void { Qt.callLater(screen.keepChosenTab); }
+        function onStateChanged(): void { keepTab.restart(); }
     }
 
     ProjectDetailHolder {

@@ -83,6 +83,8 @@ public:
     int progressPercent() const { return m_stats.progressPercent; }
     QStringList tabLabels() const;
     QStringList tabRoles() const;
+    // Where the tab holding `role` stands now; -1 when there is none.
+    Q_INVOKABLE int tabIndex(const QString& role) const { return tabRoles().indexOf(role); }
     int attachmentsTab() const { return detailTabIndex(m_tabs, DetailTab::Attachments); }
     int credentialsTab() const { return detailTabIndex(m_tabs, DetailTab::Credentials); }
     QString avatarUrl() const;
