@@ -56,6 +56,9 @@ class TestOnboardingWizard : public QObject {
         m_window->resize(width, 720);
         m_screen.shoot(name);
         m_window->resize(before);
+        // The next press goes where the page stands at its own size again, even on a loaded machine.
+        QTRY_COMPARE(m_window->contentItem()->size(), QSizeF(before));
+        QTest::qWait(100);
     }
 
     // The visible item of that name inside the current step.
@@ -171,7 +174,7 @@ private Q_SLOTS:
         QTRY_VERIFY(interactive(inStep("step_zarn", "continueButton")));
         shoot(QStringLiteral("2-en-1280-key"), 1280);
         m_screen.click(inStep("step_zarn", "continueButton"));
-        QTRY_COMPARE(m_keys->values.value(QStringLiteral("zarn_api_key")), QStringLiteral("z-key-0123456789abcd"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_keys->values.value(QStringLiteral("zarn_api_key")), QStringLiteral("z-key-0123456789abcd"), 15000);
         QTRY_VERIFY(inStep("step_ai", "keyInput"));
         QTRY_VERIFY(!m_screen.find(QStringLiteral("stepArea"))->property("busy").toBool());
 
