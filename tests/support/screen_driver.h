@@ -109,9 +109,25 @@ public:
     {
         QVERIFY(item);
         ensureVisible(item);
-        QTest::qWait(m_clickPauseMs);
+        waitUntilStill(item);
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
+    }
+
+    // Waits the click pause, and longer while the item still moves (a page's entrance runs late on a
+    // loaded machine), at most two seconds.
+    void waitUntilStill(QQuickItem* item) const
+    {
+        if (m_clickPauseMs <= 0)
+            return;
+        QPointF at = item->mapToScene(QPointF());
+        for (int waited = 0; waited < 2000; waited += m_clickPauseMs) {
+            QTest::qWait(m_clickPauseMs);
+            const QPointF now = item->mapToScene(QPointF());
+            if (now == at)
+                return;
+            at = now;
+        }
     }
 
     void keys(const QString& text) const
