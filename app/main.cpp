@@ -14,6 +14,7 @@
 #include "features/chat/data/repositories/chat_repository_impl.h"
 #include "features/chat/presentation/chat_notifier.h"
 #include "features/chat/presentation/voice_input_notifier.h"
+#include "platform/keychain_secret_store.h"
 #include "platform/linux_audio_recorder.h"
 #include "features/chat/presentation/send_key_mode_notifier.h"
 #include "features/chat/presentation/summary_settings_notifier.h"
@@ -30,9 +31,10 @@
 #include "features/onboarding/presentation/sign_in_service.h"
 #include "platform/deep_link_source.h"
 #include "platform/url_launcher.h"
+#include "ui/icon_fonts.h"
 
 #include <QCoroTask>
-#include <QCoroTimer>
+#include <QCoroSignal>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -44,10 +46,13 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <thread>
 
 using namespace zarn;
 
 namespace {
+
+QUrl rootView() { return QUrl(QStringLiteral("qrc:/Zarn/qml/ZarnApp.qml")); }
 
 QElapsedTimer g_sinceEntry;
 // The host that started the application (zarn_start), if one did.
@@ -190,11 +195,14 @@ QCoro::Task<> start(QQmlApplicationEngine* engine, SingleInstanceDeepLinks* link
     if (g_host)
         initialProperties.insert(QStringLiteral("visible"), false);
     engine->setInitialProperties(initialProperties);
-    // The first navigation's gate reads the keys from the keyring: its requests go out first, and
-    // the keyring answers while the root view loads instead of after it.
+    // The first navigation's gate reads the keys from the keyring while the root view's types finish
+    // loading on the loader thread; the root view is then built with its first page (onboarding or
+    // home) at once. A keyring that does not answer holds nothing back: after a bounded wait the root
+    // view loads, and shows the page when the gate has decided.
     router->go(QStringLiteral("/"));
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    engine->load(QUrl(QStringLiteral("qrc:/Zarn/qml/ZarnApp.qml")));
+    if (router->rootPages().isEmpty())
+        co_await qCoro(router, &AppRouter::pagesChanged, std::chrono::seconds(2));
+    engine->load(rootView());
     if (engine->rootObjects().isEmpty()) {
         reportStartupFailure(*engine, QStringLiteral("the root view could not be loaded"));
         co_return;
@@ -226,6 +234,9 @@ struct ZarnApplication {
     SingleInstanceDeepLinks links;
     // None when this start handed its link to the running instance.
     std::unique_ptr<QQmlApplicationEngine> engine;
+    // Start-up work off the interface thread; joined when the application ends.
+    std::jthread iconFonts;
+    std::jthread secretStoreLibrary;
 };
 
 namespace {
@@ -250,8 +261,21 @@ ZarnApplication* startApplication(int argc, char** argv)
     // Qt 6.4's Material style is the base; the project's controls draw the Material 3 look.
     QQuickStyle::setStyle(QStringLiteral("Material"));
     application->engine = std::make_unique<QQmlApplicationEngine>();
-    // Start once the event loop runs, so that a failing start can end it.
     QQmlApplicationEngine* engine = application->engine.get();
+    // Start-up work that needs neither the services nor the interface thread runs beside them:
+    // - the root view's types (the modules it imports, their registrations, the style) load on the
+    //   QML loader thread, so that the root view's load after the services only creates its objects;
+    engine->addImportPath(QStringLiteral("qrc:/"));
+    new QQmlComponent(engine, rootView(), QQmlComponent::Asynchronous, engine);
+    // - the icon fonts join the font database (the first icon drawn waits for them if it comes first);
+    application->iconFonts = std::jthread([] {
+        IconFonts::filled();
+        IconFonts::outlined();
+    });
+    // - the secure store's system library (with GLib's object system and its crypto) loads, instead
+    //   of inside the first key read.
+    application->secretStoreLibrary = std::jthread([] { KeychainSecretStore::preloadBackend(); });
+    // Start once the event loop runs, so that a failing start can end it.
     SingleInstanceDeepLinks* links = &application->links;
     QTimer::singleShot(0, engine, [engine, links] { start(engine, links); });
     return application;

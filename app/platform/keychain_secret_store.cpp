@@ -1,6 +1,7 @@
 #include "keychain_secret_store.h"
 
 #include <QCoroSignal>
+#include <QLibrary>
 #include <memory>
 #include <qt6keychain/keychain.h>
 
@@ -97,6 +98,15 @@ QCoro::Task<> KeychainSecretStore::remove(QString key)
     co_await run(job.get());
     if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
         throw toError(*job);
+}
+
+void KeychainSecretStore::preloadBackend()
+{
+#if defined(Q_OS_LINUX)
+    // The name and version QtKeychain asks for; a loaded library stays loaded for the process.
+    QLibrary library(QStringLiteral("secret-1"), 0);
+    library.load();
+#endif
 }
 
 }  // namespace zarn

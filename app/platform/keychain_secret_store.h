@@ -16,6 +16,11 @@ public:
     QCoro::Task<> write(QString key, QString value) override;
     QCoro::Task<> remove(QString key) override;
 
+    // Loads the library through which QtKeychain reaches the Secret Service on Linux (QtKeychain
+    // loads it itself at the first operation, on the interface thread). Safe from any thread; does
+    // nothing elsewhere.
+    static void preloadBackend();
+
 private:
     QString m_serviceName;
 };

@@ -59,13 +59,12 @@ Item {
         }
 
         function test_iconFontsLoad() {
-            tryCompare(Icons.filledFont, "status", FontLoader.Ready);
-            tryCompare(Icons.outlinedFont, "status", FontLoader.Ready);
             compare(Icons.filled, "Material Icons");
             compare(Icons.outlined, "Material Icons Outlined");
             const outlined = createTemporaryObject(icon, root, { name: "settings_outlined" });
             compare(outlined.text, "settings");
             compare(outlined.font.family, "Material Icons Outlined");
+            tryVerify(function() { return outlined.contentWidth > 0 && outlined.contentWidth <= 30; });
             const filled = createTemporaryObject(icon, root, { name: "error_outline" });
             compare(filled.font.family, "Material Icons");
             // The ligature draws one glyph, as wide as it is tall.
