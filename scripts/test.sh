@@ -1,25 +1,34 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the whole test suite (all labels), then cross-builds the Windows host's core
-# and Win32 layer with mingw-w64 and runs their tests under wine (scripts/test_windows_host.sh;
-# ZARN_SKIP_WINDOWS_HOST=1 leaves that out). Extra arguments go to ctest.
-# By default the suite runs in the plain build of scripts/build.sh (build/, benchmarks included). With
-# ZARN_SANITIZERS=1 it is built once with AddressSanitizer and UndefinedBehaviorSanitizer instead (CMake
-# option ZARN_SANITIZERS, into build-asan/ or $ZARN_ASAN_BUILD_DIR, no benchmarks) and runs there: any
-# report fails its test.
+# Sets up, builds and runs the whole test suite, in three passes:
+#  1. every label in the plain build of scripts/build.sh (build/, benchmarks included);
+#  2. the unit and integration labels again, built with AddressSanitizer (LeakSanitizer included) and
+#     UndefinedBehaviorSanitizer (CMake option ZARN_SANITIZERS, into build-asan/ or
+#     $ZARN_ASAN_BUILD_DIR; only what those labels run is built): any report fails its test.
+#     ZARN_SANITIZERS=0 leaves this pass out;
+#  3. the Windows host's core and Win32 layer, cross-built with mingw-w64 and run under wine
+#     (scripts/test_windows_host.sh); ZARN_SKIP_WINDOWS_HOST=1 leaves this pass out.
+# Extra arguments go to ctest in the first two passes (e.g. -R test_chat to run only those).
+# Every pass runs even when an earlier one failed; the status is a failure if any did.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
+jobs=$(nproc)
 "$here/setup.sh"
-if [ "${ZARN_SANITIZERS:-0}" = 1 ]; then
-  build=${ZARN_ASAN_BUILD_DIR:-$root/build-asan}
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None -DZARN_SANITIZERS=ON >/dev/null
-  cmake --build "$build" --parallel "$(nproc)"
-else
-  "$here/build.sh"
-  build=${ZARN_BUILD_DIR:-$root/build}
-fi
+"$here/build.sh"
+build=${ZARN_BUILD_DIR:-$root/build}
 status=0
-(cd "$build" && ctest --output-on-failure --parallel "$(nproc)" "$@") || status=$?
+(cd "$build" && ctest --output-on-failure --parallel "$jobs" "$@") || { echo "test.sh: the plain build's tests failed" >&2; status=1; }
+if [ "${ZARN_SANITIZERS:-1}" != 0 ]; then
+  asan=${ZARN_ASAN_BUILD_DIR:-$root/build-asan}
+  cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=None -DZARN_SANITIZERS=ON >/dev/null
+  if cmake --build "$asan" --parallel "$jobs" --target zarn_unit_integration_tests; then
+    (cd "$asan" && ctest --output-on-failure --parallel "$jobs" -L "^(unit|integration)$" "$@") ||
+      { echo "test.sh: the sanitized tests failed" >&2; status=1; }
+  else
+    echo "test.sh: the sanitized build failed" >&2
+    status=1
+  fi
+fi
 if [ "${ZARN_SKIP_WINDOWS_HOST:-0}" != 1 ]; then
   "$here/test_windows_host.sh" || { echo "test.sh: the Windows host tests failed" >&2; status=1; }
 fi

@@ -6,6 +6,7 @@
 #include "quick_items.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QKeySequence>
 #include <QQuickItem>
@@ -115,19 +116,29 @@ public:
     }
 
     // Waits the click pause, and longer while the item still moves (a page's entrance runs late on a
-    // loaded machine), at most two seconds.
+    // loaded machine), at most two seconds. Two looks at the item count as "still" only with an
+    // animation step between them, or when none comes for a while (nothing animates): on a loaded
+    // machine a step can come later than the pause, and the item would look still in mid-move.
     void waitUntilStill(QQuickItem* item) const
     {
         if (m_clickPauseMs <= 0)
             return;
-        QPointF at = item->mapToScene(QPointF());
-        for (int waited = 0; waited < 2000; waited += m_clickPauseMs) {
+        int steps = 0;
+        const auto counting = QObject::connect(m_window, &QQuickWindow::afterAnimating, m_window, [&steps] { ++steps; });
+        QRectF at = item->mapRectToScene(item->boundingRect());
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 2000) {
+            const int before = steps;
             QTest::qWait(m_clickPauseMs);
-            const QPointF now = item->mapToScene(QPointF());
+            for (int extra = 0; steps == before && extra < 2; ++extra)
+                QTest::qWait(m_clickPauseMs);
+            const QRectF now = item->mapRectToScene(item->boundingRect());
             if (now == at)
-                return;
+                break;
             at = now;
         }
+        QObject::disconnect(counting);
     }
 
     void keys(const QString& text) const

@@ -21,6 +21,8 @@ Item {
     signal finishedLeaving()
 
     opacity: progress
+    // A page on its way out takes no more presses: they belong to the page it uncovers.
+    enabled: !leaving
     transform: Scale {
         origin.x: frame.width / 2
         origin.y: frame.height / 2
