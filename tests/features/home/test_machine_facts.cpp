@@ -290,10 +290,13 @@ void TestMachineFacts::streamNeverOverlapsAndWaitsAfterEachDelivery()
     SlowGatherings slow{60ms};
     slow.clock.start();
     QList<qint64> deliveries;
-    SystemResourcesStream stream([&slow] { return slow.gather(); }, 20ms);
-    connect(&stream, &SystemResourcesStream::factsGathered, this, [&] { deliveries << slow.clock.elapsed(); });
-    stream.start();
+    auto stream = std::make_unique<SystemResourcesStream>([&slow] { return slow.gather(); }, 20ms);
+    connect(stream.get(), &SystemResourcesStream::factsGathered, this, [&] { deliveries << slow.clock.elapsed(); });
+    stream->start();
     QTRY_VERIFY_WITH_TIMEOUT(deliveries.size() >= 5, 10000);
+    // A gathering under way outlives its stream: it has to end before `slow` goes with this test.
+    stream.reset();
+    QTRY_COMPARE(slow.running, 0);
     QCOMPARE(slow.mostAtOnce, 1);
     // Each gathering starts an interval after the previous delivery, not on a fixed beat.
     for (int i = 1; i < deliveries.size(); ++i)
