@@ -95,10 +95,14 @@ bool BlockTextWriter::write(QTextDocument* document, const QString& before, cons
     if (!before.isEmpty() && !document->isEmpty() && html.size() > before.size() && html.startsWith(before)) {
         const QStringView tail = QStringView(html).sliced(before.size());
         if (appendsAsPlainText(before, tail)) {
-            // Text outside any element carries no format of its own.
+            // Text outside any element carries no format of its own. Inside an edit block the cursor
+            // leaves its x position for later: outside one, it would shape the whole paragraph again
+            // right after the document's own layout did (the layout keeps no glyphs).
             QTextCursor cursor(document);
+            cursor.beginEditBlock();
             cursor.movePosition(QTextCursor::End);
             cursor.insertText(tail.toString(), QTextCharFormat());
+            cursor.endEditBlock();
             return true;
         }
     }
