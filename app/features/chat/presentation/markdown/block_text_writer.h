@@ -30,7 +30,7 @@ class BlockTextWriter : public QObject {
     QML_ELEMENT
     Q_PROPERTY(QQuickTextDocument* document READ document WRITE setDocument NOTIFY documentChanged)
     Q_PROPERTY(QString styleSheet READ styleSheet WRITE setStyleSheet NOTIFY styleSheetChanged)
-    Q_PROPERTY(MarkdownBlockModel* blocks READ blocks WRITE setBlocks NOTIFY blocksChanged)
+    Q_PROPERTY(zarn::MarkdownBlockModel* blocks READ blocks WRITE setBlocks NOTIFY blocksChanged)
     Q_PROPERTY(int row READ row WRITE setRow NOTIFY rowChanged)
     Q_PROPERTY(QFont font READ font WRITE setFont NOTIFY fontChanged)
     Q_PROPERTY(bool measuring READ measuring WRITE setMeasuring NOTIFY measuringChanged)
