@@ -3,6 +3,7 @@
 #include "features/chat/presentation/markdown/markdown_renderer.h"
 
 #include <QAbstractItemModelTester>
+#include <QFontMetricsF>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -33,6 +34,7 @@ private Q_SLOTS:
     void growingTextIsCutOnlyBeforeFinishedBlocks();
     void writtenBlockTextMatchesTheWholeParse_data();
     void writtenBlockTextMatchesTheWholeParse();
+    void writerFollowsItsBlockRow();
 };
 
 #ifndef Q_MOC_RUN
@@ -546,7 +548,49 @@ void TestMarkdownRenderer::writtenBlockTextMatchesTheWholeParse()
     QVERIFY(!written.isUndoAvailable());
 }
 
+// The writer takes its block from its row of the model, in C++, and measures the plain text only
+// while asked to.
+void TestMarkdownRenderer::writerFollowsItsBlockRow()
+{
+    MarkdownBlockModel model;
+    model.setMarkdown(QStringLiteral("First paragraph.\n\nThe *answer*"));
+    BlockTextWriter writer;
+    writer.setBlocks(&model);
+    writer.setRow(1);
+    QCOMPARE(writer.html(), model.blocks().at(1).html);
+    QCOMPARE(writer.plainLength(), 10);
+    QCOMPARE(writer.plainWidth(), 0.0);
+    QFont font;
+    font.setPixelSize(16);
+    writer.setFont(font);
+    writer.setMeasuring(true);
+    const QFontMetricsF metrics(font);
+    QCOMPARE(writer.plainWidth(), metrics.horizontalAdvance(QStringLiteral("The answer")));
+
+    // A streamed piece reaches the writer of its row.
+    QSignalSpy html(&writer, &BlockTextWriter::htmlChanged);
+    model.setMarkdown(QStringLiteral("First paragraph.\n\nThe *answer* is"));
+    QCOMPARE(html.count(), 1);
+    QCOMPARE(writer.html(), model.blocks().at(1).html);
+    QCOMPARE(writer.plainLength(), 13);
+    QCOMPARE(writer.plainWidth(), metrics.horizontalAdvance(QStringLiteral("The answer is")));
+
+    // Not measuring: the width stays as it was.
+    writer.setMeasuring(false);
+    model.setMarkdown(QStringLiteral("First paragraph.\n\nThe *answer* is 42"));
+    QCOMPARE(writer.plainLength(), 16);
+    QCOMPARE(writer.plainWidth(), metrics.horizontalAdvance(QStringLiteral("The answer is")));
+
+    // Another row's change does not reach it; a new row does.
+    html.clear();
+    model.setMarkdown(QStringLiteral("First paragraph!\n\nThe *answer* is 42"));
+    QCOMPARE(html.count(), 0);
+    writer.setRow(0);
+    QCOMPARE(writer.html(), model.blocks().at(0).html);
+    QCOMPARE(writer.plainLength(), 16);
+}
+
 #endif
 
-QTEST_GUILESS_MAIN(TestMarkdownRenderer)
+QTEST_MAIN(TestMarkdownRenderer)
 #include "test_markdown_renderer.moc"

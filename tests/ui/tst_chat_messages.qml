@@ -13,6 +13,7 @@ Item {
     Component { id: holderComponent; ReadOutHolder {} }
     Component { id: viewComponent; MessageListView { width: 900; height: 700 } }
     Component { id: bubbleComponent; ModernMessageBubble { width: 800 } }
+    Component { id: entryComponent; MessageEntry {} }
     Component { id: summaryComponent; SummaryMessageBubble { width: 800 } }
     Component { id: cardComponent; ToolCallWidget { width: 420 } }
     Component { id: markdownComponent; CustomMarkdownWidget { width: 600 } }
@@ -24,6 +25,19 @@ Item {
     TestCase {
         name: "ChatMessages"
         when: windowShown
+
+        // A bubble over a message of its own: the message's fields go to its entry, the rest to the
+        // bubble. The entry is made second, so that it goes after the bubble, as a list row's does.
+        function createBubble(props) {
+            const messageFields = ["messageId", "role", "content", "timestamp", "error", "hasError", "isStreaming", "toolCalls"];
+            const fields = {};
+            const own = {};
+            for (const key in props)
+                (messageFields.indexOf(key) >= 0 ? fields : own)[key] = props[key];
+            const bubble = createTemporaryObject(bubbleComponent, root, own);
+            bubble.message = createTemporaryObject(entryComponent, root, fields);
+            return bubble;
+        }
 
         function toolCallVariant(call) {
             const model = createTemporaryObject(modelComponent, root);
@@ -70,7 +84,7 @@ Item {
             compare(view.count, 2);
             compare(view.itemAtIndex(1).bubble, bubble, "the same bubble grew in place");
             compare(bubble.entranceRuns, 1, "the entrance did not replay");
-            compare(bubble.content, reply);
+            compare(bubble.message.content, reply);
             verify(!bubble.isStreaming);
             const cardAfter = findChild(bubble, "toolCard");
             compare(cardAfter, card, "the same tool card");
@@ -115,7 +129,7 @@ Item {
         }
 
         function test_bubbleEntranceTiming(data) {
-            const bubble = createTemporaryObject(bubbleComponent, root, { messageId: "x", role: "user", content: "Hi", index: data.index });
+            const bubble = createBubble({ messageId: "x", role: "user", content: "Hi", index: data.index });
             compare(bubble.entranceIndex, data.index);
             compare(ChatViewHelpers.entranceDelayMs(bubble.entranceIndex), data.delay);
             compare(ChatViewHelpers.entranceDurationMs(bubble.entranceIndex), data.duration);
@@ -171,8 +185,8 @@ Item {
 
         function test_readOutFollowsItsOwnMessage(data) {
             const holder = createTemporaryObject(holderComponent, root);
-            const mine = createTemporaryObject(bubbleComponent, root, { messageId: "m1", role: "assistant", content: "First reply", readOut: holder });
-            const other = createTemporaryObject(bubbleComponent, root, { messageId: "m2", role: "assistant", content: "Second reply", readOut: holder, y: 300 });
+            const mine = createBubble({ messageId: "m1", role: "assistant", content: "First reply", readOut: holder });
+            const other = createBubble({ messageId: "m2", role: "assistant", content: "Second reply", readOut: holder, y: 300 });
             holder.setState(data.state, "m1", data.state === ReadOutHolder.Error ? "network down" : "");
 
             compare(findChild(mine, "readAloudAction").tooltip, data.own);
@@ -196,7 +210,7 @@ Item {
         }
 
         function test_userMessageOffersOnlyCopyAndMore() {
-            const bubble = createTemporaryObject(bubbleComponent, root, { messageId: "u", role: "user", content: "Hi" });
+            const bubble = createBubble({ messageId: "u", role: "user", content: "Hi" });
             verify(!findChild(bubble, "timeText").visible, "no time without hover");
             bubble.hovered = true;
             tryVerify(() => findChild(bubble, "actionRow").opacity === 1);
@@ -219,7 +233,7 @@ Item {
         }
 
         function test_presentation(data) {
-            const bubble = createTemporaryObject(bubbleComponent, root, data.props);
+            const bubble = createBubble(data.props);
             compare(bubble.presentation, data.presentation);
             compare(bubble.visible, data.presentation !== "hidden");
         }

@@ -1,8 +1,11 @@
 // The message list model diffs each new list by id: a growing reply changes one row in place with
-// only the roles that changed; inserts, removals and moves keep the other rows.
+// only the roles that changed; inserts, removals and moves keep the other rows. Each row's message
+// entry follows its row and signals only the fields that changed.
 #include "features/chat/presentation/models/message_list_model.h"
 
 #include <QAbstractItemModelTester>
+#include <QJSEngine>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -93,6 +96,68 @@ private Q_SLOTS:
         QCOMPARE(count.count(), before.size() == after.size() ? 0 : 1);
         for (int i = 0; i < model.rowCount(); ++i)
             QCOMPARE(model.data(model.index(i), MessageListModel::ContentRole).toString(), after.at(i) + QStringLiteral("!"));
+    }
+
+    void entryFollowsItsRow()
+    {
+        MessageListModel model;
+        MessageEntity reply = message(QStringLiteral("a1"), QString()).copyWith({.isStreaming = true});
+        const MessageEntity user = message(QStringLiteral("u1"), QStringLiteral("Hi"), MessageRole::user);
+        model.setMessages({user, reply});
+        const auto entryAt = [&model](int row) {
+            return model.data(model.index(row), MessageListModel::EntryRole).value<MessageEntry*>();
+        };
+        const QPointer<MessageEntry> entry = entryAt(1);
+        QVERIFY(entry);
+        QCOMPARE(entryAt(1), entry.data());
+        QCOMPARE(entry->messageId(), QStringLiteral("a1"));
+        QCOMPARE(entry->role(), QStringLiteral("assistant"));
+        QVERIFY(entry->isStreaming());
+        QVERIFY(!entry->hasContent());
+
+        // Streamed pieces, row by row as the conversation store hands them on: the text changes and
+        // nothing else; whether there is text changes once.
+        QSignalSpy content(entry.data(), &MessageEntry::contentChanged);
+        QSignalSpy hasContent(entry.data(), &MessageEntry::hasContentChanged);
+        QSignalSpy streaming(entry.data(), &MessageEntry::isStreamingChanged);
+        QSignalSpy calls(entry.data(), &MessageEntry::toolCallsChanged);
+        QSignalSpy id(entry.data(), &MessageEntry::messageIdChanged);
+        for (const QString& piece : {QStringLiteral("One "), QStringLiteral("two "), QStringLiteral("three")}) {
+            reply = reply.copyWith({.content = reply.content() + piece});
+            model.replaceMessage(1, reply);
+        }
+        QCOMPARE(entry->content(), QStringLiteral("One two three"));
+        QCOMPARE(content.count(), 3);
+        QCOMPARE(hasContent.count(), 1);
+        QCOMPARE(streaming.count(), 0);
+        QCOMPARE(calls.count(), 0);
+        QCOMPARE(id.count(), 0);
+        reply = reply.copyWith({.isStreaming = false});
+        model.replaceMessage(1, reply);
+        QCOMPARE(streaming.count(), 1);
+        QCOMPARE(content.count(), 3);
+
+        // A message inserted before it moves the row, not the entry; tool calls arrive as the role has them.
+        const ToolCallEntity call(QStringLiteral("c1"), QStringLiteral("search"), Json::object(), QStringLiteral("3 hits"));
+        reply = reply.copyWith({.toolCalls = QList<ToolCallEntity>{call}});
+        model.setMessages({message(QStringLiteral("s0"), QStringLiteral("Earlier"), MessageRole::system), user, reply});
+        QCOMPARE(entryAt(2), entry.data());
+        QCOMPARE(calls.count(), 1);
+        QCOMPARE(entry->toolCalls(), model.data(model.index(2), MessageListModel::ToolCallsRole).toList());
+
+        // A removed row's entry that no script engine holds goes with the row; one that a script
+        // engine holds stays until the engine lets it go.
+        const QPointer<MessageEntry> held = entryAt(1);
+        {
+            QJSEngine engine;
+            QJSValue wrapper = engine.newQObject(held.data());
+            model.setMessages({message(QStringLiteral("s0"), QStringLiteral("Earlier"), MessageRole::system)});
+            QVERIFY(entry.isNull());
+            QVERIFY(!held.isNull());
+            QCOMPARE(wrapper.property(QStringLiteral("content")).toString(), QStringLiteral("Hi"));
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(held.isNull());
     }
 
     void toolCallsForTheViews()

@@ -134,14 +134,14 @@ void TestOutsideTextPlain::nothingIsFetched_data()
                           " hasError: true, hasResult: true, hasArguments: true }) }")
         << QString();
     QTest::newRow("tool-result strip")
-        << QStringLiteral("ModernMessageBubble { width: 600; role: 'tool'; messageId: 't'; content: %1 }") << QString();
+        << QStringLiteral("ModernMessageBubble { width: 600; message: MessageEntry { role: 'tool'; messageId: 't'; content: %1 } }") << QString();
     QTest::newRow("message error")
-        << QStringLiteral("ModernMessageBubble { width: 600; role: 'assistant'; messageId: 'e'; content: '';"
-                          " hasError: true; error: %1 }")
+        << QStringLiteral("ModernMessageBubble { width: 600;"
+                          " message: MessageEntry { role: 'assistant'; messageId: 'e'; content: ''; hasError: true; error: %1 } }")
         << QString();
     QTest::newRow("tool calls of a reply in debug mode")
-        << QStringLiteral("ModernMessageBubble { width: 600; role: 'assistant'; messageId: 'd'; content: 'ok';"
-                          " debugMode: true; toolCalls: [{ name: %1, arguments: %1, result: %1, error: %1 }] }")
+        << QStringLiteral("ModernMessageBubble { width: 600; debugMode: true; message: MessageEntry { role: 'assistant';"
+                          " messageId: 'd'; content: 'ok'; toolCalls: [{ name: %1, arguments: %1, result: %1, error: %1 }] } }")
         << QString();
     QTest::newRow("chat screen error")
         << QStringLiteral("ChatScreen { width: 900; height: 700;"

@@ -78,7 +78,6 @@ Item {
                 id: block
                 required property int index
                 required property string kind
-                required property string html
                 required property int headingLevel
                 required property int listDepth
                 required property string listMarker
@@ -86,7 +85,6 @@ Item {
                 required property int quoteDepth
                 required property string footnoteLabel
                 required property bool inFootnote
-                required property string plain
                 required property string code
                 required property string language
                 required property var rows
@@ -131,23 +129,17 @@ Item {
                         readonly property bool hasMarker: block.listMarker.length > 0 || block.task.length > 0
                                                           || block.footnoteLabel.length > 0
                         readonly property real markerWidth: block.listDepth > 0 || block.footnoteLabel.length > 0 ? root.sheet.listIndent : 0
-                        // The text's own width, measured on its plain text: asking the rich-text editor
-                        // for its implicit width would lay the whole block out twice on every change
-                        // (a streamed piece). A text that wraps at the widest the widget may grow, or
-                        // cannot fit on one line at even the narrowest letters, takes all the room there
-                        // is, unmeasured. The margin covers bold and code, which run wider than the plain
-                        // text.
+                        // The text's own width, measured on its plain text by the writer: asking the
+                        // rich-text editor for its implicit width would lay the whole block out twice on
+                        // every change (a streamed piece). A text that wraps at the widest the widget may
+                        // grow, or cannot fit on one line at even the narrowest letters, takes all the
+                        // room there is, unmeasured. The margin covers bold and code, which run wider
+                        // than the plain text.
                         readonly property bool surelyWide: (text.lineCount > 1 && text.width >= root.maximumWidth - markerWidth - 3)
-                                                           || block.plain.length * text.font.pixelSize * 0.25 > root.maximumWidth
+                                                           || writer.plainLength * text.font.pixelSize * 0.25 > root.maximumWidth
                         implicitWidth: markerWidth + 2
-                            + (surelyWide ? root.maximumWidth : Math.ceil(metrics.advanceWidth * 1.06) + 4)
+                            + (surelyWide ? root.maximumWidth : Math.ceil(writer.plainWidth * 1.06) + 4)
                         implicitHeight: text.implicitHeight
-
-                        TextMetrics {
-                            id: metrics
-                            font: text.font
-                            text: textBlock.surelyWide ? "" : block.plain
-                        }
 
                         Row {
                             id: marker
@@ -196,11 +188,16 @@ Item {
                             HoverHandler { cursorShape: text.hoveredLink.length > 0 ? Qt.PointingHandCursor : Qt.IBeamCursor }
                         }
 
-                        // A growing paragraph only has its new words appended to the text above.
+                        // The block's text from its row of the model; a growing paragraph only has its
+                        // new words appended to the text above.
                         BlockTextWriter {
+                            id: writer
                             document: text.complete ? text.textDocument : null
                             styleSheet: root.sheet.css
-                            html: block.html
+                            blocks: blockModel
+                            row: block.index
+                            font: text.font
+                            measuring: !textBlock.surelyWide
                         }
                     }
                 }

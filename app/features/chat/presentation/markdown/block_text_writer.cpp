@@ -1,5 +1,6 @@
 #include "block_text_writer.h"
 
+#include <QFontMetricsF>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -36,16 +37,98 @@ void BlockTextWriter::setStyleSheet(const QString& styleSheet)
     writeWhole();
 }
 
-void BlockTextWriter::setHtml(const QString& html)
+void BlockTextWriter::setBlocks(MarkdownBlockModel* blocks)
 {
-    if (html == m_html) {
+    if (blocks == m_blocks) {
         return;
     }
-    const QString before = m_html;
-    m_html = html;
-    Q_EMIT htmlChanged();
-    if (QTextDocument* document = target()) {
-        write(document, before, html);
+    if (m_blocks) {
+        m_blocks->disconnect(this);
+    }
+    m_blocks = blocks;
+    if (m_blocks) {
+        connect(m_blocks, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex& top, const QModelIndex& bottom, const QList<int>& roles) {
+                    if (m_row < top.row() || m_row > bottom.row()) {
+                        return;
+                    }
+                    if (roles.isEmpty() || roles.contains(MarkdownBlockModel::HtmlRole)
+                        || roles.contains(MarkdownBlockModel::PlainRole)) {
+                        pull();
+                    }
+                });
+        connect(m_blocks, &QAbstractItemModel::modelReset, this, &BlockTextWriter::pull);
+    }
+    Q_EMIT blocksChanged();
+    pull();
+}
+
+void BlockTextWriter::setRow(int row)
+{
+    if (row == m_row) {
+        return;
+    }
+    m_row = row;
+    Q_EMIT rowChanged();
+    pull();
+}
+
+void BlockTextWriter::setFont(const QFont& font)
+{
+    if (font == m_font) {
+        return;
+    }
+    m_font = font;
+    m_measured = false;
+    Q_EMIT fontChanged();
+    measure();
+}
+
+void BlockTextWriter::setMeasuring(bool measuring)
+{
+    if (measuring == m_measuring) {
+        return;
+    }
+    m_measuring = measuring;
+    Q_EMIT measuringChanged();
+    measure();
+}
+
+void BlockTextWriter::pull()
+{
+    if (!m_blocks || m_row < 0 || m_row >= m_blocks->blocks().size()) {
+        return;
+    }
+    const MarkdownBlock& block = m_blocks->blocks().at(m_row);
+    if (block.plain != m_plain) {
+        const bool lengthChanged = block.plain.size() != m_plain.size();
+        m_plain = block.plain;
+        m_measured = false;
+        if (lengthChanged) {
+            Q_EMIT plainLengthChanged();
+        }
+        measure();
+    }
+    if (block.html != m_html) {
+        const QString before = m_html;
+        m_html = block.html;
+        Q_EMIT htmlChanged();
+        if (QTextDocument* document = target()) {
+            write(document, before, m_html);
+        }
+    }
+}
+
+void BlockTextWriter::measure()
+{
+    if (!m_measuring || m_measured) {
+        return;
+    }
+    m_measured = true;
+    const qreal width = QFontMetricsF(m_font).horizontalAdvance(m_plain);
+    if (width != m_plainWidth) {
+        m_plainWidth = width;
+        Q_EMIT plainWidthChanged();
     }
 }
 
@@ -95,10 +178,14 @@ bool BlockTextWriter::write(QTextDocument* document, const QString& before, cons
     if (!before.isEmpty() && !document->isEmpty() && html.size() > before.size() && html.startsWith(before)) {
         const QStringView tail = QStringView(html).sliced(before.size());
         if (appendsAsPlainText(before, tail)) {
-            // Text outside any element carries no format of its own.
+            // Text outside any element carries no format of its own. Inside an edit block the cursor
+            // leaves its x position for later: outside one, it would shape the whole paragraph again
+            // right after the document's own layout did (the layout keeps no glyphs).
             QTextCursor cursor(document);
+            cursor.beginEditBlock();
             cursor.movePosition(QTextCursor::End);
             cursor.insertText(tail.toString(), QTextCharFormat());
+            cursor.endEditBlock();
             return true;
         }
     }

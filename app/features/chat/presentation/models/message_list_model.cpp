@@ -3,6 +3,8 @@
 #include "features/chat/presentation/widgets/tool_call_format.h"
 
 #include <QJsonDocument>
+#include <QJSEngine>
+#include <QQmlEngine>
 #include <QSet>
 
 namespace zarn {
@@ -50,7 +52,7 @@ QHash<int, QByteArray> MessageListModel::roleNames() const
         {ContentRole, "content"},       {TimestampRole, "timestamp"},
         {ErrorRole, "error"},           {HasErrorRole, "hasError"},
         {IsStreamingRole, "isStreaming"}, {ToolCallsRole, "toolCalls"},
-        {ToolCallCountRole, "toolCallCount"},
+        {ToolCallCountRole, "toolCallCount"}, {EntryRole, "message"},
     };
 }
 
@@ -99,6 +101,8 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const
     }
     case ToolCallCountRole:
         return static_cast<int>(m.toolCalls().size());
+    case EntryRole:
+        return QVariant::fromValue(entry(index.row()));
     default:
         return {};
     }
@@ -120,6 +124,37 @@ QList<int> MessageListModel::changedRoles(const MessageEntity& before, const Mes
     if (before.toolCalls() != after.toolCalls())
         roles << ToolCallsRole << ToolCallCountRole;
     return roles;
+}
+
+MessageListModel::~MessageListModel()
+{
+    while (!m_entries.isEmpty())
+        dropEntry(m_entries.size() - 1);
+}
+
+MessageEntry* MessageListModel::entry(int row) const
+{
+    QPointer<MessageEntry>& made = m_entries[row];
+    if (!made) {
+        made = new MessageEntry();
+        QQmlEngine::setObjectOwnership(made, QQmlEngine::JavaScriptOwnership);
+        made->setMessage(m_messages.at(row));
+    }
+    return made;
+}
+
+void MessageListModel::assign(qsizetype row, const MessageEntity& message)
+{
+    m_messages[row] = message;
+    if (MessageEntry* made = m_entries.at(row))
+        made->setMessage(message);
+}
+
+void MessageListModel::dropEntry(qsizetype row)
+{
+    const QPointer<MessageEntry> made = m_entries.takeAt(row);
+    if (made && !qjsEngine(made))
+        delete made.data();
 }
 
 int MessageListModel::indexOfId(const QString& id) const
@@ -151,6 +186,7 @@ void MessageListModel::setMessages(const QList<MessageEntity>& next)
         if (!keep.at(i)) {
             beginRemoveRows({}, int(i), int(i));
             m_messages.removeAt(i);
+            dropEntry(i);
             endRemoveRows();
         }
     }
@@ -161,7 +197,7 @@ void MessageListModel::setMessages(const QList<MessageEntity>& next)
         if (i < m_messages.size() && m_messages.at(i).id() == wanted.id()) {
             const QList<int> roles = changedRoles(m_messages.at(i), wanted);
             if (!roles.isEmpty()) {
-                m_messages[i] = wanted;
+                assign(i, wanted);
                 const QModelIndex at = index(int(i));
                 Q_EMIT dataChanged(at, at, roles);
             }
@@ -177,16 +213,18 @@ void MessageListModel::setMessages(const QList<MessageEntity>& next)
         if (from >= 0) {
             beginMoveRows({}, int(from), int(from), {}, int(i));
             m_messages.move(from, i);
+            m_entries.move(from, i);
             endMoveRows();
             const QList<int> roles = changedRoles(m_messages.at(i), wanted);
             if (!roles.isEmpty()) {
-                m_messages[i] = wanted;
+                assign(i, wanted);
                 const QModelIndex at = index(int(i));
                 Q_EMIT dataChanged(at, at, roles);
             }
         } else {
             beginInsertRows({}, int(i), int(i));
             m_messages.insert(i, wanted);
+            m_entries.insert(i, nullptr);
             endInsertRows();
         }
     }
@@ -194,6 +232,8 @@ void MessageListModel::setMessages(const QList<MessageEntity>& next)
     if (m_messages.size() > next.size()) {
         beginRemoveRows({}, int(next.size()), int(m_messages.size() - 1));
         m_messages.resize(next.size());
+        while (m_entries.size() > next.size())
+            dropEntry(m_entries.size() - 1);
         endRemoveRows();
     }
     if (rowCount() != before)
@@ -205,6 +245,7 @@ void MessageListModel::appendMessage(const MessageEntity& message)
     const int row = rowCount();
     beginInsertRows({}, row, row);
     m_messages.append(message);
+    m_entries.append(nullptr);
     endInsertRows();
     Q_EMIT countChanged();
 }
@@ -214,7 +255,7 @@ void MessageListModel::replaceMessage(int row, const MessageEntity& message)
     if (row < 0 || row >= rowCount())
         return;
     const QList<int> roles = changedRoles(m_messages.at(row), message);
-    m_messages[row] = message;
+    assign(row, message);
     if (roles.isEmpty())
         return;
     const QModelIndex at = index(row);
@@ -227,6 +268,8 @@ void MessageListModel::clear()
         return;
     beginRemoveRows({}, 0, rowCount() - 1);
     m_messages.clear();
+    while (!m_entries.isEmpty())
+        dropEntry(m_entries.size() - 1);
     endRemoveRows();
     Q_EMIT countChanged();
 }

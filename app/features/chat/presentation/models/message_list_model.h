@@ -1,10 +1,12 @@
 #pragma once
 
 #include "features/chat/domain/entities/message_entity.h"
+#include "message_entry.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QAbstractListModel>
 #include <QList>
+#include <QPointer>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -15,6 +17,9 @@ namespace zarn {
 // streams changes one row in place (dataChanged with only the roles that changed) and the view keeps
 // that row's delegate with its state: entrance animation, expanded tool cards, text selection.
 // Removed ids remove their rows, new ids insert rows where they stand, reordered ids move rows.
+// Each row also has its message as a MessageEntry (role "message", made when first asked for),
+// updated in place with the row: a bubble bound to it receives a streamed piece without the text
+// passing through the script engine.
 class MessageListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -35,10 +40,12 @@ public:
         IsStreamingRole,
         ToolCallsRole,    // [{name, arguments (two-space JSON), hasArguments, result, hasResult, error, hasError, isExecuting, status}]
         ToolCallCountRole,
+        EntryRole,  // MessageEntry*, the same object while a view holds it
     };
     Q_ENUM(Role)
 
     explicit MessageListModel(QObject* parent = nullptr);
+    ~MessageListModel() override;
 
     const QList<MessageEntity>& messages() const { return m_messages; }
     void setMessages(const QList<MessageEntity>& messages);
@@ -74,8 +81,16 @@ Q_SIGNALS:
 
 private:
     static QList<int> changedRoles(const MessageEntity& before, const MessageEntity& after);
+    MessageEntry* entry(int row) const;
+    // The row's message changes; its entry, if made, follows.
+    void assign(qsizetype row, const MessageEntity& message);
+    void dropEntry(qsizetype row);
 
     QList<MessageEntity> m_messages;
+    // Parallel to m_messages; null until a view asks for the row's entry. An entry handed to QML
+    // belongs to its script engine, which deletes it once no view holds it (a view may still hold
+    // it for a while after its row is gone); the model deletes those it never handed over.
+    mutable QList<QPointer<MessageEntry>> m_entries;
     bool m_isStreaming = false;
     bool m_isGeneratingSummary = false;
 };

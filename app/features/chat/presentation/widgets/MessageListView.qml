@@ -68,14 +68,9 @@ ListView {
     delegate: Item {
         id: row
         required property int index
-        required property string messageId
-        required property string role
-        required property string content
-        required property date timestamp
-        required property string error
-        required property bool hasError
-        required property bool isStreaming
-        required property var toolCalls
+        // The row's message, updated in place by the model: a streamed piece reaches the bubble's
+        // Markdown from C++, without a copy of the whole text in the script engine.
+        required property MessageEntry message
 
         readonly property Item bubble: loader.item
         width: ListView.view.width
@@ -84,27 +79,20 @@ ListView {
         BoundLoader {
             id: loader
             width: parent.width
-            sourceComponent: row.role === "summary" ? summaryComponent : messageComponent
+            sourceComponent: row.message.role === "summary" ? summaryComponent : messageComponent
         }
 
         Component {
             id: messageComponent
             ModernMessageBubble {
                 objectName: "messageBubble"
-                messageId: row.messageId
-                role: row.role
-                content: row.content
-                timestamp: row.timestamp
-                error: row.error
-                hasError: row.hasError
-                isStreaming: row.isStreaming
-                toolCalls: row.toolCalls
+                message: row.message
                 index: view.entranceIndex(row.index)
                 readOut: view.readOut
                 debugMode: view.debugMode
                 maximumWidth: view.width * 0.8
-                skipEntrance: view.enteredIds[row.messageId] === true
-                onEntranceStarted: view.enteredIds[row.messageId] = true
+                skipEntrance: view.enteredIds[row.message.messageId] === true
+                onEntranceStarted: view.enteredIds[row.message.messageId] = true
                 onSnackBarRequested: (text, isError, durationMs) => view.showSnackBar(text, isError, durationMs)
             }
         }
@@ -112,13 +100,13 @@ ListView {
             id: summaryComponent
             SummaryMessageBubble {
                 objectName: "summaryBubble"
-                messageId: row.messageId
-                content: row.content
-                timestamp: row.timestamp
+                messageId: row.message.messageId
+                content: row.message.content
+                timestamp: row.message.timestamp
                 readOut: view.readOut
                 maximumWidth: view.width * 0.85
-                skipEntrance: view.enteredIds[row.messageId] === true
-                Component.onCompleted: view.enteredIds[row.messageId] = true
+                skipEntrance: view.enteredIds[row.message.messageId] === true
+                Component.onCompleted: view.enteredIds[row.message.messageId] = true
                 onSnackBarRequested: (text, isError, durationMs) => view.showSnackBar(text, isError, durationMs)
             }
         }

@@ -12,14 +12,18 @@ import Zarn.Chat
 Item {
     id: bubble
 
-    property string messageId
-    property string role: "user"
-    property string content
-    property date timestamp: new Date()
-    property string error
-    property bool hasError: false
-    property bool isStreaming: false
-    property var toolCalls: []
+    // The message shown. A MessageListView hands in its row's entry, which its model updates in
+    // place: the text goes from there to the Markdown in C++, and only the bindings that read it
+    // run again when a piece streams in.
+    property MessageEntry message
+    // Never null: no message (or one already destroyed) shows as an empty one.
+    readonly property MessageEntry shown: message ? message : noMessage
+    readonly property string messageId: shown.messageId
+    readonly property string role: shown.role
+    readonly property date timestamp: shown.timestamp
+    readonly property bool hasError: shown.hasError
+    readonly property bool isStreaming: shown.isStreaming
+    readonly property var toolCalls: shown.toolCalls
     // The stagger position of the entrance (the message's row in the conversation); read once, when
     // the bubble is created.
     property int index: 0
@@ -34,9 +38,8 @@ Item {
     signal entranceStarted()
 
     readonly property bool isUser: role === "user"
-    // Read once per change of the text: every binding that reads the text itself costs a copy into the
-    // script engine on each streamed piece.
-    readonly property bool hasContent: content.length > 0
+    // Changes only when the text starts or stops being empty, not with every streamed piece.
+    readonly property bool hasContent: shown.hasContent
     readonly property bool showsMarkdown: !isUser && hasContent
     readonly property bool showToolCalls: debugMode && toolCalls && toolCalls.length > 0
     readonly property string presentation: ChatViewHelpers.presentation(hasContent, role === "tool", showToolCalls, hasError, isStreaming)
@@ -50,6 +53,8 @@ Item {
     property int entranceRuns: 0
     // A long user message is shown whole once the user asked for it.
     property bool showWholeMessage: false
+
+    MessageEntry { id: noMessage }
 
     // Entrance values.
     property real slide: 0.5
@@ -90,8 +95,8 @@ Item {
             ChatViewHelpers.log("info", "TTS BUTTON: Stopping playback");
             readOut.stop();
         } else {
-            ChatViewHelpers.log("info", "TTS BUTTON: Starting new TTS generation - Text: \"" + ChatViewHelpers.logPreview(content) + "...\"");
-            readOut.speak(content, messageId);
+            ChatViewHelpers.log("info", "TTS BUTTON: Starting new TTS generation - Text: \"" + ChatViewHelpers.logPreview(shown.content) + "...\"");
+            readOut.speak(shown.content, messageId);
         }
         ChatViewHelpers.log("debug", "TTS BUTTON: onTap handler completed");
     }
@@ -107,14 +112,14 @@ Item {
                 ChatViewHelpers.log("debug", "SMART READ: Clearing error state before retry...");
                 readOut.stop();
             }
-            ChatViewHelpers.log("info", "SMART READ: Starting Smart Read - Text: \"" + ChatViewHelpers.logPreview(content) + "...\"");
-            readOut.smartRead(content, messageId);
+            ChatViewHelpers.log("info", "SMART READ: Starting Smart Read - Text: \"" + ChatViewHelpers.logPreview(shown.content) + "...\"");
+            readOut.smartRead(shown.content, messageId);
             ChatViewHelpers.log("info", "SMART READ: ✅ Smart Read completed successfully");
         }
         ChatViewHelpers.log("debug", "SMART READ: onTap handler completed");
     }
     function copyMessage() {
-        ChatViewHelpers.copyText(content);
+        ChatViewHelpers.copyText(shown.content);
         snackBarRequested("Message copied to clipboard", false, 2000);
     }
 
@@ -132,7 +137,7 @@ Item {
             textFormat: Text.PlainText
             // Only a tool strip lays out its text: a reply's hidden strip would elide the whole
             // reply again on every streamed piece.
-            text: bubble.presentation === "toolStrip" ? bubble.content : ""
+            text: bubble.presentation === "toolStrip" ? bubble.shown.content : ""
             font.family: "monospace"
             font.pixelSize: 12
             color: AppTheme.colors.onSurfaceVariant
@@ -221,7 +226,7 @@ Item {
                         Text { textFormat: Text.PlainText; text: "Error"; font.weight: Font.DemiBold; color: AppTheme.colors.onErrorContainer; Layout.alignment: Qt.AlignTop }
                         TextEdit {
                             objectName: "errorText"
-                            text: bubble.error
+                            text: bubble.shown.error
                             textFormat: TextEdit.PlainText
                             readOnly: true; selectByMouse: true
                             wrapMode: TextEdit.Wrap
@@ -236,14 +241,14 @@ Item {
                 TextEdit {
                     id: userText
                     objectName: "userText"
-                    readonly property bool cut: bubble.isUser && !bubble.showWholeMessage && ChatViewHelpers.isLongMessage(bubble.content)
+                    readonly property bool cut: bubble.isUser && !bubble.showWholeMessage && ChatViewHelpers.isLongMessage(bubble.shown.content)
                     // A text too long for one line at even the narrowest letters takes all the room
                     // without being measured: measuring lays the whole text out once more, unwrapped.
                     readonly property bool surelyWide: text.length * font.pixelSize * 0.25 > body.available
                     visible: bubble.isUser && bubble.hasContent
                     Layout.fillWidth: true
                     Layout.preferredWidth: surelyWide ? body.available : Math.min(implicitWidth, body.available)
-                    text: !bubble.isUser ? "" : cut ? ChatViewHelpers.longMessageStart(bubble.content) : bubble.content
+                    text: !bubble.isUser ? "" : cut ? ChatViewHelpers.longMessageStart(bubble.shown.content) : bubble.shown.content
                     readOnly: true
                     selectByMouse: true
                     wrapMode: TextEdit.Wrap
@@ -257,7 +262,7 @@ Item {
                     objectName: "showWholeMessage"
                     visible: userText.cut
                     textFormat: Text.PlainText
-                    text: userText.cut ? "Show the whole message (" + bubble.content.length + " characters)" : ""
+                    text: userText.cut ? "Show the whole message (" + bubble.shown.content.length + " characters)" : ""
                     color: AppTheme.colors.onPrimary
                     font.underline: true
                     font.pixelSize: AppTheme.text.bodyMedium.pixelSize
@@ -277,7 +282,7 @@ Item {
                         Layout.fillWidth: true
                         Layout.preferredWidth: implicitWidth
                         Layout.preferredHeight: implicitHeight
-                        text: bubble.content
+                        text: bubble.shown.content
                         selectable: true
                         maximumWidth: body.available
                         onSnackBarRequested: (text, isError, durationMs) => bubble.snackBarRequested(text, isError, durationMs)

@@ -1,0 +1,102 @@
+#include "message_entry.h"
+
+#include "message_list_model.h"
+
+namespace zarn {
+
+MessageEntry::MessageEntry(QObject* parent)
+    : QObject(parent)
+{
+}
+
+void MessageEntry::setMessage(const MessageEntity& message)
+{
+    setMessageId(message.id());
+    setRole(messageRoleName(message.role()));
+    setContent(message.content());
+    setTimestamp(message.timestamp());
+    setError(message.error().value_or(QString()));
+    setHasError(message.error().has_value());
+    setStreaming(message.isStreaming());
+    if (!m_toolCallsFromEntities || message.toolCalls() != m_toolCallEntities) {
+        QVariantList calls;
+        calls.reserve(message.toolCalls().size());
+        for (const ToolCallEntity& call : message.toolCalls())
+            calls.append(MessageListModel::toolCallToVariant(call));
+        setToolCalls(calls);
+        m_toolCallEntities = message.toolCalls();
+        m_toolCallsFromEntities = true;
+    }
+}
+
+void MessageEntry::setMessageId(const QString& id)
+{
+    if (id == m_messageId)
+        return;
+    m_messageId = id;
+    Q_EMIT messageIdChanged();
+}
+
+void MessageEntry::setRole(const QString& role)
+{
+    if (role == m_role)
+        return;
+    m_role = role;
+    Q_EMIT roleChanged();
+}
+
+void MessageEntry::setContent(const QString& content)
+{
+    // A streamed piece: the same text with more at its end. Sharing the text makes the next
+    // comparison a pointer test.
+    if (content.isSharedWith(m_content) || content == m_content)
+        return;
+    const bool had = hasContent();
+    m_content = content;
+    Q_EMIT contentChanged();
+    if (had != hasContent())
+        Q_EMIT hasContentChanged();
+}
+
+void MessageEntry::setTimestamp(const QDateTime& timestamp)
+{
+    if (timestamp == m_timestamp)
+        return;
+    m_timestamp = timestamp;
+    Q_EMIT timestampChanged();
+}
+
+void MessageEntry::setError(const QString& error)
+{
+    if (error == m_error)
+        return;
+    m_error = error;
+    Q_EMIT errorChanged();
+}
+
+void MessageEntry::setHasError(bool hasError)
+{
+    if (hasError == m_hasError)
+        return;
+    m_hasError = hasError;
+    Q_EMIT hasErrorChanged();
+}
+
+void MessageEntry::setStreaming(bool streaming)
+{
+    if (streaming == m_isStreaming)
+        return;
+    m_isStreaming = streaming;
+    Q_EMIT isStreamingChanged();
+}
+
+void MessageEntry::setToolCalls(const QVariantList& calls)
+{
+    m_toolCallsFromEntities = false;
+    if (calls == m_toolCalls)
+        return;
+    m_toolCalls = calls;
+    Q_EMIT toolCallsChanged();
+}
+
+}  // namespace zarn
