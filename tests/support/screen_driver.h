@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QKeySequence>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -109,9 +110,16 @@ public:
     void click(QQuickItem* item) const
     {
         QVERIFY(item);
+        const QString name = item->objectName();
+        QPointer<QQuickItem> target(item);
         ensureVisible(item);
-        waitUntilStill(item);
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        waitUntilStill(target);
+        // Found on a page on its way out, which went while we waited: the same control on the page
+        // now shown.
+        if (!target && !name.isEmpty())
+            target = find(name);
+        QVERIFY2(target, qPrintable(QStringLiteral("%1 went away before it could be pressed").arg(name)));
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
         QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
     }
 
@@ -119,9 +127,9 @@ public:
     // loaded machine), at most two seconds. Two looks at the item count as "still" only with an
     // animation step between them, or when none comes for a while (nothing animates): on a loaded
     // machine a step can come later than the pause, and the item would look still in mid-move.
-    void waitUntilStill(QQuickItem* item) const
+    void waitUntilStill(const QPointer<QQuickItem>& item) const
     {
-        if (m_clickPauseMs <= 0)
+        if (m_clickPauseMs <= 0 || !item)
             return;
         int steps = 0;
         const auto counting = QObject::connect(m_window, &QQuickWindow::afterAnimating, m_window, [&steps] { ++steps; });
@@ -133,6 +141,8 @@ public:
             QTest::qWait(m_clickPauseMs);
             for (int extra = 0; steps == before && extra < 2; ++extra)
                 QTest::qWait(m_clickPauseMs);
+            if (!item)
+                break;
             const QRectF now = item->mapRectToScene(item->boundingRect());
             if (now == at)
                 break;
