@@ -19,11 +19,7 @@ void MessageEntry::setMessage(const MessageEntity& message)
     setHasError(message.error().has_value());
     setStreaming(message.isStreaming());
     if (!m_toolCallsFromEntities || message.toolCalls() != m_toolCallEntities) {
-        QVariantList calls;
-        calls.reserve(message.toolCalls().size());
-        for (const ToolCallEntity& call : message.toolCalls())
-            calls.append(MessageListModel::toolCallToVariant(call));
-        setToolCalls(calls);
+        setToolCalls(MessageListModel::toolCallsToVariant(message.toolCalls()));
         m_toolCallEntities = message.toolCalls();
         m_toolCallsFromEntities = true;
     }

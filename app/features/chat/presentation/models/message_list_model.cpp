@@ -33,6 +33,22 @@ std::optional<QString> optionalText(const QVariant& value)
     return value.toString();
 }
 
+QVariantMap toolCallToVariant(const ToolCallEntity& call)
+{
+    const bool hasArguments = call.arguments().is_object() ? !call.arguments().empty() : !call.arguments().is_null();
+    return {
+        {QStringLiteral("name"), call.name()},
+        {QStringLiteral("arguments"), hasArguments ? ToolCallFormat::prettyArguments(call.arguments()) : QString()},
+        {QStringLiteral("hasArguments"), hasArguments},
+        {QStringLiteral("result"), call.result().value_or(QString())},
+        {QStringLiteral("hasResult"), call.result().has_value()},
+        {QStringLiteral("error"), call.error().value_or(QString())},
+        {QStringLiteral("hasError"), call.error().has_value()},
+        {QStringLiteral("isExecuting"), call.isExecuting()},
+        {QStringLiteral("status"), statusName(ToolCallFormat::status(call.isExecuting(), call.error(), call.result()))},
+    };
+}
+
 }  // namespace
 
 MessageListModel::MessageListModel(QObject* parent)
@@ -56,20 +72,13 @@ QHash<int, QByteArray> MessageListModel::roleNames() const
     };
 }
 
-QVariantMap MessageListModel::toolCallToVariant(const ToolCallEntity& call)
+QVariantList MessageListModel::toolCallsToVariant(const QList<ToolCallEntity>& calls)
 {
-    const bool hasArguments = call.arguments().is_object() ? !call.arguments().empty() : !call.arguments().is_null();
-    return {
-        {QStringLiteral("name"), call.name()},
-        {QStringLiteral("arguments"), hasArguments ? ToolCallFormat::prettyArguments(call.arguments()) : QString()},
-        {QStringLiteral("hasArguments"), hasArguments},
-        {QStringLiteral("result"), call.result().value_or(QString())},
-        {QStringLiteral("hasResult"), call.result().has_value()},
-        {QStringLiteral("error"), call.error().value_or(QString())},
-        {QStringLiteral("hasError"), call.error().has_value()},
-        {QStringLiteral("isExecuting"), call.isExecuting()},
-        {QStringLiteral("status"), statusName(ToolCallFormat::status(call.isExecuting(), call.error(), call.result()))},
-    };
+    QVariantList list;
+    list.reserve(calls.size());
+    for (const ToolCallEntity& call : calls)
+        list.append(toolCallToVariant(call));
+    return list;
 }
 
 QVariant MessageListModel::data(const QModelIndex& index, int role) const
@@ -92,13 +101,8 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const
         return m.error().has_value();
     case IsStreamingRole:
         return m.isStreaming();
-    case ToolCallsRole: {
-        QVariantList calls;
-        calls.reserve(m.toolCalls().size());
-        for (const ToolCallEntity& call : m.toolCalls())
-            calls.append(toolCallToVariant(call));
-        return calls;
-    }
+    case ToolCallsRole:
+        return toolCallsToVariant(m.toolCalls());
     case ToolCallCountRole:
         return static_cast<int>(m.toolCalls().size());
     case EntryRole:

@@ -68,7 +68,8 @@ public:
     void setGeneratingSummary(bool generating);
 
     static MessageEntity fromVariant(const QVariantMap& map);
-    static QVariantMap toolCallToVariant(const ToolCallEntity& call);
+    // The toolCalls role's value: one map per call, in order.
+    static QVariantList toolCallsToVariant(const QList<ToolCallEntity>& calls);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
