@@ -258,6 +258,9 @@ ZarnApplication* startApplication(int argc, char** argv)
         QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
         return application;
     }
+    // The secure store's system library (with GLib's object system and its crypto) loads beside the
+    // engine's creation, first of all: the services' first key read waits for it otherwise.
+    application->secretStoreLibrary = std::jthread([] { KeychainSecretStore::preloadBackend(); });
     // Qt 6.4's Material style is the base; the project's controls draw the Material 3 look.
     QQuickStyle::setStyle(QStringLiteral("Material"));
     application->engine = std::make_unique<QQmlApplicationEngine>();
@@ -272,9 +275,6 @@ ZarnApplication* startApplication(int argc, char** argv)
         IconFonts::filled();
         IconFonts::outlined();
     });
-    // - the secure store's system library (with GLib's object system and its crypto) loads, instead
-    //   of inside the first key read.
-    application->secretStoreLibrary = std::jthread([] { KeychainSecretStore::preloadBackend(); });
     // Start once the event loop runs, so that a failing start can end it.
     SingleInstanceDeepLinks* links = &application->links;
     QTimer::singleShot(0, engine, [engine, links] { start(engine, links); });

@@ -29,14 +29,14 @@ QString registerFont(const QString& path, const QString& expectedFamily)
 QString IconFonts::filled()
 {
     static const QString family =
-        registerFont(QStringLiteral(":/Zarn/fonts/MaterialIcons-Regular.ttf"), QStringLiteral("Material Icons"));
+        registerFont(QStringLiteral(":/Zarn/fonts/MaterialIcons-Regular.ttf"), QStringLiteral("ZARN Material Icons"));
     return family;
 }
 
 QString IconFonts::outlined()
 {
     static const QString family = registerFont(QStringLiteral(":/Zarn/fonts/MaterialIconsOutlined-Regular.ttf"),
-                                               QStringLiteral("Material Icons Outlined"));
+                                               QStringLiteral("ZARN Material Icons Outlined"));
     return family;
 }
 

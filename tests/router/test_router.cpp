@@ -59,6 +59,7 @@ private Q_SLOTS:
         QTest::newRow("home") << "/" << QStringList{"HomeScreenView@shell"} << "";
         QTest::newRow("trailing slash") << "/files/" << QStringList{"FilesScreen@shell"} << "";
         QTest::newRow("query ignored") << "/chat?x=1#top" << QStringList{"ChatScreen@shell"} << "";
+        QTest::newRow("fragment ignored") << "/chat#top?x=1" << QStringList{"ChatScreen@shell"} << "";
         QTest::newRow("tester") << "/mcp-tester" << QStringList{"McpTesterScreen"} << "";
         QTest::newRow("debug") << "/debug/backend" << QStringList{"BackendDiagnosticsScreen"} << "";
         QTest::newRow("too deep") << "/projects/abc/def" << QStringList{"ErrorScreen"} << "";

@@ -59,14 +59,14 @@ Item {
         }
 
         function test_iconFontsLoad() {
-            compare(Icons.filled, "Material Icons");
-            compare(Icons.outlined, "Material Icons Outlined");
+            compare(Icons.filled, "ZARN Material Icons");
+            compare(Icons.outlined, "ZARN Material Icons Outlined");
             const outlined = createTemporaryObject(icon, root, { name: "settings_outlined" });
             compare(outlined.text, "settings");
-            compare(outlined.font.family, "Material Icons Outlined");
+            compare(outlined.font.family, "ZARN Material Icons Outlined");
             tryVerify(function() { return outlined.contentWidth > 0 && outlined.contentWidth <= 30; });
             const filled = createTemporaryObject(icon, root, { name: "error_outline" });
-            compare(filled.font.family, "Material Icons");
+            compare(filled.font.family, "ZARN Material Icons");
             // The ligature draws one glyph, as wide as it is tall.
             tryVerify(function() { return filled.contentWidth > 0 && filled.contentWidth <= 30; });
         }

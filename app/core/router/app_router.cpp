@@ -7,8 +7,8 @@
 #include "core/utils/fire_and_forget.h"
 
 #include <QPointer>
-#include <QRegularExpression>
 #include <QUrl>
+#include <algorithm>
 #include <exception>
 
 namespace zarn {
@@ -20,11 +20,10 @@ const QString kOnboarding = QStringLiteral("/onboarding");
 // The path of a location: no query, no fragment.
 QString pathOf(const QString& location)
 {
-    QString path = location;
-    const qsizetype cut = path.indexOf(QRegularExpression(QStringLiteral("[?#]")));
-    if (cut >= 0)
-        path.truncate(cut);
-    return canonicalPath(path);
+    // A plain scan: a regular expression here compiled one at every start, before the first page.
+    const auto end = std::find_if(location.cbegin(), location.cend(),
+                                  [](QChar c) { return c == u'?' || c == u'#'; });
+    return canonicalPath(location.first(end - location.cbegin()));
 }
 
 QMap<QString, QString> toStringMap(const QVariantMap& map)

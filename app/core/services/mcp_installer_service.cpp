@@ -6,6 +6,7 @@
 #include "../logging/logger_service.h"
 #include "../models/mcp_marketplace_records.h"
 #include "mcp_registry_service.h"
+#include "zip_reader_library.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -13,8 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
-#include <archive.h>
-#include <archive_entry.h>
 #include <memory>
 #include <vector>
 
@@ -38,13 +37,13 @@ struct Entry {
     QByteArray data;
 };
 
-using ArchiveHandle = std::unique_ptr<archive, decltype(&archive_read_free)>;
+using ArchiveHandle = std::unique_ptr<archive, decltype(ZipReaderLibrary::readFree)>;
 
-QString entryName(archive_entry* entry)
+QString entryName(const ZipReaderLibrary& zip, archive_entry* entry)
 {
-    if (const char* utf8 = archive_entry_pathname_utf8(entry))
+    if (const char* utf8 = zip.entryPathnameUtf8(entry))
         return QString::fromUtf8(utf8);
-    if (const char* raw = archive_entry_pathname(entry))
+    if (const char* raw = zip.entryPathname(entry))
         return QString::fromLocal8Bit(raw);
     return QString();
 }
@@ -80,42 +79,43 @@ QStringList checkedSegments(const QString& name)
 
 std::vector<Entry> readEntries(const QByteArray& bytes, const McpInstallerService::Limits& limits)
 {
-    ArchiveHandle reader(archive_read_new(), &archive_read_free);
+    const ZipReaderLibrary& zip = ZipReaderLibrary::get();
+    ArchiveHandle reader(zip.readNew(), zip.readFree);
     if (!reader)
         throw PlainException(QStringLiteral("Cannot decode the package: out of memory"));
-    archive_read_support_format_zip(reader.get());
-    if (archive_read_open_memory(reader.get(), bytes.constData(), size_t(bytes.size())) != ARCHIVE_OK)
-        throw PlainException(QStringLiteral("The file is not a zip archive (%1)").arg(QString::fromUtf8(archive_error_string(reader.get()))));
+    zip.supportFormatZip(reader.get());
+    if (zip.openMemory(reader.get(), bytes.constData(), size_t(bytes.size())) != ARCHIVE_OK)
+        throw PlainException(QStringLiteral("The file is not a zip archive (%1)").arg(QString::fromUtf8(zip.errorString(reader.get()))));
 
     std::vector<Entry> entries;
     qint64 unpacked = 0;
     archive_entry* header = nullptr;
     while (true) {
-        const int status = archive_read_next_header(reader.get(), &header);
+        const int status = zip.nextHeader(reader.get(), &header);
         if (status == ARCHIVE_EOF)
             break;
         if (status != ARCHIVE_OK && status != ARCHIVE_WARN)
-            throw PlainException(QStringLiteral("The package archive is damaged (%1)").arg(QString::fromUtf8(archive_error_string(reader.get()))));
+            throw PlainException(QStringLiteral("The package archive is damaged (%1)").arg(QString::fromUtf8(zip.errorString(reader.get()))));
         if (int(entries.size()) >= limits.entries)
             throw PlainException(QStringLiteral("The package has more than %1 entries").arg(limits.entries));
         Entry entry;
-        entry.name = entryName(header);
+        entry.name = entryName(zip, header);
         entry.segments = checkedSegments(entry.name);
-        const mode_t type = archive_entry_filetype(header);
+        const mode_t type = zip.entryFiletype(header);
         if (type == AE_IFDIR) {
             entry.folder = true;
-        } else if (type != AE_IFREG || archive_entry_hardlink(header) || archive_entry_symlink(header)) {
+        } else if (type != AE_IFREG || zip.entryHardlink(header) || zip.entrySymlink(header)) {
             refuseEntry(entry.name, QStringLiteral("is a link or a special file"));
         } else if (entry.segments.isEmpty()) {
             refuseEntry(entry.name, QStringLiteral("has no file name"));
         }
         char buffer[64 * 1024];
         while (true) {
-            const la_ssize_t read = archive_read_data(reader.get(), buffer, sizeof buffer);
+            const la_ssize_t read = zip.readData(reader.get(), buffer, sizeof buffer);
             if (read == 0)
                 break;
             if (read < 0)
-                throw PlainException(QStringLiteral("The package archive is damaged (%1)").arg(QString::fromUtf8(archive_error_string(reader.get()))));
+                throw PlainException(QStringLiteral("The package archive is damaged (%1)").arg(QString::fromUtf8(zip.errorString(reader.get()))));
             unpacked += read;
             if (unpacked > limits.unpackedBytes)
                 throw PlainException(QStringLiteral("The package unpacks to more than %1 MB").arg(limits.unpackedBytes / (1024 * 1024)));

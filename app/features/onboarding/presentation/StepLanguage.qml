@@ -66,6 +66,9 @@ StepPage {
                 Text {
                     textFormat: Text.PlainText
                     text: card.modelData.flag
+                    // The desktop's emoji font by its generic name: found at once, where the text
+                    // font's fallback list (every installed family) would be searched for each flag.
+                    font.family: "emoji"
                     font.pixelSize: 28
                 }
                 Text {
