@@ -259,6 +259,10 @@ private Q_SLOTS:
         McpClient client;
         QCOMPARE(failureOf(client.connect(std::move(transport))), QStringLiteral("Connection closed: no luck"));
         QVERIFY(!client.isConnected());
+        // The transport's close still waits for the worker to end: the test ends after it has, and
+        // after the worker's end has reached that wait (a queued signal), so no wait is left behind.
+        QTRY_COMPARE(IsolateTransport::liveWorkers(), 0);
+        QTest::qWait(100);
     }
 
     void nothingArrivesAfterClose()
