@@ -48,8 +48,7 @@ def record(build, with_keys):
                  os.path.join(bin_dir, "zarn_app")]
         if with_keys:
             # bench_store_keys stores both keys in the same keyring first.
-            command = "{} store && {}".format(os.path.join(bin_dir, "bench_store_keys"), " ".join(inner))
-            inner = ["sh", "-c", command]
+            inner = ["sh", "-c", '"$0" store && exec "$@"', os.path.join(bin_dir, "bench_store_keys")] + inner
         run = subprocess.run([os.path.join(ROOT, "tests", "support", "with_keyring.sh"), "--keep-xdg",
                               os.path.join(work, "keyring")] + inner, env=env, capture_output=True, text=True)
         # A start that never showed its page (or ended early) would give a partial list.
@@ -61,8 +60,8 @@ def record(build, with_keys):
 
 
 def functions_of(callgrind_out, library):
-    objects, names, ran = {}, {}, []
-    seen = set()
+    """The functions of the library that ran, in the order the record first names them."""
+    objects, names, ran = {}, {}, {}
     current = None
     defines = re.compile(r"^c?fn=\((\d+)\) (.*)$")
     for line in open(callgrind_out, errors="replace"):
@@ -80,14 +79,13 @@ def functions_of(callgrind_out, library):
         m = re.match(r"^fn=\((\d+)\)", line)
         if m and current and current.endswith(library):
             name = names[m.group(1)]
-            if name not in seen and not name.startswith("0x"):
-                seen.add(name)
-                ran.append(name)
-    return ran
+            if not name.startswith("0x"):
+                ran[name] = None
+    return list(ran)
 
 
 def read_only_data(library):
-    """The names of the library's read-only data (each in a section .rodata.<name>)."""
+    """The names of the library's read-only data."""
     out = subprocess.run(["nm", "--defined-only", library], capture_output=True, text=True, check=True).stdout
     return [fields[2] for fields in map(str.split, out.splitlines()) if len(fields) == 3 and fields[1] in "rR"]
 
@@ -98,17 +96,13 @@ def main():
     for path in (library, os.path.join(build, "bin", "zarn_app"), os.path.join(build, "bin", "bench_store_keys")):
         if not os.path.exists(path):
             sys.exit(f"build first (scripts/build.sh): {path} is missing")
-    ran = []
-    for with_keys in (False, True):
-        for name in record(build, with_keys):
-            if name not in ran:
-                ran.append(name)
+    ran = list(dict.fromkeys(record(build, False) + record(build, True)))
     # The compiled QML of every file whose functions ran, and the meta-objects every start registers.
     qml_files = {qml_file(name) for name in ran} - {None}
     data = [s for s in read_only_data(library)
             if ALWAYS_READ.search(s) or (s.endswith("7qmlDataE") and qml_file(s) in qml_files)]
     with open(OUTPUT, "w") as order:
-        order.write("\n".join(ran + [name for name in data if name not in ran]) + "\n")
+        order.write("\n".join(dict.fromkeys(ran + data)) + "\n")
     print(f"{OUTPUT}: {len(ran)} functions, {len(data)} read-only data")
 
 
