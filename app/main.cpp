@@ -122,10 +122,47 @@ void quitAfterFirstPageFrameIfAsked(QObject* root, AppRouter* router)
     });
 }
 
+// The files of the first pages (and of the shell they sit in) start loading on the QML loader thread
+// as soon as the router knows them, while start-up goes on: the root view then builds them without
+// waiting for their types.
+void preloadFirstPages(QQmlApplicationEngine* engine, AppRouter* router)
+{
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(router, &AppRouter::pagesChanged, engine, [engine, router, connection] {
+        const QVariantList pages = router->rootPages();
+        if (pages.isEmpty())
+            return;
+        QObject::disconnect(*connection);
+        QList<QUrl> urls;
+        for (const QVariant& page : pages) {
+            const QVariantMap descriptor = page.toMap();
+            urls << descriptor.value(QStringLiteral("url")).toUrl();
+            for (const QVariant& inner : descriptor.value(QStringLiteral("pages")).toList())
+                urls << inner.toMap().value(QStringLiteral("url")).toUrl();
+        }
+        for (const QUrl& url : std::as_const(urls)) {
+            if (url.isValid())
+                new QQmlComponent(engine, url, QQmlComponent::Asynchronous, engine);
+        }
+    });
+}
+
 QCoro::Task<> start(QQmlApplicationEngine* engine, SingleInstanceDeepLinks* links)
 {
+    // The router lives as long as the root view. Its first navigation goes to "/" through the
+    // onboarding gate, which reads both keys from the keyring: it starts as soon as the secure store
+    // is up and runs beside the remaining steps.
+    AppRouter* router = createAppRouter(engine);
+    preloadFirstPages(engine, router);
+    bool navigated = false;
+    const auto afterStep = [router, &navigated](const QString& step) {
+        if (step != QLatin1String("SecureStorageService"))
+            return;
+        navigated = true;
+        router->go(QStringLiteral("/"));
+    };
     try {
-        co_await initializeServices();
+        co_await initializeServices(afterStep);
     } catch (const EnvironmentException& e) {
         reportStartupFailure(*engine, e.message());
         co_return;
@@ -184,8 +221,6 @@ QCoro::Task<> start(QQmlApplicationEngine* engine, SingleInstanceDeepLinks* link
         providers->setSummarySettings(summarySettings);
     }
     providers->setMcpServers(new MultiMcpNotifier(MultiMcpService::instance(), SecureStorageService::instance(), providers));
-    // The router lives as long as the root view; its first navigation goes to "/" through the gate.
-    AppRouter* router = createAppRouter(engine);
     providers->setRouter(router);
     providers->expose(engine);
     QVariantMap initialProperties{
@@ -195,11 +230,11 @@ QCoro::Task<> start(QQmlApplicationEngine* engine, SingleInstanceDeepLinks* link
     if (g_host)
         initialProperties.insert(QStringLiteral("visible"), false);
     engine->setInitialProperties(initialProperties);
-    // The first navigation's gate reads the keys from the keyring while the root view's types finish
-    // loading on the loader thread; the root view is then built with its first page (onboarding or
-    // home) at once. A keyring that does not answer holds nothing back: after a bounded wait the root
-    // view loads, and shows the page when the gate has decided.
-    router->go(QStringLiteral("/"));
+    // The root view is built with its first page (onboarding or home) at once. A keyring that does
+    // not answer holds nothing back: after a bounded wait the root view loads, and shows the page
+    // when the gate has decided.
+    if (!navigated)
+        router->go(QStringLiteral("/"));
     if (router->rootPages().isEmpty())
         co_await qCoro(router, &AppRouter::pagesChanged, std::chrono::seconds(2));
     engine->load(rootView());
@@ -236,7 +271,7 @@ struct ZarnApplication {
     std::unique_ptr<QQmlApplicationEngine> engine;
     // Start-up work off the interface thread; joined when the application ends.
     std::jthread iconFonts;
-    std::jthread secretStoreLibrary;
+    std::jthread systemConnections;
 };
 
 namespace {
@@ -259,8 +294,12 @@ ZarnApplication* startApplication(int argc, char** argv)
         return application;
     }
     // The secure store's system library (with GLib's object system and its crypto) loads beside the
-    // engine's creation, first of all: the services' first key read waits for it otherwise.
-    application->secretStoreLibrary = std::jthread([] { KeychainSecretStore::preloadBackend(); });
+    // engine's creation, first of all: the services' first key read waits for it otherwise. Then the
+    // session bus connection that the system appearance watch uses.
+    application->systemConnections = std::jthread([] {
+        KeychainSecretStore::preloadBackend();
+        FreedesktopSystemAppearance::connectBus();
+    });
     // Qt 6.4's Material style is the base; the project's controls draw the Material 3 look.
     QQuickStyle::setStyle(QStringLiteral("Material"));
     application->engine = std::make_unique<QQmlApplicationEngine>();

@@ -313,7 +313,7 @@ std::vector<StartupStep> startupSteps()
     };
 }
 
-QCoro::Task<> initializeServices()
+QCoro::Task<> initializeServices(std::function<void(const QString& step)> afterStep)
 {
     static bool started = false;
     if (started)
@@ -324,6 +324,8 @@ QCoro::Task<> initializeServices()
     QStringList unreported;
     for (const StartupStep& step : startupSteps()) {
         co_await step.run();
+        if (afterStep)
+            afterStep(step.name);
         unreported << step.name;
         auto& logger = LoggerService::instance();
         if (!logger.isInitialized())

@@ -54,6 +54,12 @@ FreedesktopSystemAppearance::FreedesktopSystemAppearance(QObject* parent) : Syst
     });
 }
 
+void FreedesktopSystemAppearance::connectBus()
+{
+    // Qt's bus connections are thread-safe; the first call makes the process's shared connection.
+    QDBusConnection::sessionBus();
+}
+
 void FreedesktopSystemAppearance::onSettingChanged(const QDBusMessage& message)
 {
     const QVariantList arguments = message.arguments();

@@ -48,6 +48,10 @@ class FreedesktopSystemAppearance : public SystemAppearance {
 public:
     explicit FreedesktopSystemAppearance(QObject* parent = nullptr);
 
+    // Opens the session bus connection that the constructor uses, from any thread: the interface
+    // thread otherwise waits for the bus's handshake.
+    static void connectBus();
+
     bool prefersDark() const override { return m_dark; }
 
     // The preference a "color-scheme" value stands for.

@@ -10,8 +10,6 @@ Item {
     id: navigator
 
     property var pages: []
-    // Builds the page of a descriptor whose kind is "shell" (the root navigator only).
-    property Component shellComponent: null
 
     // The frame of each page shown, by key, and the keys in order.
     property var frames: ({})
@@ -20,38 +18,48 @@ Item {
 
     clip: true
 
+    // Pages are built from their files (the descriptor's url): compiled ahead, and loaded only once
+    // a page of that type is first shown, or earlier on the loader thread when start-up asks.
     property var _components: ({})
 
-    function componentFor(type: string): Component {
-        if (!_components[type])
-            _components[type] = Qt.createQmlObject("import QtQuick\nimport Zarn\nComponent { " + type + " {} }", navigator, type);
-        return _components[type];
+    function componentFor(url: string): Component {
+        if (url === "")
+            return null;
+        if (!_components[url])
+            _components[url] = Qt.createComponent(url);
+        return _components[url];
     }
 
-    function createPage(frame: Item, descriptor: var): Item {
+    function createPage(frame: PageFrame, descriptor: var): Item {
+        const component = componentFor(descriptor.url || "");
         let page = null;
-        if (descriptor.kind === "shell")
-            page = shellComponent.createObject(frame, { descriptor: descriptor });
+        if (!component || component.status !== Component.Ready)
+            console.warn("could not build the page " + descriptor.page + (component ? ": " + component.errorString() : ""));
+        else if (descriptor.kind === "shell")
+            page = component.createObject(frame, { descriptor: descriptor });
         else if (descriptor.kind === "error")
-            page = errorComponent.createObject(frame, { location: descriptor.state.fullLocation });
+            page = component.createObject(frame, { location: descriptor.state.fullLocation });
         else
-            page = componentFor(descriptor.page).createObject(frame);
-        if (!page) {
+            page = component.createObject(frame);
+        const item = page as Item;
+        if (!item) {
             console.warn("could not build the page " + descriptor.page);
             return null;
         }
-        page.anchors.fill = frame;
-        updatePage(page, descriptor);
-        return page;
+        item.anchors.fill = frame;
+        frame.page = item;
+        updatePage(frame, descriptor);
+        return item;
     }
 
-    function updatePage(page: Item, descriptor: var): void {
-        const shell = page as ShellPage;
-        if (shell) {
-            shell.descriptor = descriptor;
+    function updatePage(frame: PageFrame, descriptor: var): void {
+        if (descriptor.kind === "shell" && frame.page) {
+            // The shell page's descriptor, written by name: naming the shell's type here would load
+            // the shell with this navigator, also on starts that show onboarding.
+            frame.page["descriptor"] = descriptor;
             return;
         }
-        const routed = page as RoutePage;
+        const routed = frame.page as RoutePage;
         if (!routed)
             return;
         if (routed.argument !== descriptor.argument)
@@ -70,7 +78,7 @@ Item {
             const d = pages[i];
             let frame = frames[d.key];
             if (frame && !frame.leaving) {
-                updatePage(frame.page, d);
+                updatePage(frame, d);
             } else {
                 frame = frameComponent.createObject(navigator, { key: d.key });
                 frame.page = createPage(frame, d);
@@ -123,9 +131,5 @@ Item {
             height: navigator.height
             onAnimatingChanged: navigator.updateVisibility()
         }
-    }
-    Component {
-        id: errorComponent
-        ErrorScreen {}
     }
 }

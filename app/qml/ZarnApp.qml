@@ -34,6 +34,5 @@ ApplicationWindow {
         objectName: "rootNavigator"
         anchors.fill: parent
         pages: RouterProvider ? RouterProvider.rootPages : []
-        shellComponent: Component { ShellPage {} }
     }
 }

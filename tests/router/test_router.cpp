@@ -1,11 +1,13 @@
 // The router without QML: route matching, the onboarding gate over an in-memory secret store,
 // redirect limits, overlapping navigations, push, pop and named routes.
 #include "core/router/app_router.h"
+#include "core/qml/qml_type_files.h"
 #include "core/services/secure_storage_service.h"
 #include "await_task.h"
 #include "fake_secret_store.h"
 #include "log_capture.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -255,6 +257,51 @@ private Q_SLOTS:
         QCOMPARE(shell.value("kind").toString(), QString("shell"));
         QCOMPARE(shell.value("currentPath").toString(), QString("/team/7"));
         QCOMPARE(shell.value("pages").toList().size(), 2);
+    }
+
+    // Pages are built from the files the descriptors name: every route, the shell and the error page
+    // must point at a file the application carries.
+    void everyPageNamesItsFile()
+    {
+        AppRouter router;
+        QStringList locations{QStringLiteral("/no-such-page")};
+        for (const auto& [name, pattern] : RouteTable::instance().namedPatterns())
+            locations << QString(pattern).replace(QStringLiteral(":id"), QStringLiteral("7"));
+        for (const QString& location : std::as_const(locations)) {
+            QVERIFY(awaitTask(router.navigate(location)));
+            QVariantList descriptors = router.rootPages();
+            for (const QVariant& root : router.rootPages())
+                descriptors << root.toMap().value("pages").toList();
+            for (const QVariant& descriptor : std::as_const(descriptors)) {
+                const QUrl url = descriptor.toMap().value("url").toUrl();
+                QVERIFY2(url.scheme() == "qrc" && QFile::exists(":" + url.path()),
+                         qPrintable(location + " -> " + url.toString()));
+            }
+        }
+        QVERIFY(QmlTypeFiles::url("NoSuchType").isEmpty());
+    }
+
+    void qmldirTypes_data()
+    {
+        QTest::addColumn<QString>("qmldir");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("prefer") << "module Zarn.Ui\nprefer :/Zarn/Ui/\nIcon 1.0 core/widgets/Icon.qml\n" << "Icon"
+                                << "qrc:/Zarn/Ui/core/widgets/Icon.qml";
+        QTest::newRow("no prefer: the qmldir's folder") << "Page 1.0 Page.qml" << "Page" << "qrc:/A/B/Page.qml";
+        QTest::newRow("prefer without a slash") << "prefer :/Zarn/X\r\nT 1.0 sub/T.qml\r\n" << "T" << "qrc:/Zarn/X/sub/T.qml";
+        QTest::newRow("singleton left out") << "singleton Theme 1.0 Theme.qml" << "Theme" << "";
+        QTest::newRow("directives are no types") << "typeinfo zarn.qmltypes\nlinktarget zarn_plugin\nimport Zarn.Ui"
+                                                  << "typeinfo" << "";
+        QTest::newRow("not a QML file") << "Helper 1.0 helper.js" << "Helper" << "";
+    }
+
+    void qmldirTypes()
+    {
+        QFETCH(QString, qmldir);
+        QFETCH(QString, type);
+        QFETCH(QString, url);
+        QCOMPARE(QmlTypeFiles::parse(qmldir, ":/A/B/").value(type).toString(), url);
     }
 };
 

@@ -7,14 +7,25 @@ Item {
     width: 1400
     height: 800
 
-    function descriptor(route, page) {
-        return { key: "shell", kind: "shell", currentPath: route,
-                 pages: [{ key: route, kind: "page", page: page || "HomeScreenView", argument: "", state: {} }] };
+    // The files of the pages these tests show, where the router's descriptors point.
+    readonly property var pageFiles: ({
+        HomeScreenView: "qrc:/Zarn/Home/features/home/presentation/HomeScreenView.qml",
+        ChatScreen: "qrc:/Zarn/Chat/features/chat/presentation/ChatScreen.qml",
+        EmployeesScreen: "qrc:/Zarn/Team/features/team/presentation/EmployeesScreen.qml",
+        EmployeeDetailScreen: "qrc:/Zarn/Team/features/team/presentation/EmployeeDetailScreen.qml"
+    })
+
+    function page(key, type, argument) {
+        return { key: key, kind: "page", page: type, url: pageFiles[type], argument: argument || "", state: {} };
+    }
+
+    function descriptor(route, type) {
+        return { key: "shell", kind: "shell", currentPath: route, pages: [page(route, type || "HomeScreenView")] };
     }
 
     Component { id: shellPage; ShellPage {} }
     Component { id: navigator; PageNavigator { anchors.fill: parent } }
-    Component { id: routerView; PageNavigator { anchors.fill: parent; pages: RouterProvider.rootPages; shellComponent: Component { ShellPage {} } } }
+    Component { id: routerView; PageNavigator { anchors.fill: parent; pages: RouterProvider.rootPages } }
 
     // The routes the shell asked for, in order.
     property var calls: []
@@ -155,11 +166,11 @@ Item {
 
         function test_pageTransition() {
             const nav = createTemporaryObject(navigator, root);
-            nav.pages = [{ key: "/team", kind: "page", page: "EmployeesScreen", argument: "", state: {} }];
+            nav.pages = [root.page("/team", "EmployeesScreen")];
             const first = nav.frames["/team"];
             compare(first.progress, 1);  // the first page does not animate in
-            nav.pages = [{ key: "/team", kind: "page", page: "EmployeesScreen", argument: "", state: {} },
-                         { key: "/team/7", kind: "page", page: "EmployeeDetailScreen", argument: "7", state: {} }];
+            nav.pages = [root.page("/team", "EmployeesScreen"),
+                         root.page("/team/7", "EmployeeDetailScreen", "7")];
             const second = nav.frames["/team/7"];
             verify(second.animating);
             verify(second.progress < 1);
@@ -168,7 +179,7 @@ Item {
             compare(findChild(second.page, "appBar").title, "Employee 7");
             compare(findChild(second.page, "body").text, "Employee Detail Screen");
             // A pop: the top page leaves backwards, the page below stays.
-            nav.pages = [{ key: "/team", kind: "page", page: "EmployeesScreen", argument: "", state: {} }];
+            nav.pages = [root.page("/team", "EmployeesScreen")];
             verify(second.leaving);
             compare(nav.frames["/team"], first);
             tryVerify(function () { return second.progress === 0 || !second.page; }, 1000);
@@ -177,8 +188,8 @@ Item {
         // A go replaces the page: the new one enters over the old one, which goes after the transition.
         function test_replacedPageGoesAfterTheTransition() {
             const nav = createTemporaryObject(navigator, root);
-            nav.pages = [{ key: "/", kind: "page", page: "HomeScreenView", argument: "", state: {} }];
-            nav.pages = [{ key: "/chat", kind: "page", page: "ChatScreen", argument: "", state: {} }];
+            nav.pages = [root.page("/", "HomeScreenView")];
+            nav.pages = [root.page("/chat", "ChatScreen")];
             compare(nav.children.length, 2);
             verify(nav.frames["/chat"].animating);
             tryCompare(nav.children, "length", 1, 1000);

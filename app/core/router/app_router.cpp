@@ -2,6 +2,7 @@
 
 #include "core/errors/exceptions.h"
 #include "core/logging/logger_service.h"
+#include "core/qml/qml_type_files.h"
 #include "core/services/secure_storage_service.h"
 #include "core/services/service_locator.h"
 #include "core/utils/fire_and_forget.h"
@@ -40,6 +41,7 @@ QVariantMap pageMap(const RoutePage& page, const QString& kind)
         {QStringLiteral("key"), page.state.pageKey},
         {QStringLiteral("kind"), kind},
         {QStringLiteral("page"), page.page},
+        {QStringLiteral("url"), QmlTypeFiles::url(page.page)},
         {QStringLiteral("argument"), page.argument},
         {QStringLiteral("error"), page.error},
         {QStringLiteral("state"), page.state.toMap()},
@@ -243,6 +245,7 @@ QVariantList AppRouter::rootPages() const
             return;
         root << QVariantMap{{QStringLiteral("key"), shellKey},
                             {QStringLiteral("kind"), QStringLiteral("shell")},
+                            {QStringLiteral("url"), QmlTypeFiles::url(QStringLiteral("ShellPage"))},
                             {QStringLiteral("pages"), shellPages},
                             {QStringLiteral("currentPath"), shellPath}};
         shellPages.clear();

@@ -41,8 +41,8 @@ struct RoutePage {
 // more than 5 redirects or a redirect loop ends on the error page.
 //
 // QML sees `rootPages`: the pages of the root navigator, each a map {key, kind ("page", "shell" or
-// "error"), page, argument, state, error}; a "shell" entry holds the shell's own `pages` and its
-// `currentPath`.
+// "error"), page, url (the file of the page's QML type, "ShellPage" for a shell), argument, state,
+// error}; a "shell" entry holds the shell's own `pages` and its `currentPath`.
 class AppRouter : public QObject {
     Q_OBJECT
     Q_PROPERTY(QVariantList rootPages READ rootPages NOTIFY pagesChanged)

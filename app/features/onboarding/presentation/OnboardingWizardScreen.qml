@@ -12,16 +12,29 @@ RoutePage {
     readonly property int currentStep: OnboardingProvider.currentStep
     readonly property bool compactHeader: width < 600
 
+    // The steps are built from their files: only the step shown is loaded before the page's first
+    // frame; the others then load on the QML loader thread, so that the next step is ready when asked.
+    readonly property list<url> stepFiles: [Qt.resolvedUrl("StepLanguage.qml"), Qt.resolvedUrl("StepTheme.qml"),
+        Qt.resolvedUrl("Step1ZarnKey.qml"), Qt.resolvedUrl("Step2GeminiKey.qml")]
+    property var _stepComponents: []
+
     function stepComponent(index: int): Component {
-        return index === 0 ? languageStep : index === 1 ? themeStep : index === 2 ? zarnStep : aiStep
+        const loaded = _stepComponents[index];
+        if (loaded && loaded.status === Component.Ready)
+            return loaded;
+        // Still loading (or not asked yet): a synchronous request waits for the load under way.
+        const component = Qt.createComponent(stepFiles[index]);
+        _stepComponents[index] = component;
+        return component;
     }
 
     onCurrentStepChanged: steps.replace(steps.currentItem, stepComponent(currentStep))
-
-    Component { id: languageStep; StepLanguage {} }
-    Component { id: themeStep; StepTheme {} }
-    Component { id: zarnStep; Step1ZarnKey {} }
-    Component { id: aiStep; Step2GeminiKey {} }
+    Component.onCompleted: {
+        for (let i = 0; i < stepFiles.length; ++i) {
+            if (!_stepComponents[i])
+                _stepComponents[i] = Qt.createComponent(stepFiles[i], Component.Asynchronous);
+        }
+    }
 
     ColumnLayout {
         anchors.fill: parent

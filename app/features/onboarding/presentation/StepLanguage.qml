@@ -58,7 +58,8 @@ StepPage {
             id: card
             required property var modelData
             objectName: "language_" + modelData.code
-            width: parent.width
+            // A delegate leaves its parent before it goes, when the page goes.
+            width: parent ? parent.width : 0
             selected: LanguageProvider.state === modelData.code
             onClicked: LanguageProvider.changeLanguage(modelData.code)
             contentItem: RowLayout {
