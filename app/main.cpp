@@ -293,13 +293,6 @@ ZarnApplication* startApplication(int argc, char** argv)
         QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
         return application;
     }
-    // The secure store's system library (with GLib's object system and its crypto) loads beside the
-    // engine's creation, first of all: the services' first key read waits for it otherwise. Then the
-    // session bus connection that the system appearance watch uses.
-    application->systemConnections = std::jthread([] {
-        KeychainSecretStore::preloadBackend();
-        FreedesktopSystemAppearance::connectBus();
-    });
     // Qt 6.4's Material style is the base; the project's controls draw the Material 3 look.
     QQuickStyle::setStyle(QStringLiteral("Material"));
     application->engine = std::make_unique<QQmlApplicationEngine>();
@@ -309,6 +302,13 @@ ZarnApplication* startApplication(int argc, char** argv)
     //   QML loader thread, so that the root view's load after the services only creates its objects;
     engine->addImportPath(QStringLiteral("qrc:/"));
     new QQmlComponent(engine, rootView(), QQmlComponent::Asynchronous, engine);
+    // - the secure store's system library (with GLib's object system and its crypto) loads, for the
+    //   services' first key read, then the session bus connection that the system appearance watch
+    //   uses opens (the engine's creation, before, would wait for the library's loading);
+    application->systemConnections = std::jthread([] {
+        KeychainSecretStore::preloadBackend();
+        FreedesktopSystemAppearance::connectBus();
+    });
     // - the icon fonts join the font database (the first icon drawn waits for them if it comes first);
     application->iconFonts = std::jthread([] {
         IconFonts::filled();
