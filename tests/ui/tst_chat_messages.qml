@@ -17,6 +17,16 @@ Item {
     Component { id: summaryComponent; SummaryMessageBubble { width: 800 } }
     Component { id: cardComponent; ToolCallWidget { width: 420 } }
     Component { id: markdownComponent; CustomMarkdownWidget { width: 600 } }
+    // As in a bubble: the widget as wide as its text asks, up to its widest.
+    Component {
+        id: fittedMarkdownComponent
+        Item {
+            property alias widget: fitted
+            width: fitted.implicitWidth
+            height: fitted.implicitHeight
+            CustomMarkdownWidget { id: fitted; width: parent.width; maximumWidth: 400 }
+        }
+    }
     Component { id: loadingComponent; SummaryLoadingBubble { width: 800 } }
 
     SignalSpy { id: requests; signalName: "requested" }
@@ -302,6 +312,24 @@ Item {
             } else {
                 compare(snack.count, 1);
             }
+        }
+
+        function test_fittedWidthFollowsTheGrowingText() {
+            failOnWarning(/Binding loop/);
+            const holder = createTemporaryObject(fittedMarkdownComponent, root);
+            const widget = holder.widget;
+            widget.text = "Short";
+            tryVerify(() => widget.width > 0 && widget.width < 200, 2000, "a short text takes little room");
+            const narrow = widget.width;
+            let text = "Short";
+            for (let i = 0; i < 40; ++i) {
+                text += " word" + i;
+                widget.text = text;
+            }
+            tryCompare(widget, "width", 400, 2000, "a text that wraps takes all the room there is");
+            verify(widget.width > narrow);
+            widget.text = "Short again";
+            tryVerify(() => widget.width < 200, 2000, "a text that shrinks gives the room back");
         }
 
         function test_streamedParagraphShowsItsWholeText() {

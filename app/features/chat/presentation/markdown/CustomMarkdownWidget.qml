@@ -131,12 +131,14 @@ Item {
                         readonly property real markerWidth: block.listDepth > 0 || block.footnoteLabel.length > 0 ? root.sheet.listIndent : 0
                         // The text's own width, measured on its plain text by the writer: asking the
                         // rich-text editor for its implicit width would lay the whole block out twice on
-                        // every change (a streamed piece). A text that wraps at the widest the widget may
-                        // grow, or cannot fit on one line at even the narrowest letters, takes all the
-                        // room there is, unmeasured. The margin covers bold and code, which run wider
-                        // than the plain text.
-                        readonly property bool surelyWide: (text.lineCount > 1 && text.width >= root.maximumWidth - markerWidth - 3)
-                                                           || writer.plainLength * text.font.pixelSize * 0.25 > root.maximumWidth
+                        // every change (a streamed piece). A text that cannot fit on one line at even the
+                        // narrowest letters takes all the room there is, unmeasured; so does one measured
+                        // wider than that room. The margin covers bold and code, which run wider than the
+                        // plain text. Nothing here reads the edit's layout: the widget's width follows
+                        // this width, and the layout follows the widget's width.
+                        readonly property bool longText: writer.plainLength * text.font.pixelSize * 0.25 > root.maximumWidth
+                        readonly property bool surelyWide: longText
+                                                           || Math.ceil(writer.plainWidth * 1.06) + 4 >= root.maximumWidth - markerWidth
                         implicitWidth: markerWidth + 2
                             + (surelyWide ? root.maximumWidth : Math.ceil(writer.plainWidth * 1.06) + 4)
                         implicitHeight: text.implicitHeight
@@ -197,7 +199,7 @@ Item {
                             blocks: blockModel
                             row: block.index
                             font: text.font
-                            measuring: !textBlock.surelyWide
+                            measuring: !textBlock.longText
                         }
                     }
                 }
