@@ -13,7 +13,8 @@ RoutePage {
     readonly property bool compactHeader: width < 600
 
     // The steps are built from their files: only the step shown is loaded before the page's first
-    // frame; the others then load on the QML loader thread, so that the next step is ready when asked.
+    // frame; the others load on the QML loader thread soon after, so that the next step is ready when
+    // asked.
     readonly property list<url> stepFiles: [Qt.resolvedUrl("StepLanguage.qml"), Qt.resolvedUrl("StepTheme.qml"),
         Qt.resolvedUrl("Step1ZarnKey.qml"), Qt.resolvedUrl("Step2GeminiKey.qml")]
     property var _stepComponents: []
@@ -29,10 +30,16 @@ RoutePage {
     }
 
     onCurrentStepChanged: steps.replace(steps.currentItem, stepComponent(currentStep))
-    Component.onCompleted: {
-        for (let i = 0; i < stepFiles.length; ++i) {
-            if (!_stepComponents[i])
-                _stepComponents[i] = Qt.createComponent(stepFiles[i], Component.Asynchronous);
+    // The other steps load once the first has had time to show: loading them beside its first frame
+    // would slow that frame down.
+    Timer {
+        interval: 300
+        running: true
+        onTriggered: {
+            for (let i = 0; i < screen.stepFiles.length; ++i) {
+                if (!screen._stepComponents[i])
+                    screen._stepComponents[i] = Qt.createComponent(screen.stepFiles[i], Component.Asynchronous);
+            }
         }
     }
 
