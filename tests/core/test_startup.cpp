@@ -47,12 +47,26 @@ private Q_SLOTS:
         // awaitTask keeps the awaiting frame alive until the task ends (a coroutine lambda called as a
         // temporary would be resumed after its captures are gone).
         std::exception_ptr failure;
+        // Each step is announced once it is done, its service registered by then (the first
+        // navigation starts when the secure store's step is announced).
+        QStringList announced;
+        bool secureStoreRegistered = false;
+        const auto afterStep = [&](const QString& step) {
+            announced << step;
+            if (step == QLatin1String("SecureStorageService"))
+                secureStoreRegistered = serviceLocator().isRegistered<SecureStorageService>();
+        };
         try {
-            test::awaitTask(initializeServices(), 10000);
+            test::awaitTask(initializeServices(afterStep), 10000);
         } catch (...) {
             failure = std::current_exception();
         }
         QVERIFY(!failure);
+        QStringList stepNames;
+        for (const StartupStep& step : startupSteps())
+            stepNames << step.name;
+        QCOMPARE(announced, stepNames);
+        QVERIFY(secureStoreRegistered);
 
         const QStringList expected{
             QStringLiteral("Start-up step done: EnvironmentService"),
