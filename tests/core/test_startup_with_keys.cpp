@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QTcpServer>
 #include <QTest>
+#include <algorithm>
 
 using namespace zarn;
 using namespace zarn::test;
@@ -113,6 +114,15 @@ void TestStartupWithKeys::startsTheServersWithoutWaitingForThem()
     QVERIFY(!mcp.configurationJson()->contains(QString::fromLatin1(kBackendKey)));
 
     awaitTask(mcp.shutdown());
+    // The shutdown stops waiting after its bound; a close slower than that (a loaded sanitized run)
+    // must still end before the test does, or its waiting coroutine is left behind.
+    const auto anyClosing = [&mcp] {
+        QStringList ids{QStringLiteral("zarn-local-system"), QStringLiteral("zarn-thinking"), QStringLiteral("zarn")};
+        for (const McpServerConfig& server : mcp.servers())
+            ids << server.id();
+        return std::any_of(ids.cbegin(), ids.cend(), [&mcp](const QString& id) { return mcp.connectionState(id).has_value(); });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!anyClosing(), 30000);
     awaitTask(keyring.deleteAllApiKeys());
     qDeleteAll(held);
 }
