@@ -133,16 +133,16 @@ void preloadFirstPages(QQmlApplicationEngine* engine, AppRouter* router)
         if (pages.isEmpty())
             return;
         QObject::disconnect(*connection);
-        QList<QUrl> urls;
-        for (const QVariant& page : pages) {
-            const QVariantMap descriptor = page.toMap();
-            urls << descriptor.value(QStringLiteral("url")).toUrl();
-            for (const QVariant& inner : descriptor.value(QStringLiteral("pages")).toList())
-                urls << inner.toMap().value(QStringLiteral("url")).toUrl();
-        }
-        for (const QUrl& url : std::as_const(urls)) {
+        const auto preload = [engine](const QVariantMap& descriptor) {
+            const QUrl url = descriptor.value(QStringLiteral("url")).toUrl();
             if (url.isValid())
                 new QQmlComponent(engine, url, QQmlComponent::Asynchronous, engine);
+        };
+        for (const QVariant& page : pages) {
+            const QVariantMap descriptor = page.toMap();
+            preload(descriptor);
+            for (const QVariant& inner : descriptor.value(QStringLiteral("pages")).toList())
+                preload(inner.toMap());
         }
     });
 }

@@ -81,7 +81,7 @@ Item {
                 updatePage(frame, d);
             } else {
                 frame = frameComponent.createObject(navigator, { key: d.key });
-                frame.page = createPage(frame, d);
+                createPage(frame, d);
                 if (d.key === newTop && topIsNew && oldKeys.length > 0)
                     frame.enter();
             }

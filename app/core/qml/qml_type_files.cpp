@@ -7,6 +7,14 @@ namespace zarn {
 
 namespace {
 
+// Hands each line of a qmldir to `use` as its words.
+template <typename Use>
+void forEachLine(QStringView qmldir, Use use)
+{
+    for (QStringView line : qmldir.split(u'\n'))
+        use(line.trimmed().split(u' ', Qt::SkipEmptyParts));
+}
+
 // The module "Zarn" and the modules its qmldir imports ("import Zarn.Ui"): a walk over the whole
 // resource tree instead took milliseconds at the first page.
 QHash<QString, QUrl> readAll()
@@ -23,11 +31,10 @@ QHash<QString, QUrl> readAll()
             types.insert(entry.key(), entry.value());
         if (i > 0)
             continue;
-        for (QStringView line : QStringView(text).split(u'\n')) {
-            const auto words = line.trimmed().split(u' ', Qt::SkipEmptyParts);
+        forEachLine(text, [&folders](const QList<QStringView>& words) {
             if (words.size() >= 2 && words[0] == u"import" && words[1].startsWith(u"Zarn."))
                 folders.append(QStringLiteral(":/") + words[1].toString().replace(u'.', u'/') + u'/');
-        }
+        });
     }
     return types;
 }
@@ -45,17 +52,13 @@ QHash<QString, QUrl> QmlTypeFiles::parse(const QString& qmldir, const QString& f
 {
     QString base = folder;
     QList<std::pair<QString, QString>> entries;
-    for (QStringView line : QStringView(qmldir).split(u'\n')) {
-        const auto words = line.trimmed().split(u' ', Qt::SkipEmptyParts);
-        if (words.size() == 2 && words[0] == u"prefer") {
+    forEachLine(qmldir, [&base, &entries](const QList<QStringView>& words) {
+        if (words.size() == 2 && words[0] == u"prefer")
             base = words[1].toString();
-            continue;
-        }
         // "Type 1.0 path/Type.qml": a type name starts with a capital letter.
-        if (words.size() != 3 || !words[0].front().isUpper() || !words[2].endsWith(u".qml"))
-            continue;
-        entries.append({words[0].toString(), words[2].toString()});
-    }
+        else if (words.size() == 3 && words[0].front().isUpper() && words[2].endsWith(u".qml"))
+            entries.append({words[0].toString(), words[2].toString()});
+    });
     if (!base.endsWith(u'/'))
         base += u'/';
     // ":/Zarn/Ui/" is the resource path; "qrc:/Zarn/Ui/" its URL.
