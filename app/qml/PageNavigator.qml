@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Zarn
+// Zarn.Ui only: importing Zarn would load every feature module before the first page.
+import Zarn.Ui
 
 // A navigator that shows a list of pages, each described by the router ({key, kind, page, argument,
 // state, ...}), the last on top. Pages are kept by key: a page that stays keeps its state; a new top

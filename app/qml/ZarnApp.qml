@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Zarn
+// Zarn.Ui only: importing Zarn would load every feature module before the first page.
+import Zarn.Ui
 
 // The root view: binds the router (its root navigator), the theme in force and the interface
 // language (locale and direction).
