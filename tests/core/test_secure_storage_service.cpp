@@ -125,6 +125,91 @@ private Q_SLOTS:
         QVERIFY(!capture.anyContains(QStringLiteral("value-never-logged")));
     }
 
+    // Start-up reads the same keys from several steps at once: while a key is being read, one
+    // request for it reaches the store and every caller gets its answer.
+    void overlappingReadsOfAKeyShareOneRequest()
+    {
+        Fixture f;
+        const QString value = QStringLiteral("value-of-a-0123456789");
+        f.contents->values.insert(QStringLiteral("a"), value);
+        f.contents->readDelayMs = 20;
+        LogCapture capture;
+        auto reads = [&f]() -> QCoro::Task<QList<std::optional<QString>>> {
+            auto first = f.service.read(QStringLiteral("a"));
+            auto second = f.service.read(QStringLiteral("a"));
+            auto other = f.service.read(QStringLiteral("b"));
+            auto third = f.service.read(QStringLiteral("a"));
+            QList<std::optional<QString>> values;
+            values << co_await first << co_await second << co_await other << co_await third;
+            co_return values;
+        };
+        QCOMPARE(awaitTask(reads()), (QList<std::optional<QString>>{value, value, std::nullopt, value}));
+        QCOMPARE(f.contents->operations, QStringList({QStringLiteral("read a"), QStringLiteral("read b")}));
+        QCOMPARE(capture.messages().count(QStringLiteral("✓ Secure storage read successful: a (found)")), 3);
+        QVERIFY(!capture.anyContains(value));
+        // Once answered, a read asks the store again.
+        QCOMPARE(awaitTask(f.service.read(QStringLiteral("a"))), std::optional<QString>(value));
+        QCOMPARE(f.contents->operations.size(), 3);
+    }
+
+    // A read that starts after a write or delete of its key never gets a value from before it.
+    void aReadAfterAChangeAsksTheStoreAgain_data()
+    {
+        QTest::addColumn<bool>("deleting");
+        QTest::newRow("write") << false;
+        QTest::newRow("delete") << true;
+    }
+    void aReadAfterAChangeAsksTheStoreAgain()
+    {
+        QFETCH(bool, deleting);
+        Fixture f;
+        f.contents->values.insert(QStringLiteral("a"), QStringLiteral("old-value-0123456789"));
+        f.contents->readDelayMs = 20;
+        auto readChangeRead = [&f, deleting]() -> QCoro::Task<std::optional<QString>> {
+            auto before = f.service.read(QStringLiteral("a"));
+            if (deleting)
+                co_await f.service.remove(QStringLiteral("a"));
+            else
+                co_await f.service.write(QStringLiteral("a"), QStringLiteral("new-value-0123456789"));
+            auto after = f.service.read(QStringLiteral("a"));
+            co_await before;
+            co_return co_await after;
+        };
+        const std::optional<QString> expected = deleting ? std::nullopt : std::optional<QString>(QStringLiteral("new-value-0123456789"));
+        QCOMPARE(awaitTask(readChangeRead()), expected);
+        QCOMPARE(f.contents->operations, QStringList({QStringLiteral("read a"), deleting ? QStringLiteral("delete a") : QStringLiteral("write a"),
+                                                      QStringLiteral("read a")}));
+    }
+
+    // A shared read that fails fails for every caller, logged once; the next read tries again.
+    void aFailedSharedReadReachesEveryCaller()
+    {
+        Fixture f;
+        f.contents->failure = SecretStoreError(SecretStoreError::Kind::Unavailable, QStringLiteral("boom"));
+        f.contents->readDelayMs = 20;
+        LogCapture capture;
+        auto twoReads = [&f]() -> QCoro::Task<int> {
+            auto first = f.service.read(QStringLiteral("a"));
+            auto second = f.service.read(QStringLiteral("a"));
+            int failures = 0;
+            for (auto* read : {&first, &second}) {
+                try {
+                    co_await *read;
+                } catch (const SecureStorageException& e) {
+                    if (e.kind() == SecureStorageException::Kind::Unavailable)
+                        ++failures;
+                }
+            }
+            co_return failures;
+        };
+        QCOMPARE(awaitTask(twoReads()), 2);
+        QCOMPARE(f.contents->operations, QStringList({QStringLiteral("read a")}));
+        QCOMPARE(capture.messages(), QStringList({QStringLiteral("✗ Secure storage read failed for key: a")}));
+        f.contents->failure.reset();
+        QCOMPARE(awaitTask(f.service.read(QStringLiteral("a"))), std::nullopt);
+        QCOMPARE(f.contents->operations.size(), 2);
+    }
+
     void useBeforeInitAndSecondInit()
     {
         SecureStorageService service;

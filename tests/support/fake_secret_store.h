@@ -2,6 +2,7 @@
 
 #include "platform/secret_store.h"
 
+#include <QCoroTimer>
 #include <QMap>
 #include <QStringList>
 #include <memory>
@@ -18,6 +19,7 @@ public:
         QStringList operations;  // "read k", "write k", "delete k", in call order
         std::optional<SecretStoreError> failure;  // every operation fails with it while set
         QString failOnlyKey;  // when not empty, only operations on this key fail
+        int readDelayMs = 0;  // a read answers this late, as a keyring does, so that reads can overlap
     };
 
     explicit FakeSecretStore(std::shared_ptr<Contents> contents = std::make_shared<Contents>())
@@ -28,7 +30,13 @@ public:
 
     QCoro::Task<std::optional<QString>> read(QString key) override
     {
-        record(QStringLiteral("read "), key);
+        if (m_contents->readDelayMs > 0) {
+            m_contents->operations << QStringLiteral("read ") + key;
+            co_await QCoro::sleepFor(std::chrono::milliseconds(m_contents->readDelayMs));
+            throwIfFailing(key);
+        } else {
+            record(QStringLiteral("read "), key);
+        }
         const auto it = m_contents->values.constFind(key);
         co_return it == m_contents->values.constEnd() ? std::nullopt : std::optional<QString>(*it);
     }
@@ -49,6 +57,10 @@ private:
     void record(const QString& operation, const QString& key)
     {
         m_contents->operations << operation + key;
+        throwIfFailing(key);
+    }
+    void throwIfFailing(const QString& key)
+    {
         if (m_contents->failure && (m_contents->failOnlyKey.isEmpty() || m_contents->failOnlyKey == key))
             throw *m_contents->failure;
     }

@@ -3,7 +3,10 @@
 #include "../logging/logger_service.h"
 #include "../../platform/keychain_secret_store.h"
 
+#include <QCoroSignal>
 #include <QCryptographicHash>
+#include <QFutureWatcher>
+#include <QPromise>
 #include <stdexcept>
 
 namespace zarn {
@@ -106,14 +109,56 @@ SecretStore& SecureStorageService::store()
 
 QCoro::Task<std::optional<QString>> SecureStorageService::read(QString key)
 {
+    const auto running = m_runningReads.constFind(key);
+    if (running == m_runningReads.cend())
+        co_return co_await readFromStore(key);
+    QFuture<std::optional<QString>> shared = running->result;
+    if (!shared.isFinished()) {
+        QFutureWatcher<std::optional<QString>> watcher;
+        watcher.setFuture(shared);
+        co_await qCoro(&watcher, &QFutureWatcherBase::finished);
+    }
+    if (shared.resultCount() > 0) {
+        const std::optional<QString> value = shared.result();
+        logger().debug(QStringLiteral("✓ Secure storage read successful: ") + key
+                       + (value ? QStringLiteral(" (found)") : QStringLiteral(" (not found)")));
+        co_return value;
+    }
+    // The shared read failed: its error (logged once, by that read) reaches this caller too.
+    shared.waitForFinished();
+    // It was abandoned without an outcome: read again.
+    co_return co_await readFromStore(key);
+}
+
+QCoro::Task<std::optional<QString>> SecureStorageService::readFromStore(QString key)
+{
+    QPromise<std::optional<QString>> promise;
+    const quint64 id = ++m_lastReadId;
+    m_runningReads.insert(key, RunningRead{id, promise.future()});
+    promise.start();
+    const auto endSharing = [this, &key, id] {
+        const auto entry = m_runningReads.constFind(key);
+        if (entry != m_runningReads.cend() && entry->id == id)
+            m_runningReads.erase(entry);
+    };
     std::optional<QString> value;
     try {
         value = co_await store().read(key);
     } catch (...) {
-        fail(QStringLiteral("✗ Secure storage read failed for key: "), key, std::current_exception());
+        endSharing();
+        try {
+            fail(QStringLiteral("✗ Secure storage read failed for key: "), key, std::current_exception());
+        } catch (...) {
+            promise.setException(std::current_exception());
+            promise.finish();
+            throw;
+        }
     }
+    endSharing();
     if (value && isSecretKey(key))
         logger().registerSecret(*value);
+    promise.addResult(value);
+    promise.finish();
     logger().debug(QStringLiteral("✓ Secure storage read successful: ") + key
                    + (value ? QStringLiteral(" (found)") : QStringLiteral(" (not found)")));
     co_return value;
@@ -121,6 +166,7 @@ QCoro::Task<std::optional<QString>> SecureStorageService::read(QString key)
 
 QCoro::Task<> SecureStorageService::write(QString key, QString value)
 {
+    m_runningReads.remove(key);
     if (isSecretKey(key))
         logger().registerSecret(value);
     try {
@@ -133,6 +179,7 @@ QCoro::Task<> SecureStorageService::write(QString key, QString value)
 
 QCoro::Task<> SecureStorageService::remove(QString key)
 {
+    m_runningReads.remove(key);
     try {
         co_await store().remove(key);
     } catch (...) {

@@ -5,6 +5,8 @@
 #include "../../platform/secret_store.h"
 
 #include <QCoroTask>
+#include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <memory>
@@ -87,9 +89,20 @@ public:
 
 private:
     SecretStore& store();
+    QCoro::Task<std::optional<QString>> readFromStore(QString key);
     QCoro::Task<> keepUnreadableAccounts(QString text);
 
     std::unique_ptr<SecretStore> m_store;
+    // The reads under way, by key. A read of a key that is already being read waits for that read
+    // instead of queueing the same request again: start-up reads the same keys from several steps at
+    // once, and the keyring answers one request at a time. A write or delete of the key ends the
+    // sharing, so that no read started after it gets a value from before it.
+    struct RunningRead {
+        quint64 id = 0;
+        QFuture<std::optional<QString>> result;
+    };
+    QHash<QString, RunningRead> m_runningReads;
+    quint64 m_lastReadId = 0;
 };
 
 }  // namespace zarn
