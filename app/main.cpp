@@ -36,6 +36,8 @@
 #include <QCoroTask>
 #include <QCoroSignal>
 #include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -270,7 +272,7 @@ struct ZarnApplication {
     // None when this start handed its link to the running instance.
     std::unique_ptr<QQmlApplicationEngine> engine;
     // Start-up work off the interface thread; joined when the application ends.
-    std::jthread iconFonts;
+    std::jthread fonts;
     std::jthread systemConnections;
 };
 
@@ -295,6 +297,18 @@ ZarnApplication* startApplication(int argc, char** argv)
     }
     // Qt 6.4's Material style is the base; the project's controls draw the Material 3 look.
     QQuickStyle::setStyle(QStringLiteral("Material"));
+    // The font database fills on a thread of its own from here on: the icon fonts join it, then the
+    // system's fonts are read and the fallbacks of the default family and of the Material style's are
+    // found (the first icon or text drawn waits for what it needs). Otherwise the QML loader thread
+    // fills it while it loads the style, on the way to the first page. The icon fonts come first:
+    // adding a font empties the cache of fallbacks.
+    application->fonts = std::jthread([] {
+        IconFonts::filled();
+        IconFonts::outlined();
+        (void)QFontDatabase::families();
+        (void)QFontInfo(QGuiApplication::font()).family();
+        (void)QFontInfo(QFont(QStringLiteral("Roboto"))).family();
+    });
     application->engine = std::make_unique<QQmlApplicationEngine>();
     QQmlApplicationEngine* engine = application->engine.get();
     // Start-up work that needs neither the services nor the interface thread runs beside them:
@@ -308,11 +322,6 @@ ZarnApplication* startApplication(int argc, char** argv)
     application->systemConnections = std::jthread([] {
         KeychainSecretStore::preloadBackend();
         FreedesktopSystemAppearance::connectBus();
-    });
-    // - the icon fonts join the font database (the first icon drawn waits for them if it comes first);
-    application->iconFonts = std::jthread([] {
-        IconFonts::filled();
-        IconFonts::outlined();
     });
     // Start once the event loop runs, so that a failing start can end it.
     SingleInstanceDeepLinks* links = &application->links;
