@@ -22,6 +22,7 @@
 #include "core/startup/startup_failure_window.h"
 #include "app_entry.h"
 #include "core/app_paths.h"
+#include "core/qml/qml_plugin_preload.h"
 #include "core/services/environment_service.h"
 #include "core/services/secure_storage_service.h"
 #include "core/services/bundled_mcp_service.h"
@@ -274,6 +275,7 @@ struct ZarnApplication {
     // Start-up work off the interface thread; joined when the application ends.
     std::jthread fonts;
     std::jthread systemConnections;
+    std::jthread qmlPlugins;
 };
 
 namespace {
@@ -295,6 +297,9 @@ ZarnApplication* startApplication(int argc, char** argv)
         QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
         return application;
     }
+    // The plugins of Qt's QML modules that the first page needs load on a thread of their own from
+    // here on: the QML loader thread would load them one after the other on the way to that page.
+    application->qmlPlugins = std::jthread([] { QmlPluginPreload::load(); });
     // Qt 6.4's Material style is the base; the project's controls draw the Material 3 look.
     QQuickStyle::setStyle(QStringLiteral("Material"));
     // The font database fills on a thread of its own from here on: the icon fonts join it, then the
