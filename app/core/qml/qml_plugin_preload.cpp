@@ -1,8 +1,9 @@
 #include "core/qml/qml_plugin_preload.h"
 
+#include "core/qml/qmldir_lines.h"
+
 #include <QFile>
 #include <QLibraryInfo>
-#include <QStringView>
 
 #include <dlfcn.h>
 
@@ -17,13 +18,12 @@ QStringList QmlPluginPreload::pluginFiles(const QString& importsFolder, const QS
         if (!qmldir.open(QIODevice::ReadOnly | QIODevice::Text))
             continue;
         const QString text = QString::fromUtf8(qmldir.readAll());
-        for (QStringView line : QStringView(text).split(u'\n')) {
-            QList<QStringView> words = line.trimmed().split(u' ', Qt::SkipEmptyParts);
+        forEachQmldirLine(text, [&files, &folder](QList<QStringView> words) {
             if (!words.isEmpty() && words.front() == u"optional")
                 words.removeFirst();
             if (words.size() >= 2 && words[0] == u"plugin")
                 files.append(folder + QStringLiteral("lib") + words[1].toString() + QStringLiteral(".so"));
-        }
+        });
     }
     return files;
 }

@@ -1,19 +1,13 @@
 #include "core/qml/qml_type_files.h"
 
+#include "core/qml/qmldir_lines.h"
+
 #include <QFile>
 #include <QStringView>
 
 namespace zarn {
 
 namespace {
-
-// Hands each line of a qmldir to `use` as its words.
-template <typename Use>
-void forEachLine(QStringView qmldir, Use use)
-{
-    for (QStringView line : qmldir.split(u'\n'))
-        use(line.trimmed().split(u' ', Qt::SkipEmptyParts));
-}
 
 // The module "Zarn" and the modules its qmldir imports ("import Zarn.Ui"): a walk over the whole
 // resource tree instead took milliseconds at the first page.
@@ -31,7 +25,7 @@ QHash<QString, QUrl> readAll()
             types.insert(entry.key(), entry.value());
         if (i > 0)
             continue;
-        forEachLine(text, [&folders](const QList<QStringView>& words) {
+        forEachQmldirLine(text, [&folders](const QList<QStringView>& words) {
             if (words.size() >= 2 && words[0] == u"import" && words[1].startsWith(u"Zarn."))
                 folders.append(QStringLiteral(":/") + words[1].toString().replace(u'.', u'/') + u'/');
         });
@@ -52,7 +46,7 @@ QHash<QString, QUrl> QmlTypeFiles::parse(const QString& qmldir, const QString& f
 {
     QString base = folder;
     QList<std::pair<QString, QString>> entries;
-    forEachLine(qmldir, [&base, &entries](const QList<QStringView>& words) {
+    forEachQmldirLine(qmldir, [&base, &entries](const QList<QStringView>& words) {
         if (words.size() == 2 && words[0] == u"prefer")
             base = words[1].toString();
         // "Type 1.0 path/Type.qml": a type name starts with a capital letter.

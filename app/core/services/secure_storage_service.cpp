@@ -22,6 +22,12 @@ bool isSecretKey(const QString& key)
         && key != QLatin1String(SecureStorageService::kZarnAccounts);
 }
 
+void logRead(const QString& key, const std::optional<QString>& value)
+{
+    logger().debug(QStringLiteral("✓ Secure storage read successful: ") + key
+                   + (value ? QStringLiteral(" (found)") : QStringLiteral(" (not found)")));
+}
+
 QString userMessage(const SecretStoreError& error)
 {
     switch (error.kind()) {
@@ -120,8 +126,7 @@ QCoro::Task<std::optional<QString>> SecureStorageService::read(QString key)
     }
     if (shared.resultCount() > 0) {
         const std::optional<QString> value = shared.result();
-        logger().debug(QStringLiteral("✓ Secure storage read successful: ") + key
-                       + (value ? QStringLiteral(" (found)") : QStringLiteral(" (not found)")));
+        logRead(key, value);
         co_return value;
     }
     // The shared read failed: its error (logged once, by that read) reaches this caller too.
@@ -159,8 +164,7 @@ QCoro::Task<std::optional<QString>> SecureStorageService::readFromStore(QString 
         logger().registerSecret(*value);
     promise.addResult(value);
     promise.finish();
-    logger().debug(QStringLiteral("✓ Secure storage read successful: ") + key
-                   + (value ? QStringLiteral(" (found)") : QStringLiteral(" (not found)")));
+    logRead(key, value);
     co_return value;
 }
 
