@@ -32,6 +32,8 @@
 #include "features/team/data/services/employees_service.h"
 #include "features/team/data/services/organization_service.h"
 
+#include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace zarn {
@@ -69,11 +71,19 @@ QCoro::Task<> initializeStorage()
     serviceLocator().registerInstance(storage);
 }
 
-QCoro::Task<> initializeSecureStorage()
+// The auto-start's read of both keys, begun with the secure store and awaited at the auto-start's
+// place: the onboarding gate reads the same keys from that moment on, and reads of a key under way
+// share one keyring request.
+struct AutoStartKeys {
+    std::optional<QCoro::Task<StoredApiKeys>> read;
+};
+
+QCoro::Task<> initializeSecureStorage(std::shared_ptr<AutoStartKeys> autoStartKeys)
 {
     auto& secureStorage = SecureStorageService::instance();
     secureStorage.init();
     serviceLocator().registerInstance(secureStorage);
+    autoStartKeys->read.emplace(readApiKeys(secureStorage));
     co_return;
 }
 
@@ -214,12 +224,14 @@ QCoro::Task<> registerMcpRegistry()
     co_return;
 }
 
-QCoro::Task<> autoStartMcp()
+QCoro::Task<> autoStartMcp(std::shared_ptr<AutoStartKeys> autoStartKeys)
 {
     McpAutoStartSteps steps = McpAutoStartSteps::from(bundledMcp(), []() -> McpRegistryService& {
         return serviceLocator().get<McpRegistryService>();
     });
-    co_await autoStartMcpServers(SecureStorageService::instance(), std::move(steps));
+    QCoro::Task<StoredApiKeys> keys = autoStartKeys->read ? std::move(*autoStartKeys->read) : readApiKeys(SecureStorageService::instance());
+    autoStartKeys->read.reset();
+    co_await autoStartMcpServers(std::move(keys), std::move(steps));
 }
 
 QCoro::Task<> finish()
@@ -280,12 +292,13 @@ QCoro::Task<> restoreAddons()
 
 std::vector<StartupStep> startupSteps()
 {
+    auto autoStartKeys = std::make_shared<AutoStartKeys>();
     return {
         {QStringLiteral("EnvironmentService"), loadEnvironment},
         {QStringLiteral("LoggerService"), initializeLogger},
         {QStringLiteral("ErrorHandlerService"), initializeErrorCapture},
         {QStringLiteral("StorageService"), initializeStorage},
-        {QStringLiteral("SecureStorageService"), initializeSecureStorage},
+        {QStringLiteral("SecureStorageService"), [autoStartKeys] { return initializeSecureStorage(autoStartKeys); }},
         {QStringLiteral("SettingsService"), initializeSettings},
         // Firebase has no Linux part.
         {QStringLiteral("UpdateService"), initializeUpdates},
@@ -303,7 +316,7 @@ std::vector<StartupStep> startupSteps()
         {QStringLiteral("McpInstallerService"), registerMcpInstaller},
         {QStringLiteral("McpRegistryService"), registerMcpRegistry},
         {QStringLiteral("McpMarketplaceService"), registerMcpMarketplace},
-        {QStringLiteral("McpAutoStart"), autoStartMcp},
+        {QStringLiteral("McpAutoStart"), [autoStartKeys] { return autoStartMcp(autoStartKeys); }},
         {QStringLiteral("Finish"), finish},
         {QStringLiteral("AddonRegistry"), registerAddonRegistry},
         {QStringLiteral("AddonStorage"), registerAddonStorage},

@@ -145,6 +145,26 @@ private Q_SLOTS:
         QCOMPARE(infoAndWarnings(capture), lines);
     }
 
+    // Start-up begins the auto-start's read with the secure store, while the onboarding gate reads the
+    // same keys: the store is asked once for each key, and the auto-start still sees them.
+    void readBegunEarlySharesTheGatesReads()
+    {
+        auto contents = std::make_shared<FakeSecretStore::Contents>();
+        contents->values.insert(QStringLiteral("gemini_api_key"), QStringLiteral("gemini-key-0123456789"));
+        contents->values.insert(QStringLiteral("zarn_api_key"), QStringLiteral("zarn-key-0123456789"));
+        contents->readDelayMs = 30;
+        std::unique_ptr<SecureStorageService> secure(storeWith(contents));
+        RecordedSteps recorded;
+        QCoro::Task<StoredApiKeys> early = readApiKeys(*secure);
+        QCoro::Task<std::optional<QString>> gateGemini = secure->getGeminiApiKey();
+        QCoro::Task<std::optional<QString>> gateZarn = secure->getZarnApiKey();
+        QCOMPARE(awaitTask(std::move(gateGemini)), std::optional<QString>(QStringLiteral("gemini-key-0123456789")));
+        QCOMPARE(awaitTask(std::move(gateZarn)), std::optional<QString>(QStringLiteral("zarn-key-0123456789")));
+        awaitTask(autoStartMcpServers(std::move(early), recorded.steps()));
+        QCOMPARE(contents->operations, QStringList({QStringLiteral("read gemini_api_key"), QStringLiteral("read zarn_api_key")}));
+        QCOMPARE(recorded.calls.value(0), QStringLiteral("initialize"));
+    }
+
     void failingKeyReadEndsStartUp()
     {
         auto contents = std::make_shared<FakeSecretStore::Contents>();

@@ -58,17 +58,29 @@ bool bothApiKeysPresent(const std::optional<QString>& geminiKey, const std::opti
     return geminiKey && !geminiKey->isEmpty() && zarnKey && !zarnKey->isEmpty();
 }
 
-QCoro::Task<> autoStartMcpServers(SecureStorageService& secureStorage, McpAutoStartSteps steps)
+QCoro::Task<StoredApiKeys> readApiKeys(SecureStorageService& secureStorage)
 {
-    const std::optional<QString> geminiKey = co_await secureStorage.getGeminiApiKey();
-    const std::optional<QString> zarnKey = co_await secureStorage.getZarnApiKey();
-    if (bothApiKeysPresent(geminiKey, zarnKey)) {
+    StoredApiKeys keys;
+    keys.gemini = co_await secureStorage.getGeminiApiKey();
+    keys.zarn = co_await secureStorage.getZarnApiKey();
+    co_return keys;
+}
+
+QCoro::Task<> autoStartMcpServers(QCoro::Task<StoredApiKeys> keysRead, McpAutoStartSteps steps)
+{
+    const StoredApiKeys keys = co_await std::move(keysRead);
+    if (bothApiKeysPresent(keys.gemini, keys.zarn)) {
         co_await startBundledMcpServers(std::move(steps));
         co_return;
     }
     auto& logger = LoggerService::instance();
     logger.info(QStringLiteral("⚠ API keys not configured - skipping MCP auto-initialization"));
     logger.info(QStringLiteral("MCP servers will be initialized after onboarding"));
+}
+
+QCoro::Task<> autoStartMcpServers(SecureStorageService& secureStorage, McpAutoStartSteps steps)
+{
+    co_await autoStartMcpServers(readApiKeys(secureStorage), std::move(steps));
 }
 
 }  // namespace zarn

@@ -24,12 +24,24 @@ struct McpAutoStartSteps {
     static McpAutoStartSteps from(BundledMcpService& bundled, std::function<McpRegistryService&()> registry);
 };
 
-// The start-up steps after the MCP services exist: read the model key ("gemini_api_key") and then the
-// backend key ("zarn_api_key"); with both present and non-empty, prepare the shipped MCP servers,
-// report Node.js and reload the active servers (each failure logged, start-up going on; the
-// connections finish in the background so the window does not wait for them); otherwise log the two
-// lines of the skip branch and leave it to onboarding. A failing key read is not caught: start-up
-// ends with it.
+// The two keys the auto-start looks at.
+struct StoredApiKeys {
+    std::optional<QString> gemini;
+    std::optional<QString> zarn;
+};
+
+// Reads the model key ("gemini_api_key") and then the backend key ("zarn_api_key").
+QCoro::Task<StoredApiKeys> readApiKeys(SecureStorageService& secureStorage);
+
+// The start-up steps after the MCP services exist: await the keys' read; with both present and
+// non-empty, prepare the shipped MCP servers, report Node.js and reload the active servers (each
+// failure logged, start-up going on; the connections finish in the background so the window does not
+// wait for them); otherwise log the two lines of the skip branch and leave it to onboarding. A failing
+// key read is not caught: start-up ends with it. Start-up begins the read as soon as the secure store
+// is up, beside the onboarding gate's reads of the same keys, which the secure store then answers
+// with one keyring request each.
+QCoro::Task<> autoStartMcpServers(QCoro::Task<StoredApiKeys> keys, McpAutoStartSteps steps);
+// The same, reading the keys now.
 QCoro::Task<> autoStartMcpServers(SecureStorageService& secureStorage, McpAutoStartSteps steps);
 
 // Whether both keys are there, as the check above decides.
