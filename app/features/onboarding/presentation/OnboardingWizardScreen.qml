@@ -14,10 +14,16 @@ RoutePage {
 
     // The steps are built from their files: only the step shown is loaded before the page's first
     // frame; the others load on the QML loader thread soon after, so that the next step is ready when
-    // asked.
+    // asked. The first step is a type this file uses: its files load on the loader thread with this
+    // one's, before the page is built, instead of on the interface thread while it is.
     readonly property list<url> stepFiles: [Qt.resolvedUrl("StepLanguage.qml"), Qt.resolvedUrl("StepTheme.qml"),
         Qt.resolvedUrl("Step1ZarnKey.qml"), Qt.resolvedUrl("Step2GeminiKey.qml")]
-    property var _stepComponents: []
+    property var _stepComponents: [languageStep]
+
+    Component {
+        id: languageStep
+        StepLanguage {}
+    }
 
     function stepComponent(index: int): Component {
         const loaded = _stepComponents[index];
