@@ -73,7 +73,9 @@ QCoro::Task<> initializeStorage()
 
 // The auto-start's read of both keys, begun with the secure store and awaited at the auto-start's
 // place: the onboarding gate reads the same keys from that moment on, and reads of a key under way
-// share one keyring request.
+// share one keyring request. With both keys, the Node.js check follows at once.
+BundledMcpService& bundledMcp();
+
 struct AutoStartKeys {
     std::optional<QCoro::Task<StoredApiKeys>> read;
 };
@@ -83,7 +85,7 @@ QCoro::Task<> initializeSecureStorage(std::shared_ptr<AutoStartKeys> autoStartKe
     auto& secureStorage = SecureStorageService::instance();
     secureStorage.init();
     serviceLocator().registerInstance(secureStorage);
-    autoStartKeys->read.emplace(readApiKeys(secureStorage));
+    autoStartKeys->read.emplace(readApiKeysCheckingNode(secureStorage, [] { return bundledMcp().isNodeAvailable(); }));
     co_return;
 }
 

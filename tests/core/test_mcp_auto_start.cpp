@@ -165,6 +165,40 @@ private Q_SLOTS:
         QCOMPARE(recorded.calls.value(0), QStringLiteral("initialize"));
     }
 
+    // With both keys the early read goes on to the Node.js check, so that its process runs before the
+    // auto-start's place; with a key missing nothing is run, and a failing check still answers the keys.
+    void earlyReadChecksNodeWithBothKeys_data()
+    {
+        QTest::addColumn<bool>("backendKey");
+        QTest::addColumn<bool>("checkFails");
+        QTest::addColumn<int>("checks");
+        QTest::newRow("both keys") << true << false << 1;
+        QTest::newRow("no backend key") << false << false << 0;
+        QTest::newRow("the check fails") << true << true << 1;
+    }
+    void earlyReadChecksNodeWithBothKeys()
+    {
+        QFETCH(bool, backendKey);
+        QFETCH(bool, checkFails);
+        QFETCH(int, checks);
+        auto contents = std::make_shared<FakeSecretStore::Contents>();
+        contents->values.insert(QStringLiteral("gemini_api_key"), QStringLiteral("gemini-key-0123456789"));
+        if (backendKey)
+            contents->values.insert(QStringLiteral("zarn_api_key"), QStringLiteral("zarn-key-0123456789"));
+        std::unique_ptr<SecureStorageService> secure(storeWith(contents));
+        int asked = 0;
+        const auto isNodeAvailable = [&asked, checkFails]() -> QCoro::Task<bool> {
+            ++asked;
+            if (checkFails)
+                throw AppException(QStringLiteral("no process"));
+            co_return true;
+        };
+        const StoredApiKeys keys = awaitTask(readApiKeysCheckingNode(*secure, isNodeAvailable));
+        QCOMPARE(asked, checks);
+        QCOMPARE(keys.gemini, std::optional<QString>(QStringLiteral("gemini-key-0123456789")));
+        QCOMPARE(keys.zarn.has_value(), backendKey);
+    }
+
     void failingKeyReadEndsStartUp()
     {
         auto contents = std::make_shared<FakeSecretStore::Contents>();

@@ -66,6 +66,19 @@ QCoro::Task<StoredApiKeys> readApiKeys(SecureStorageService& secureStorage)
     co_return keys;
 }
 
+QCoro::Task<StoredApiKeys> readApiKeysCheckingNode(SecureStorageService& secureStorage,
+                                                   std::function<QCoro::Task<bool>()> isNodeAvailable)
+{
+    StoredApiKeys keys = co_await readApiKeys(secureStorage);
+    if (bothApiKeysPresent(keys.gemini, keys.zarn)) {
+        try {
+            co_await isNodeAvailable();
+        } catch (...) {
+        }
+    }
+    co_return keys;
+}
+
 QCoro::Task<> autoStartMcpServers(QCoro::Task<StoredApiKeys> keysRead, McpAutoStartSteps steps)
 {
     const StoredApiKeys keys = co_await std::move(keysRead);

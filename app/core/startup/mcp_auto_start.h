@@ -33,6 +33,13 @@ struct StoredApiKeys {
 // Reads the model key ("gemini_api_key") and then the backend key ("zarn_api_key").
 QCoro::Task<StoredApiKeys> readApiKeys(SecureStorageService& secureStorage);
 
+// The same; with both keys present it then asks `isNodeAvailable` before answering, so that the
+// Node.js check the auto-start begins with (its answer kept by the shipped-servers service) runs
+// beside the start-up steps before the auto-start instead of at its place. A failing check is left
+// to the auto-start's own, which reports it.
+QCoro::Task<StoredApiKeys> readApiKeysCheckingNode(SecureStorageService& secureStorage,
+                                                   std::function<QCoro::Task<bool>()> isNodeAvailable);
+
 // The start-up steps after the MCP services exist: await the keys' read; with both present and
 // non-empty, prepare the shipped MCP servers, report Node.js and reload the active servers (each
 // failure logged, start-up going on; the connections finish in the background so the window does not
