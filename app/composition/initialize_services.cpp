@@ -71,11 +71,11 @@ QCoro::Task<> initializeStorage()
     serviceLocator().registerInstance(storage);
 }
 
+BundledMcpService& bundledMcp();
+
 // The auto-start's read of both keys, begun with the secure store and awaited at the auto-start's
 // place: the onboarding gate reads the same keys from that moment on, and reads of a key under way
 // share one keyring request. With both keys, the Node.js check follows at once.
-BundledMcpService& bundledMcp();
-
 struct AutoStartKeys {
     std::optional<QCoro::Task<StoredApiKeys>> read;
 };

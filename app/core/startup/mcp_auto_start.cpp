@@ -74,6 +74,7 @@ QCoro::Task<StoredApiKeys> readApiKeysCheckingNode(SecureStorageService& secureS
         try {
             co_await isNodeAvailable();
         } catch (...) {
+            // The auto-start asks again at its place, and reports a failure there.
         }
     }
     co_return keys;
