@@ -12,7 +12,9 @@ Item {
     signal navigate(string route)
 
     readonly property int currentIndex: NavigationItems.bottomIndex(currentRoute)
-    readonly property string size: width > 600 ? "large" : width > 480 ? "medium" : "small"
+    // Large until the bar has its width (as in the usual window): its texts are then not laid out at
+    // the small size first.
+    readonly property string size: width > 600 || width <= 0 ? "large" : width > 480 ? "medium" : "small"
     readonly property real barHeight: size === "large" ? 70 : size === "medium" ? 65 : 60
     readonly property real iconSize: size === "large" ? 26 : size === "medium" ? 24 : 22
     readonly property real selectedLabelSize: size === "large" ? 13 : size === "medium" ? 12.5 : 12

@@ -17,7 +17,9 @@ Item {
     // runs for it.
     signal navigationRequested(string route)
 
-    readonly property string layout: width > 1024 ? "sidebar" : width > 640 ? "drawer" : "bottom"
+    // The sidebar until the shell has its width (as in the usual window): the content is then not laid
+    // out beside a bottom bar first.
+    readonly property string layout: width > 1024 || width <= 0 ? "sidebar" : width > 640 ? "drawer" : "bottom"
     readonly property bool bottomBarShown: layout === "bottom" && NavigationItems.showsBottomBar(currentRoute)
     readonly property alias drawer: drawer
     readonly property alias entrance: entrance

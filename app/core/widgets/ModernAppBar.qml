@@ -40,7 +40,9 @@ Item {
             actions[i].parent = actionRow;
     }
 
-    readonly property string column: width > 600 ? "wide" : width > 480 ? "middle" : "narrow"
+    // Wide until the bar has its width (as in the usual window): its title is then not laid out at the
+    // narrow size first.
+    readonly property string column: width > 600 || width <= 0 ? "wide" : width > 480 ? "middle" : "narrow"
     readonly property real toolbarHeight: column === "wide" ? 64 : column === "middle" ? 60 : 56
     readonly property real logoSize: column === "wide" ? 32 : 28
     readonly property real titleSize: column === "wide" ? 22 : column === "middle" ? 20 : 18

@@ -10,7 +10,8 @@ RoutePage {
     id: screen
 
     readonly property int currentStep: OnboardingProvider.currentStep
-    readonly property bool compactHeader: width < 600
+    // Not before the page has its size: the header would lay its texts out twice, at both sizes.
+    readonly property bool compactHeader: width > 0 && width < 600
 
     // The steps are built from their files: only the step shown is loaded before the page's first
     // frame; the others load on the QML loader thread soon after, so that the next step is ready when
