@@ -22,6 +22,7 @@
 #include "core/startup/startup_failure_window.h"
 #include "app_entry.h"
 #include "core/app_paths.h"
+#include "core/qml/first_page_fonts.h"
 #include "core/qml/qml_plugin_preload.h"
 #include "core/services/environment_service.h"
 #include "core/services/secure_storage_service.h"
@@ -36,6 +37,7 @@
 
 #include <QCoroTask>
 #include <QCoroSignal>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -47,6 +49,7 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -85,30 +88,21 @@ void reportStartupFailure(QQmlApplicationEngine& engine, const QString& message)
         QCoreApplication::exit(1);
 }
 
-// ZARN_QUIT_AFTER_FIRST_FRAME=N (start-up benchmark and tests): the first frame drawn after the router
-// shows its first page (onboarding or home) is the first that shows a page; its time is printed
-// (from the entry, and as wall-clock time for a clock started with the process) and the application
-// quits N ms later.
-void quitAfterFirstPageFrameIfAsked(QObject* root, AppRouter* router)
+// Calls shown (on the interface thread) once the first frame that shows a page has been drawn: the
+// first frame drawn after the router shows its first page (onboarding or home). It gets the time of
+// that frame from the entry, and as wall-clock time (for a clock started with the process).
+void whenFirstPageFrameShown(QQuickWindow* window, AppRouter* router,
+                             std::function<void(qint64 sinceEntryMs, qint64 epochUs)> shown)
 {
-    bool valid = false;
-    const int delay = qEnvironmentVariableIntValue("ZARN_QUIT_AFTER_FIRST_FRAME", &valid);
-    auto* window = qobject_cast<QQuickWindow*>(root);
-    if (!valid || delay <= 0 || !window)
-        return;
     // The next scene synchronised holds the page; the frame drawn from it is the one. Under the
     // threaded render loop both signals come on the render thread, in that order.
-    auto watchNextFrame = [window, delay] {
-        QObject::connect(window, &QQuickWindow::afterSynchronizing, window, [window, delay] {
-            QObject::connect(window, &QQuickWindow::frameSwapped, window, [delay] {
+    auto watchNextFrame = [window, shown = std::move(shown)] {
+        QObject::connect(window, &QQuickWindow::afterSynchronizing, window, [window, shown] {
+            QObject::connect(window, &QQuickWindow::frameSwapped, window, [window, shown] {
                 const auto now = std::chrono::system_clock::now().time_since_epoch();
-                const auto sinceEntry = static_cast<long long>(g_sinceEntry.elapsed());
-                QMetaObject::invokeMethod(qApp, [delay, now, sinceEntry] {
-                    std::fprintf(stdout, "first-frame-ms %lld\nfirst-page-frame-epoch-us %lld\n", sinceEntry,
-                                 static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()));
-                    std::fflush(stdout);
-                    QTimer::singleShot(delay, qApp, [] { QCoreApplication::exit(0); });
-                });
+                const qint64 sinceEntry = g_sinceEntry.elapsed();
+                const qint64 epochUs = std::chrono::duration_cast<std::chrono::microseconds>(now).count();
+                QMetaObject::invokeMethod(window, [shown, sinceEntry, epochUs] { shown(sinceEntry, epochUs); });
             }, static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::SingleShotConnection));
         }, static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::SingleShotConnection));
     };
@@ -124,6 +118,22 @@ void quitAfterFirstPageFrameIfAsked(QObject* root, AppRouter* router)
         watchNextFrame();
     });
 }
+
+// ZARN_QUIT_AFTER_FIRST_FRAME=N (start-up benchmark and tests): the first page frame's time is printed
+// and the application quits N ms later.
+void quitAfterFirstPageFrameIfAsked(qint64 sinceEntryMs, qint64 epochUs)
+{
+    bool valid = false;
+    const int delay = qEnvironmentVariableIntValue("ZARN_QUIT_AFTER_FIRST_FRAME", &valid);
+    if (!valid || delay <= 0)
+        return;
+    std::fprintf(stdout, "first-frame-ms %lld\nfirst-page-frame-epoch-us %lld\n", static_cast<long long>(sinceEntryMs),
+                 static_cast<long long>(epochUs));
+    std::fflush(stdout);
+    QTimer::singleShot(delay, qApp, [] { QCoreApplication::exit(0); });
+}
+
+QString firstPageFontsFile() { return QDir(AppPaths::dataFolder()).filePath(QStringLiteral("first_page_fonts.json")); }
 
 // The files of the first pages (and of the shell they sit in) start loading on the QML loader thread
 // as soon as the router knows them, while start-up goes on: the root view then builds them without
@@ -158,11 +168,19 @@ QCoro::Task<> start(QQmlApplicationEngine* engine, SingleInstanceDeepLinks* link
     AppRouter* router = createAppRouter(engine);
     preloadFirstPages(engine, router);
     bool navigated = false;
-    const auto afterStep = [router, &navigated](const QString& step) {
+    // While the gate waits for the keyring and the QML loader thread loads the page's types, the
+    // interface thread prepares the fonts that the last start's first page drew.
+    // The application's font comes first: text items ask for its details whatever font they show.
+    QList<FirstPageFonts::Entry> fonts = FirstPageFonts::read(firstPageFontsFile());
+    if (!fonts.isEmpty())
+        fonts.prepend({QFont().toString(), QString()});
+    auto* fontWarmUp = new FontWarmUp(std::move(fonts), engine);
+    const auto afterStep = [router, &navigated, fontWarmUp](const QString& step) {
         if (step != QLatin1String("SecureStorageService"))
             return;
         navigated = true;
         router->go(QStringLiteral("/"));
+        fontWarmUp->start();
     };
     try {
         co_await initializeServices(afterStep);
@@ -240,6 +258,7 @@ QCoro::Task<> start(QQmlApplicationEngine* engine, SingleInstanceDeepLinks* link
         router->go(QStringLiteral("/"));
     if (router->rootPages().isEmpty())
         co_await qCoro(router, &AppRouter::pagesChanged, std::chrono::seconds(2));
+    fontWarmUp->stop();
     engine->load(rootView());
     if (engine->rootObjects().isEmpty()) {
         reportStartupFailure(*engine, QStringLiteral("the root view could not be loaded"));
@@ -253,7 +272,17 @@ QCoro::Task<> start(QQmlApplicationEngine* engine, SingleInstanceDeepLinks* link
         }
         g_host->rootCreated(g_host->context, window);
     }
-    quitAfterFirstPageFrameIfAsked(engine->rootObjects().constFirst(), router);
+    // Once the first page is in view: the benchmark's report, and the fonts it drew for the next start
+    // (written when they changed).
+    if (auto* window = qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst())) {
+        whenFirstPageFrameShown(window, router, [window](qint64 sinceEntryMs, qint64 epochUs) {
+            quitAfterFirstPageFrameIfAsked(sinceEntryMs, epochUs);
+            const QString file = firstPageFontsFile();
+            const QList<FirstPageFonts::Entry> fonts = FirstPageFonts::collect(window->contentItem());
+            if (!fonts.isEmpty() && fonts != FirstPageFonts::read(file) && !FirstPageFonts::write(file, fonts))
+                LoggerService::instance().warning(QStringLiteral("The first page's fonts could not be kept in ") + file);
+        });
+    }
     // A later start without a link brings this window forward.
     if (auto* window = qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst())) {
         QObject::connect(links, &SingleInstanceDeepLinks::activationRequested, window, [window] {
