@@ -259,6 +259,7 @@ QCoro::Task<> start(QQmlApplicationEngine* engine, SingleInstanceDeepLinks* link
     if (router->rootPages().isEmpty())
         co_await qCoro(router, &AppRouter::pagesChanged, std::chrono::seconds(2));
     fontWarmUp->stop();
+    fontWarmUp->deleteLater();
     engine->load(rootView());
     if (engine->rootObjects().isEmpty()) {
         reportStartupFailure(*engine, QStringLiteral("the root view could not be loaded"));
