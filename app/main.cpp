@@ -171,7 +171,8 @@ QCoro::Task<> start(QQmlApplicationEngine* engine, SingleInstanceDeepLinks* link
     // While the gate waits for the keyring and the QML loader thread loads the page's types, the
     // interface thread prepares the fonts that the last start's first page drew.
     // The application's font comes first: text items ask for its details whatever font they show.
-    QList<FirstPageFonts::Entry> fonts = FirstPageFonts::read(firstPageFontsFile());
+    const QList<FirstPageFonts::Entry> keptFonts = FirstPageFonts::read(firstPageFontsFile());
+    QList<FirstPageFonts::Entry> fonts = keptFonts;
     if (!fonts.isEmpty())
         fonts.prepend({QFont().toString(), QString()});
     auto* fontWarmUp = new FontWarmUp(std::move(fonts), engine);
@@ -276,11 +277,11 @@ QCoro::Task<> start(QQmlApplicationEngine* engine, SingleInstanceDeepLinks* link
     // Once the first page is in view: the benchmark's report, and the fonts it drew for the next start
     // (written when they changed).
     if (auto* window = qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst())) {
-        whenFirstPageFrameShown(window, router, [window](qint64 sinceEntryMs, qint64 epochUs) {
+        whenFirstPageFrameShown(window, router, [window, keptFonts](qint64 sinceEntryMs, qint64 epochUs) {
             quitAfterFirstPageFrameIfAsked(sinceEntryMs, epochUs);
             const QString file = firstPageFontsFile();
             const QList<FirstPageFonts::Entry> fonts = FirstPageFonts::collect(window->contentItem());
-            if (!fonts.isEmpty() && fonts != FirstPageFonts::read(file) && !FirstPageFonts::write(file, fonts))
+            if (!fonts.isEmpty() && fonts != keptFonts && !FirstPageFonts::write(file, fonts))
                 LoggerService::instance().warning(QStringLiteral("The first page's fonts could not be kept in ") + file);
         });
     }

@@ -27,6 +27,18 @@ class TestHost : public QObject {
         return env;
     }
 
+    // Starts the host on the data folder, asking it to quit quitAfterMs after its first page frame,
+    // and waits for its end.
+    bool runUntilQuit(QProcess& process, const QTemporaryDir& data, const QString& quitAfterMs,
+                      const QStringList& arguments = {}) const
+    {
+        QProcessEnvironment env = environment(data);
+        env.insert(QStringLiteral("ZARN_QUIT_AFTER_FIRST_FRAME"), quitAfterMs);
+        process.setProcessEnvironment(env);
+        process.start(host(), arguments);
+        return process.waitForFinished(30000);
+    }
+
     // Preferences that point the remote ZARN server at a loopback port that takes connections and
     // never answers (the kernel accepts them; nobody reads).
     static void pointRemoteServerAt(const QTemporaryDir& data, const QTcpServer& silent)
@@ -62,11 +74,7 @@ private Q_SLOTS:
         QVERIFY(silent.listen(QHostAddress::LocalHost));
         pointRemoteServerAt(data, silent);
         QProcess process;
-        QProcessEnvironment env = environment(data);
-        env.insert(QStringLiteral("ZARN_QUIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
-        process.setProcessEnvironment(env);
-        process.start(host(), {QStringLiteral("--some-argument")});
-        QVERIFY(process.waitForFinished(30000));
+        QVERIFY(runUntilQuit(process, data, QStringLiteral("1"), {QStringLiteral("--some-argument")}));
         const QByteArray out = process.readAllStandardOutput();
         const QByteArray err = process.readAllStandardError();
         QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, err.constData());
@@ -89,11 +97,7 @@ private Q_SLOTS:
         const QString file = data.filePath(QStringLiteral("first_page_fonts.json"));
         const auto startOnce = [&] {
             QProcess process;
-            QProcessEnvironment env = environment(data);
-            env.insert(QStringLiteral("ZARN_QUIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
-            process.setProcessEnvironment(env);
-            process.start(host());
-            QVERIFY(process.waitForFinished(30000));
+            QVERIFY(runUntilQuit(process, data, QStringLiteral("1")));
             QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
                      process.readAllStandardError().right(3000).constData());
             QVERIFY(process.readAllStandardOutput().contains("first-page-frame-epoch-us "));
@@ -142,11 +146,7 @@ private Q_SLOTS:
         awaitTask(store.write(QStringLiteral("mcp_fixture-token_FIXTURE_TOKEN"), QStringLiteral("host-test-token")));
 
         QProcess process;
-        QProcessEnvironment env = environment(data);
-        env.insert(QStringLiteral("ZARN_QUIT_AFTER_FIRST_FRAME"), QStringLiteral("4000"));
-        process.setProcessEnvironment(env);
-        process.start(host());
-        QVERIFY(process.waitForFinished(30000));
+        QVERIFY(runUntilQuit(process, data, QStringLiteral("4000")));
         const QString err = QString::fromUtf8(process.readAllStandardError());
         QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, qPrintable(err));
         QVERIFY(process.readAllStandardOutput().contains("first-frame-ms "));
@@ -157,10 +157,7 @@ private Q_SLOTS:
 
         // The next start loads the stored configuration, whose inputs the keyring answers.
         QProcess again;
-        env.insert(QStringLiteral("ZARN_QUIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
-        again.setProcessEnvironment(env);
-        again.start(host());
-        QVERIFY(again.waitForFinished(30000));
+        QVERIFY(runUntilQuit(again, data, QStringLiteral("1")));
         const QString againErr = QString::fromUtf8(again.readAllStandardError());
         QVERIFY2(again.exitStatus() == QProcess::NormalExit && again.exitCode() == 0, qPrintable(againErr.right(3000)));
         QVERIFY(again.readAllStandardOutput().contains("first-frame-ms "));
@@ -186,11 +183,7 @@ private Q_SLOTS:
         preferences.write(R"({"app_language": 5})");
         preferences.close();
         QProcess process;
-        QProcessEnvironment env = environment(data);
-        env.insert(QStringLiteral("ZARN_QUIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
-        process.setProcessEnvironment(env);
-        process.start(host());
-        QVERIFY(process.waitForFinished(30000));
+        QVERIFY(runUntilQuit(process, data, QStringLiteral("1")));
         const QString err = QString::fromUtf8(process.readAllStandardError());
         QVERIFY2(process.exitCode() == 0, qPrintable(err));
         QVERIFY2(!err.contains(QStringLiteral("ZARN could not start: ")), qPrintable(err));
