@@ -75,7 +75,8 @@ BundledMcpService& bundledMcp();
 
 // The auto-start's read of both keys, begun with the secure store and awaited at the auto-start's
 // place: the onboarding gate reads the same keys from that moment on, and reads of a key under way
-// share one keyring request. With both keys, the Node.js check follows at once.
+// share one keyring request. With both keys, the Node.js check follows at once; when the shipped
+// servers were prepared at an earlier start, it runs beside the reads.
 struct AutoStartKeys {
     std::optional<QCoro::Task<StoredApiKeys>> read;
 };
@@ -85,7 +86,8 @@ QCoro::Task<> initializeSecureStorage(std::shared_ptr<AutoStartKeys> autoStartKe
     auto& secureStorage = SecureStorageService::instance();
     secureStorage.init();
     serviceLocator().registerInstance(secureStorage);
-    autoStartKeys->read.emplace(readApiKeysCheckingNode(secureStorage, [] { return bundledMcp().isNodeAvailable(); }));
+    const NodeCheck nodeCheck = bundledMcp().preparedBefore() ? NodeCheck::BesideTheKeyReads : NodeCheck::AfterBothKeys;
+    autoStartKeys->read.emplace(readApiKeysCheckingNode(secureStorage, [] { return bundledMcp().isNodeAvailable(); }, nodeCheck));
     co_return;
 }
 

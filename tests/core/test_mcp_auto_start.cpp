@@ -12,6 +12,8 @@ using zarn::test::awaitTask;
 using zarn::test::FakeSecretStore;
 using zarn::test::LogCapture;
 
+Q_DECLARE_METATYPE(zarn::NodeCheck)
+
 namespace {
 
 // Steps that record their calls; a named step fails.
@@ -167,34 +169,46 @@ private Q_SLOTS:
 
     // With both keys the early read goes on to the Node.js check, so that its process runs before the
     // auto-start's place; with a key missing nothing is run, and a failing check still answers the keys.
+    // A start that expects the keys runs the check beside the reads, whatever they answer.
     void earlyReadChecksNodeWithBothKeys_data()
     {
         QTest::addColumn<bool>("backendKey");
         QTest::addColumn<bool>("checkFails");
-        QTest::addColumn<int>("checks");
-        QTest::newRow("both keys") << true << false << 1;
-        QTest::newRow("no backend key") << false << false << 0;
-        QTest::newRow("the check fails") << true << true << 1;
+        QTest::addColumn<NodeCheck>("when");
+        QTest::addColumn<QStringList>("operations");
+        const QString gemini = QStringLiteral("read gemini_api_key");
+        const QString zarn = QStringLiteral("read zarn_api_key");
+        const QString node = QStringLiteral("node check");
+        QTest::newRow("both keys") << true << false << NodeCheck::AfterBothKeys << QStringList{gemini, zarn, node};
+        QTest::newRow("no backend key") << false << false << NodeCheck::AfterBothKeys << QStringList{gemini, zarn};
+        QTest::newRow("the check fails") << true << true << NodeCheck::AfterBothKeys << QStringList{gemini, zarn, node};
+        QTest::newRow("beside the reads") << true << false << NodeCheck::BesideTheKeyReads << QStringList{gemini, node, zarn};
+        QTest::newRow("beside the reads, no backend key")
+            << false << false << NodeCheck::BesideTheKeyReads << QStringList{gemini, node, zarn};
+        QTest::newRow("beside the reads, the check fails")
+            << true << true << NodeCheck::BesideTheKeyReads << QStringList{gemini, node, zarn};
     }
     void earlyReadChecksNodeWithBothKeys()
     {
         QFETCH(bool, backendKey);
         QFETCH(bool, checkFails);
-        QFETCH(int, checks);
+        QFETCH(NodeCheck, when);
+        QFETCH(QStringList, operations);
         auto contents = std::make_shared<FakeSecretStore::Contents>();
         contents->values.insert(QStringLiteral("gemini_api_key"), QStringLiteral("gemini-key-0123456789"));
         if (backendKey)
             contents->values.insert(QStringLiteral("zarn_api_key"), QStringLiteral("zarn-key-0123456789"));
+        // Reads that take a while, as the keyring's do, show where the check starts.
+        contents->readDelayMs = 5;
         std::unique_ptr<SecureStorageService> secure(storeWith(contents));
-        int asked = 0;
-        const auto isNodeAvailable = [&asked, checkFails]() -> QCoro::Task<bool> {
-            ++asked;
+        const auto isNodeAvailable = [contents, checkFails]() -> QCoro::Task<bool> {
+            contents->operations << QStringLiteral("node check");
             if (checkFails)
                 throw AppException(QStringLiteral("no process"));
             co_return true;
         };
-        const StoredApiKeys keys = awaitTask(readApiKeysCheckingNode(*secure, isNodeAvailable));
-        QCOMPARE(asked, checks);
+        const StoredApiKeys keys = awaitTask(readApiKeysCheckingNode(*secure, isNodeAvailable, when));
+        QCOMPARE(contents->operations, operations);
         QCOMPARE(keys.gemini, std::optional<QString>(QStringLiteral("gemini-key-0123456789")));
         QCOMPARE(keys.zarn.has_value(), backendKey);
     }

@@ -335,8 +335,14 @@ void TestBundledMcpService::preparationRunsAgainWhenFilesAreMissing()
     Machine machine(nullptr, true);
     machine.nodeFound();
     BundledMcpService& service = machine.make();
+    // A flag of another type (edited by hand) is no preparation, and no failure.
+    awaitTask(StorageService::instance().setString(QString::fromLatin1(BundledMcpService::kInitializedFlag), QStringLiteral("yes")));
+    QVERIFY(!service.preparedBefore());
+    awaitTask(StorageService::instance().remove(QString::fromLatin1(BundledMcpService::kInitializedFlag)));
+    QVERIFY(!service.preparedBefore());
     LogCapture capture;
     awaitTask(service.initializeBundledServer());
+    QVERIFY(service.preparedBefore());
     QVERIFY(capture.contains(QStringLiteral("Initializing bundled MCP servers...")));
     QVERIFY(capture.contains(QStringLiteral("Skipping local initialization for ZARN (using remote)")));
     QVERIFY(capture.contains(QStringLiteral("Skipping file initialization for Isolate server: zarn-thinking")));

@@ -327,6 +327,12 @@ QCoro::Task<bool> BundledMcpService::isNodeAvailable()
     co_return true;
 }
 
+bool BundledMcpService::preparedBefore() const
+{
+    // Only a guess for start-up's order: a value of another type reads as "no".
+    return m_storage.getBool(QString::fromLatin1(kInitializedFlag), StorageService::OnWrongType::useDefault).value_or(false);
+}
+
 QCoro::Task<std::optional<QString>> BundledMcpService::getNodeVersion()
 {
     if (!m_nodeVersion)

@@ -82,6 +82,9 @@ public:
     QCoro::Task<QString> getNodeCommand();
     QCoro::Task<bool> isNodeAvailable();
     QCoro::Task<std::optional<QString>> getNodeVersion();
+    // Whether the shipped servers were prepared at an earlier start (which only happens with both
+    // keys stored): start-up then expects the keys again.
+    bool preparedBefore() const;
 
     // The input the remote entry's key header refers to.
     static McpInputConfig remoteKeyInput();

@@ -67,14 +67,30 @@ QCoro::Task<StoredApiKeys> readApiKeys(SecureStorageService& secureStorage)
 }
 
 QCoro::Task<StoredApiKeys> readApiKeysCheckingNode(SecureStorageService& secureStorage,
-                                                   std::function<QCoro::Task<bool>()> isNodeAvailable)
+                                                   std::function<QCoro::Task<bool>()> isNodeAvailable, NodeCheck when)
 {
-    StoredApiKeys keys = co_await readApiKeys(secureStorage);
-    if (bothApiKeysPresent(keys.gemini, keys.zarn)) {
+    // The first key read is on its way before the process starts.
+    QCoro::Task<StoredApiKeys> reading = readApiKeys(secureStorage);
+    std::optional<QCoro::Task<bool>> node;
+    const auto startCheck = [&node, &isNodeAvailable] {
         try {
-            co_await isNodeAvailable();
+            node.emplace(isNodeAvailable());
         } catch (...) {
             // The auto-start asks again at its place, and reports a failure there.
+        }
+    };
+    if (when == NodeCheck::BesideTheKeyReads)
+        startCheck();
+    StoredApiKeys keys = co_await std::move(reading);
+    if (!bothApiKeysPresent(keys.gemini, keys.zarn))
+        co_return keys;
+    if (!node)
+        startCheck();
+    if (node) {
+        try {
+            co_await std::move(*node);
+        } catch (...) {
+            // As above: reported at the auto-start's place.
         }
     }
     co_return keys;

@@ -33,12 +33,22 @@ struct StoredApiKeys {
 // Reads the model key ("gemini_api_key") and then the backend key ("zarn_api_key").
 QCoro::Task<StoredApiKeys> readApiKeys(SecureStorageService& secureStorage);
 
-// The same; with both keys present it then asks `isNodeAvailable` before answering, so that the
+// When readApiKeysCheckingNode starts the Node.js check.
+enum class NodeCheck {
+    // Once both keys are known to be there: a start without them runs no process.
+    AfterBothKeys,
+    // At once, beside the key reads: for a start that expects both keys (the shipped servers were
+    // prepared before), whose auto-start then finds the answer ready.
+    BesideTheKeyReads,
+};
+
+// The same; with both keys present it also awaits `isNodeAvailable` before answering, so that the
 // Node.js check the auto-start begins with (its answer kept by the shipped-servers service) runs
-// beside the start-up steps before the auto-start instead of at its place. A failing check is left
-// to the auto-start's own, which reports it.
+// beside the start-up steps before the auto-start instead of at its place. A check started beside
+// the reads is not awaited when a key is missing: it ends on its own. A failing check is left to the
+// auto-start's own, which reports it.
 QCoro::Task<StoredApiKeys> readApiKeysCheckingNode(SecureStorageService& secureStorage,
-                                                   std::function<QCoro::Task<bool>()> isNodeAvailable);
+                                                   std::function<QCoro::Task<bool>()> isNodeAvailable, NodeCheck when);
 
 // The start-up steps after the MCP services exist: await the keys' read; with both present and
 // non-empty, prepare the shipped MCP servers, report Node.js and reload the active servers (each
