@@ -274,9 +274,9 @@ QCoro::Task<> start(QQmlApplicationEngine* engine, SingleInstanceDeepLinks* link
         }
         g_host->rootCreated(g_host->context, window);
     }
-    // Once the first page is in view: the benchmark's report, and the fonts it drew for the next start
-    // (written when they changed).
     if (auto* window = qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst())) {
+        // Once the first page is in view: the benchmark's report, and the fonts it drew for the next
+        // start (written when they changed).
         whenFirstPageFrameShown(window, router, [window, keptFonts](qint64 sinceEntryMs, qint64 epochUs) {
             quitAfterFirstPageFrameIfAsked(sinceEntryMs, epochUs);
             const QString file = firstPageFontsFile();
@@ -284,9 +284,7 @@ QCoro::Task<> start(QQmlApplicationEngine* engine, SingleInstanceDeepLinks* link
             if (!fonts.isEmpty() && fonts != keptFonts && !FirstPageFonts::write(file, fonts))
                 LoggerService::instance().warning(QStringLiteral("The first page's fonts could not be kept in ") + file);
         });
-    }
-    // A later start without a link brings this window forward.
-    if (auto* window = qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst())) {
+        // A later start without a link brings this window forward.
         QObject::connect(links, &SingleInstanceDeepLinks::activationRequested, window, [window] {
             window->show();
             window->raise();

@@ -86,7 +86,7 @@ QCoro::Task<> initializeSecureStorage(std::shared_ptr<AutoStartKeys> autoStartKe
     auto& secureStorage = SecureStorageService::instance();
     secureStorage.init();
     serviceLocator().registerInstance(secureStorage);
-    const NodeCheck nodeCheck = bundledMcp().preparedBefore() ? NodeCheck::BesideTheKeyReads : NodeCheck::AfterBothKeys;
+    const NodeCheck nodeCheck = BundledMcpService::preparedBefore(StorageService::instance()) ? NodeCheck::BesideTheKeyReads : NodeCheck::AfterBothKeys;
     autoStartKeys->read.emplace(readApiKeysCheckingNode(secureStorage, [] { return bundledMcp().isNodeAvailable(); }, nodeCheck));
     co_return;
 }

@@ -337,12 +337,12 @@ void TestBundledMcpService::preparationRunsAgainWhenFilesAreMissing()
     BundledMcpService& service = machine.make();
     // A flag of another type (edited by hand) is no preparation, and no failure.
     awaitTask(StorageService::instance().setString(QString::fromLatin1(BundledMcpService::kInitializedFlag), QStringLiteral("yes")));
-    QVERIFY(!service.preparedBefore());
+    QVERIFY(!BundledMcpService::preparedBefore(StorageService::instance()));
     awaitTask(StorageService::instance().remove(QString::fromLatin1(BundledMcpService::kInitializedFlag)));
-    QVERIFY(!service.preparedBefore());
+    QVERIFY(!BundledMcpService::preparedBefore(StorageService::instance()));
     LogCapture capture;
     awaitTask(service.initializeBundledServer());
-    QVERIFY(service.preparedBefore());
+    QVERIFY(BundledMcpService::preparedBefore(StorageService::instance()));
     QVERIFY(capture.contains(QStringLiteral("Initializing bundled MCP servers...")));
     QVERIFY(capture.contains(QStringLiteral("Skipping local initialization for ZARN (using remote)")));
     QVERIFY(capture.contains(QStringLiteral("Skipping file initialization for Isolate server: zarn-thinking")));

@@ -327,10 +327,10 @@ QCoro::Task<bool> BundledMcpService::isNodeAvailable()
     co_return true;
 }
 
-bool BundledMcpService::preparedBefore() const
+bool BundledMcpService::preparedBefore(const StorageService& storage)
 {
     // Only a guess for start-up's order: a value of another type reads as "no".
-    return m_storage.getBool(QString::fromLatin1(kInitializedFlag), StorageService::OnWrongType::useDefault).value_or(false);
+    return storage.getBool(QString::fromLatin1(kInitializedFlag), StorageService::OnWrongType::useDefault).value_or(false);
 }
 
 QCoro::Task<std::optional<QString>> BundledMcpService::getNodeVersion()

@@ -83,8 +83,9 @@ public:
     QCoro::Task<bool> isNodeAvailable();
     QCoro::Task<std::optional<QString>> getNodeVersion();
     // Whether the shipped servers were prepared at an earlier start (which only happens with both
-    // keys stored): start-up then expects the keys again.
-    bool preparedBefore() const;
+    // keys stored): start-up then expects the keys again. Read from the preferences alone, so that
+    // asking does not make the service before its step.
+    static bool preparedBefore(const StorageService& storage);
 
     // The input the remote entry's key header refers to.
     static McpInputConfig remoteKeyInput();
