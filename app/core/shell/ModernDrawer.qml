@@ -21,7 +21,7 @@ Rectangle {
         bottomPadding: 16
         spacing: 12
         Image {
-            source: "qrc:/assets/icons/ms-icon-310x310.png"
+            source: "qrc:/assets/icons/ms-icon-96x96.png"
             width: 48
             height: 48
             sourceSize.width: 96

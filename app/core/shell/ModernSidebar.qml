@@ -32,7 +32,7 @@ Rectangle {
             leftPadding: 24
             spacing: 12
             Image {
-                source: "qrc:/assets/icons/ms-icon-310x310.png"
+                source: "qrc:/assets/icons/ms-icon-96x96.png"
                 width: 40
                 height: 40
                 sourceSize.width: 80

@@ -94,7 +94,7 @@ Item {
 
             Image {
                 objectName: "logo"
-                source: "qrc:/assets/icons/ms-icon-310x310.png"
+                source: "qrc:/assets/icons/ms-icon-96x96.png"
                 width: bar.logoSize
                 height: bar.logoSize
                 sourceSize.width: 64
