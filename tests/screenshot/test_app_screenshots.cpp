@@ -107,7 +107,7 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(drawer, "open");
         shoot(QStringLiteral("app-home-800-drawer"), 800);
         QVERIFY(!find("sidebar")->isVisible());
-        QVERIFY(!find("bottomBar")->isVisible());
+        QVERIFY(!find("bottomBar") || !find("bottomBar")->isVisible());
     }
 
     // The chat page inside the shell: an empty conversation shows the suggestions.

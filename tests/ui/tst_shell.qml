@@ -57,7 +57,11 @@ Item {
             const shell = makeShell(data.width, data.route);
             compare(findChild(shell, "sidebar").visible, data.sidebar);
             compare(shell.drawer.interactive, data.drawer);
-            compare(findChild(shell, "bottomBar").visible, data.bar);
+            // The bar and the drawer's content are built only while their layout is in use.
+            const bar = findChild(shell, "bottomBar");
+            compare(bar !== null, data.width <= 640);
+            compare(bar !== null && bar.visible, data.bar);
+            compare(shell.drawer.contentItem.item !== null, data.drawer);
             const content = findChild(shell, "contentArea");
             const expectedWidth = data.sidebar ? data.width - 250 : data.width;
             compare(content.width, expectedWidth);

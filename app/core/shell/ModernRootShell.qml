@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Zarn.Ui
@@ -44,7 +46,7 @@ Item {
     Item {
         id: contentFrame
         anchors.top: parent.top
-        anchors.bottom: bottomBar.visible ? bottomBar.top : parent.bottom
+        anchors.bottom: bottomBarFrame.visible ? bottomBarFrame.top : parent.bottom
         anchors.left: sidebar.visible ? sidebar.right : parent.left
         anchors.right: parent.right
         clip: true
@@ -67,15 +69,20 @@ Item {
         }
     }
 
-    ModernBottomNavigation {
-        id: bottomBar
-        objectName: "bottomBar"
+    // The bottom bar and the drawer's content exist while their layout is in use: a start in a wide
+    // window builds neither.
+    BoundLoader {
+        id: bottomBarFrame
+        active: shell.layout === "bottom"
         visible: shell.bottomBarShown
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        currentRoute: shell.currentRoute
-        onNavigate: (route) => shell.go(route)
+        sourceComponent: ModernBottomNavigation {
+            objectName: "bottomBar"
+            currentRoute: shell.currentRoute
+            onNavigate: (route) => shell.go(route)
+        }
     }
 
     Drawer {
@@ -89,12 +96,15 @@ Item {
         padding: 0
         onInteractiveChanged: if (!interactive) close()
         background: Rectangle { color: AppTheme.colors.surface }
-        contentItem: ModernDrawer {
-            currentRoute: shell.currentRoute
-            onNavigate: (route) => {
-                drawer.close();
-                if (route !== shell.currentRoute)
-                    shell.go(route);
+        contentItem: BoundLoader {
+            active: drawer.interactive || drawer.visible
+            sourceComponent: ModernDrawer {
+                currentRoute: shell.currentRoute
+                onNavigate: (route) => {
+                    drawer.close();
+                    if (route !== shell.currentRoute)
+                        shell.go(route);
+                }
             }
         }
     }
