@@ -7,6 +7,9 @@
 # With ZARN_BENCH_WITH_KEYS=1 both API keys are stored first, so ZARN starts its MCP servers (the
 # built-in ones, and a remote ZARN server on a loopback port that takes connections and never answers):
 # the page frame must not wait for them.
+# With ZARN_BENCH_PAGE=chat (keys stored as above) ZARN goes to the chat page as soon as home shows
+# (through bench_chat_page, which runs the application library as zarn_app does): the time is to the
+# first frame of the chat page, the memory that of the chat page idle until 5 s.
 # Usage: bench/startup.sh [runs]   (build first with scripts/build.sh)
 #   under a display server: QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" bench/startup.sh
 set -euo pipefail
@@ -27,6 +30,17 @@ if [ -z "${ZARN_BENCH_IN_KEYRING:-}" ]; then
   exit "$status"
 fi
 runs=${1:-5}
+page_line=first-page-frame-epoch-us
+if [ "${ZARN_BENCH_PAGE:-}" = chat ]; then
+  app="$bin/bench_chat_page"
+  [ -x "$app" ] || { echo "build first: $app is missing" >&2; exit 1; }
+  export ZARN_BENCH_WITH_KEYS=1
+  page_line=chat-page-frame-epoch-us
+  echo "ZARN goes to the chat page once home shows"
+elif [ -n "${ZARN_BENCH_PAGE:-}" ]; then
+  echo "ZARN_BENCH_PAGE: only chat is known" >&2
+  exit 2
+fi
 data=$(mktemp -d)
 silent_pid=""
 trap 'rm -rf "$data"; if [ -n "$silent_pid" ]; then kill "$silent_pid" 2>/dev/null || true; fi' EXIT
@@ -54,7 +68,9 @@ run_one() {
   sleep "$(awk -v s="$start" -v n="${EPOCHREALTIME/./}" 'BEGIN { d = 5 - (n - s) / 1e6; print (d > 0 ? d : 0) }')"
   rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status" 2>/dev/null || echo 0)
   wait "$pid" || status=$?
-  frame=$(awk '/^first-page-frame-epoch-us/ { print $2 }' "$data/out")
+  local line=first-page-frame-epoch-us
+  [ "$name" = zarn ] && line=$page_line
+  frame=$(awk -v l="$line" '$1 == l { print $2 }' "$data/out")
   if [ "$status" != 0 ] || [ -z "$frame" ]; then
     echo "$name: exit status $status, page frame ${frame:-never shown}" >&2
     tail -n 5 "$data/err" >&2

@@ -9,9 +9,10 @@ start-up then maps a fraction of the library's pages (the kernel maps the neighb
 touched). Run it again after larger changes to start-up; a stale list only costs locality, never
 correctness (names the library no longer has are ignored).
 
-Start-up is recorded with the first-run page (onboarding, no keys stored) and with the home page (both
-keys stored), each under callgrind until 5 s after the first page frame (what the start-up benchmark
-measures), in a private keyring and data folder.
+Start-up is recorded with the first-run page (onboarding, no keys stored), with the home page (both
+keys stored) and with the chat page opened from home (bench_chat_page), each under callgrind until some
+seconds after the page's frame (what the start-up benchmark measures), in a private keyring and data
+folder.
 """
 import glob
 import os
@@ -36,16 +37,18 @@ def qml_file(symbol):
     return symbol[start:start + int(m.group(1))]
 
 
-def record(build, with_keys):
+def record(build, with_keys, program="zarn_app", shown="first-page-frame-epoch-us"):
     """The mangled names of the functions of the app library that ran, in a start of the app."""
     bin_dir = os.path.join(build, "bin")
     with tempfile.TemporaryDirectory() as work:
         # One file per process: a child forked before it runs another program writes one too.
         out = os.path.join(work, "callgrind.out")
-        env = dict(os.environ, ZARN_QUIT_AFTER_FIRST_FRAME="5000", ZARN_DATA_DIR=os.path.join(work, "data"),
+        # The chat page comes a navigation later, slowly under callgrind: that run gets more time.
+        quit_after = "5000" if program == "zarn_app" else "15000"
+        env = dict(os.environ, ZARN_QUIT_AFTER_FIRST_FRAME=quit_after, ZARN_DATA_DIR=os.path.join(work, "data"),
                    QT_QPA_PLATFORM="offscreen")
         inner = ["valgrind", "--tool=callgrind", "--demangle=no", "--callgrind-out-file=" + out + ".%p",
-                 os.path.join(bin_dir, "zarn_app")]
+                 os.path.join(bin_dir, program)]
         if with_keys:
             # bench_store_keys stores both keys in the same keyring first.
             inner = ["sh", "-c", '"$0" store && exec "$@"', os.path.join(bin_dir, "bench_store_keys")] + inner
@@ -53,7 +56,7 @@ def record(build, with_keys):
                               os.path.join(work, "keyring")] + inner, env=env, capture_output=True, text=True)
         # A start that never showed its page (or ended early) would give a partial list.
         outputs = sorted(glob.glob(out + ".*"), key=os.path.getsize, reverse=True)
-        if run.returncode != 0 or "first-page-frame-epoch-us" not in run.stdout or not outputs:
+        if run.returncode != 0 or shown not in run.stdout or not outputs:
             sys.exit("the recorded start did not show its first page:\n" + run.stderr[-2000:])
         # The application's own record is the largest.
         return functions_of(outputs[0], "libapp.so")
@@ -93,10 +96,11 @@ def read_only_data(library):
 def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build"))
     library = os.path.join(build, "bin", "libapp.so")
-    for path in (library, os.path.join(build, "bin", "zarn_app"), os.path.join(build, "bin", "bench_store_keys")):
+    for path in (library, *(os.path.join(build, "bin", name) for name in ("zarn_app", "bench_store_keys", "bench_chat_page"))):
         if not os.path.exists(path):
             sys.exit(f"build first (scripts/build.sh): {path} is missing")
-    ran = list(dict.fromkeys(record(build, False) + record(build, True)))
+    ran = list(dict.fromkeys(record(build, False) + record(build, True)
+                             + record(build, True, "bench_chat_page", "chat-page-frame-epoch-us")))
     # The compiled QML of every file whose functions ran, and the meta-objects every start registers.
     qml_files = {qml_file(name) for name in ran} - {None}
     data = [s for s in read_only_data(library)
