@@ -157,63 +157,76 @@ Flickable {
                         id: page
                         required property var modelData
                         required property int index
-                        Flow {
-                            id: flow
-                            // Centred rows: the flow is as wide as its widest row can be.
-                            width: Math.min(page.width, implicitRowWidth)
-                            readonly property real implicitRowWidth: {
-                                let total = 0;
-                                for (let i = 0; i < children.length; ++i)
-                                    total += children[i].implicitWidth + spacing;
-                                return total;
-                            }
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            anchors.top: parent.top
-                            anchors.topMargin: 8
-                            spacing: 12
-                            Repeater {
-                                model: page.modelData.chips
-                                delegate: AbstractButton {
-                                    id: chip
-                                    required property var modelData
-                                    objectName: "suggestionChip"
-                                    readonly property string labelKey: modelData.labelKey
-                                    readonly property string promptKey: modelData.promptKey
-                                    readonly property string label: emptyState.texts.text(labelKey)
-                                    readonly property string prompt: emptyState.texts.text(promptKey)
-                                    hoverEnabled: true
-                                    // The padding sits on the chip, not the row, so that it follows
-                                    // the icon to the right-hand side in right-to-left languages.
-                                    leftPadding: 16
-                                    rightPadding: 16
-                                    implicitWidth: implicitContentWidth + leftPadding + rightPadding
-                                    implicitHeight: 40
-                                    Accessible.name: label
-                                    contentItem: Row {
-                                        spacing: 8
-                                        Icon {
-                                            objectName: "chipIcon"
-                                            anchors.verticalCenter: parent.verticalCenter
-                                            name: chip.modelData.icon
-                                            size: 18
-                                            color: AppTheme.colors.primary
-                                        }
-                                        Text {
-                                            textFormat: Text.PlainText
-                                            anchors.verticalCenter: parent.verticalCenter
-                                            text: chip.label
-                                            color: AppTheme.colors.onSurface
-                                            font.pixelSize: 14
+                        // A page's chips are made when it first comes into or next to view, then
+                        // kept: most visits never open most of the five tabs.
+                        readonly property bool near: SwipeView.isCurrentItem || SwipeView.isNextItem || SwipeView.isPreviousItem
+                        property bool built: false
+                        onNearChanged: if (near) built = true
+                        Component.onCompleted: built = built || near
+
+                        BoundLoader {
+                            anchors.fill: parent
+                            active: page.built
+                            sourceComponent: Item {
+                                Flow {
+                                    id: flow
+                                    // Centred rows: the flow is as wide as its widest row can be.
+                                    width: Math.min(page.width, implicitRowWidth)
+                                    readonly property real implicitRowWidth: {
+                                        let total = 0;
+                                        for (let i = 0; i < children.length; ++i)
+                                            total += children[i].implicitWidth + spacing;
+                                        return total;
+                                    }
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    anchors.top: parent.top
+                                    anchors.topMargin: 8
+                                    spacing: 12
+                                    Repeater {
+                                        model: page.modelData.chips
+                                        delegate: AbstractButton {
+                                            id: chip
+                                            required property var modelData
+                                            objectName: "suggestionChip"
+                                            readonly property string labelKey: modelData.labelKey
+                                            readonly property string promptKey: modelData.promptKey
+                                            readonly property string label: emptyState.texts.text(labelKey)
+                                            readonly property string prompt: emptyState.texts.text(promptKey)
+                                            hoverEnabled: true
+                                            // The padding sits on the chip, not the row, so that it follows
+                                            // the icon to the right-hand side in right-to-left languages.
+                                            leftPadding: 16
+                                            rightPadding: 16
+                                            implicitWidth: implicitContentWidth + leftPadding + rightPadding
+                                            implicitHeight: 40
+                                            Accessible.name: label
+                                            contentItem: Row {
+                                                spacing: 8
+                                                Icon {
+                                                    objectName: "chipIcon"
+                                                    anchors.verticalCenter: parent.verticalCenter
+                                                    name: chip.modelData.icon
+                                                    size: 18
+                                                    color: AppTheme.colors.primary
+                                                }
+                                                Text {
+                                                    textFormat: Text.PlainText
+                                                    anchors.verticalCenter: parent.verticalCenter
+                                                    text: chip.label
+                                                    color: AppTheme.colors.onSurface
+                                                    font.pixelSize: 14
+                                                }
+                                            }
+                                            background: Rectangle {
+                                                radius: 20
+                                                color: chip.hovered ? Qt.darker(AppTheme.colors.surfaceContainerHighest, 1.04)
+                                                                    : AppTheme.colors.surfaceContainerHighest
+                                                border.width: 1
+                                                border.color: AppTheme.alpha(AppTheme.colors.outline, 0.2)
+                                            }
+                                            onClicked: emptyState.sendPrompt(promptKey)
                                         }
                                     }
-                                    background: Rectangle {
-                                        radius: 20
-                                        color: chip.hovered ? Qt.darker(AppTheme.colors.surfaceContainerHighest, 1.04)
-                                                            : AppTheme.colors.surfaceContainerHighest
-                                        border.width: 1
-                                        border.color: AppTheme.alpha(AppTheme.colors.outline, 0.2)
-                                    }
-                                    onClicked: emptyState.sendPrompt(promptKey)
                                 }
                             }
                         }
