@@ -37,6 +37,8 @@ private Q_SLOTS:
     void duplicateIdsReplaceAtFirstPosition();
     void copyWithSharesRawAndWritesName();
     void placeholders();
+    void placeholderScanning_data();
+    void placeholderScanning();
     void missingInputsReportedOnceInFirstSeenOrder();
     void supportedDependsOnType();
 };
@@ -216,6 +218,35 @@ void TestMcpConfiguration::placeholders()
         QCOMPARE(e.message(), QStringLiteral("Server \"s\" requires missing input values: k. Please provide these values in the MCP settings."));
         QCOMPARE(e.userMessage(), QStringLiteral("Configuration error: ") + e.message());
     }
+}
+
+void TestMcpConfiguration::placeholderScanning_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<QString>("resolved");
+    QTest::newRow("nested opening") << QStringLiteral("${input:${input:a}}") << QStringList{QStringLiteral("a")}
+                                    << QStringLiteral("${input:A}");
+    QTest::newRow("unterminated") << QStringLiteral("${input:a") << QStringList{} << QStringLiteral("${input:a");
+    QTest::newRow("stray signs around") << QStringLiteral("$${input:a}}") << QStringList{QStringLiteral("a")} << QStringLiteral("$A}");
+    QTest::newRow("every id character") << QStringLiteral("x${input:a-b_C9}y") << QStringList{QStringLiteral("a-b_C9")}
+                                        << QStringLiteral("xXy");
+    QTest::newRow("non-ASCII id") << QStringLiteral("${input:é}") << QStringList{} << QStringLiteral("${input:é}");
+    QTest::newRow("twice, side by side") << QStringLiteral("${input:a}${input:a}")
+                                         << QStringList{QStringLiteral("a"), QStringLiteral("a")} << QStringLiteral("AA");
+}
+
+void TestMcpConfiguration::placeholderScanning()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, ids);
+    QFETCH(QString, resolved);
+    Json document = Json::parse(R"({"servers": {"s": {"type": "stdio", "command": "x"}}})");
+    document["servers"]["s"]["args"] = Json::array({text.toStdString()});
+    const McpServerConfig entry = only(QString::fromStdString(document.dump()));
+    QCOMPARE(entry.referencedInputs(), ids);
+    const InputValues values{{QStringLiteral("a"), QStringLiteral("A")}, {QStringLiteral("a-b_C9"), QStringLiteral("X")}};
+    QCOMPARE(entry.resolveArgs(values), QStringList{resolved});
 }
 
 void TestMcpConfiguration::missingInputsReportedOnceInFirstSeenOrder()

@@ -1,16 +1,35 @@
 #include "mcp_configuration.h"
 
-#include <QRegularExpression>
 #include <QUrl>
 
 namespace zarn {
 
 namespace {
 
-const QRegularExpression& placeholderPattern()
+// A placeholder: "${input:", an id of ASCII letters, digits, "_" or "-", and "}". Scanned by hand: the
+// configuration is read at start-up, where compiling a regular expression loaded its library's pages.
+struct Placeholder {
+    qsizetype start = -1;
+    qsizetype end = -1;  // one past the closing brace
+    QString id;
+};
+
+Placeholder nextPlaceholder(const QString& text, qsizetype from)
 {
-    static const QRegularExpression pattern(QStringLiteral(R"(\$\{input:([A-Za-z0-9_\-]+)\})"));
-    return pattern;
+    static const QString opening = QStringLiteral("${input:");
+    for (qsizetype at = text.indexOf(opening, from); at >= 0; at = text.indexOf(opening, at + 1)) {
+        qsizetype i = at + opening.size();
+        const qsizetype idStart = i;
+        while (i < text.size()) {
+            const char16_t c = text.at(i).unicode();
+            if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'-'))
+                break;
+            ++i;
+        }
+        if (i > idStart && i < text.size() && text.at(i) == u'}')
+            return {at, i + 1, text.mid(idStart, i - idStart)};
+    }
+    return {};
 }
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
@@ -80,17 +99,14 @@ Substitution substitute(const QString& text, const InputValues& values)
     Substitution result;
     QString out;
     qsizetype last = 0;
-    auto it = placeholderPattern().globalMatch(text);
-    while (it.hasNext()) {
-        const auto match = it.next();
-        out += text.mid(last, match.capturedStart() - last);
-        const QString id = match.captured(1);
-        const auto value = values.value(id);
+    for (Placeholder p = nextPlaceholder(text, 0); p.start >= 0; p = nextPlaceholder(text, p.end)) {
+        out += text.mid(last, p.start - last);
+        const auto value = values.value(p.id);
         if (value && !value->isEmpty())
             out += *value;
         else
-            result.missing << id;
-        last = match.capturedEnd();
+            result.missing << p.id;
+        last = p.end;
     }
     out += text.mid(last);
     result.text = out;
@@ -151,9 +167,8 @@ bool isHttpUrl(const QString& text)
 QStringList placeholderIds(const QString& text)
 {
     QStringList ids;
-    auto it = placeholderPattern().globalMatch(text);
-    while (it.hasNext())
-        ids << it.next().captured(1);
+    for (Placeholder p = nextPlaceholder(text, 0); p.start >= 0; p = nextPlaceholder(text, p.end))
+        ids << p.id;
     return ids;
 }
 
