@@ -110,7 +110,7 @@ Item {
             compare(t.input.shakeCount, 1, "an empty field still shakes");
 
             t.input.isStreaming = false;
-            verify(!findChild(t.input, "thinkingRow").visible);
+            tryVerify(() => findChild(t.input, "thinkingRow") === null, 1000, "the thinking row goes with the stream");
             type(t.input, "next question");
             keyClick(Qt.Key_Return);
             compare(t.sends.count, 1);

@@ -220,56 +220,59 @@ Item {
                 }
             }
 
-            RowLayout {
-                id: thinkingRow
-                objectName: "thinkingRow"
-                visible: input.isStreaming
+            // Made only while a reply streams: most of the time nobody sees it.
+            Loader {
+                active: input.isStreaming
+                visible: active
                 Layout.fillWidth: true
                 Layout.leftMargin: 12
                 Layout.rightMargin: 8
                 Layout.bottomMargin: 4
-                spacing: 8
+                sourceComponent: RowLayout {
+                    objectName: "thinkingRow"
+                    spacing: 8
 
-                Spinner {
-                    size: 14
-                    strokeWidth: 2
-                    color: AppTheme.colors.primary
-                }
-                Text {
-                    textFormat: Text.PlainText
-                    objectName: "thinkingText"
-                    text: AppLocalizations.current.aiThinking
-                    font.pixelSize: 12
-                    font.italic: true
-                    color: AppTheme.colors.onSurfaceVariant
-                    Layout.fillWidth: true
-                    elide: Text.ElideRight
-                }
-                AbstractButton {
-                    id: stopButton
-                    objectName: "stopButton"
-                    implicitHeight: 28
-                    leftPadding: 10
-                    rightPadding: 10
-                    implicitWidth: implicitContentWidth + leftPadding + rightPadding
-                    hoverEnabled: true
-                    focusPolicy: Qt.NoFocus
-                    onClicked: input.stopRequested()
-                    background: Rectangle {
-                        radius: height / 2
-                        color: AppTheme.alpha(AppTheme.colors.error, stopButton.hovered ? 0.16 : 0.1)
+                    Spinner {
+                        size: 14
+                        strokeWidth: 2
+                        color: AppTheme.colors.primary
                     }
-                    contentItem: Row {
-                        spacing: 4
-                        Icon { name: "stop_circle"; size: 16; color: AppTheme.colors.error; anchors.verticalCenter: parent.verticalCenter }
-                        Text {
-                            textFormat: Text.PlainText
-                            objectName: "stopText"
-                            text: AppLocalizations.current.stop
-                            font.pixelSize: 12
-                            font.weight: Font.DemiBold
-                            color: AppTheme.colors.error
-                            anchors.verticalCenter: parent.verticalCenter
+                    Text {
+                        textFormat: Text.PlainText
+                        objectName: "thinkingText"
+                        text: AppLocalizations.current.aiThinking
+                        font.pixelSize: 12
+                        font.italic: true
+                        color: AppTheme.colors.onSurfaceVariant
+                        Layout.fillWidth: true
+                        elide: Text.ElideRight
+                    }
+                    AbstractButton {
+                        id: stopButton
+                        objectName: "stopButton"
+                        implicitHeight: 28
+                        leftPadding: 10
+                        rightPadding: 10
+                        implicitWidth: implicitContentWidth + leftPadding + rightPadding
+                        hoverEnabled: true
+                        focusPolicy: Qt.NoFocus
+                        onClicked: input.stopRequested()
+                        background: Rectangle {
+                            radius: height / 2
+                            color: AppTheme.alpha(AppTheme.colors.error, stopButton.hovered ? 0.16 : 0.1)
+                        }
+                        contentItem: Row {
+                            spacing: 4
+                            Icon { name: "stop_circle"; size: 16; color: AppTheme.colors.error; anchors.verticalCenter: parent.verticalCenter }
+                            Text {
+                                textFormat: Text.PlainText
+                                objectName: "stopText"
+                                text: AppLocalizations.current.stop
+                                font.pixelSize: 12
+                                font.weight: Font.DemiBold
+                                color: AppTheme.colors.error
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
                         }
                     }
                 }
