@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -221,7 +222,7 @@ Item {
             }
 
             // Made only while a reply streams: most of the time nobody sees it.
-            Loader {
+            BoundLoader {
                 active: input.isStreaming
                 visible: active
                 Layout.fillWidth: true
