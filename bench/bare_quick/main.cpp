@@ -2,12 +2,12 @@
 // (Material style, a tool bar, a 20-row list, a text field, buttons), built with the same Qt and
 // build type as ZARN. It answers the same start-up hook as the application:
 // ZARN_QUIT_AFTER_FIRST_FRAME=N prints the first frame's time and quits N ms after that frame.
+#include "../next_frame.h"
+
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
-#include <QQuickWindow>
 #include <QTimer>
-#include <chrono>
 #include <cstdio>
 
 int main(int argc, char** argv)
@@ -22,18 +22,13 @@ int main(int argc, char** argv)
     const int delay = qEnvironmentVariableIntValue("ZARN_QUIT_AFTER_FIRST_FRAME", &delayValid);
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
     if (delayValid && delay > 0 && window) {
-        // As in the application: the frame drawn from the first scene synchronised with the content.
-        QObject::connect(window, &QQuickWindow::afterSynchronizing, window, [window, delay] {
-            QObject::connect(window, &QQuickWindow::frameSwapped, window, [delay] {
-                const auto now = std::chrono::system_clock::now().time_since_epoch();
-                QMetaObject::invokeMethod(qApp, [delay, now] {
-                    std::printf("first-page-frame-epoch-us %lld\n",
-                                static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()));
-                    std::fflush(stdout);
-                    QTimer::singleShot(delay, qApp, [] { QCoreApplication::exit(0); });
-                });
-            }, static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::SingleShotConnection));
-        }, static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::SingleShotConnection));
+        whenNextFrameDrawn(window, [delay](long long epochUs) {
+            QMetaObject::invokeMethod(qApp, [delay, epochUs] {
+                std::printf("first-page-frame-epoch-us %lld\n", epochUs);
+                std::fflush(stdout);
+                QTimer::singleShot(delay, qApp, [] { QCoreApplication::exit(0); });
+            });
+        });
     }
     return QGuiApplication::exec();
 }

@@ -5,14 +5,13 @@
 // read the memory of an idle chat page. The application's own ZARN_QUIT_AFTER_FIRST_FRAME hook ends
 // the run.
 #include "app_entry.h"
+#include "../next_frame.h"
 
 #include <QGuiApplication>
 #include <QLibrary>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickWindow>
 #include <QTimer>
-#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -36,18 +35,6 @@ bool hasItem(QQuickItem* item, const QString& name)
             return true;
     }
     return false;
-}
-
-void printWhenDrawn(QQuickWindow* window)
-{
-    QObject::connect(window, &QQuickWindow::afterSynchronizing, window, [window] {
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, [] {
-            const auto now = std::chrono::system_clock::now().time_since_epoch();
-            std::printf("chat-page-frame-epoch-us %lld\n",
-                        static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()));
-            std::fflush(stdout);
-        }, static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::SingleShotConnection));
-    }, static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::SingleShotConnection));
 }
 
 }  // namespace
@@ -98,7 +85,10 @@ int main(int argc, char** argv)
         }
         if (hasItem(window->contentItem(), QStringLiteral("chatScreen"))) {
             poll.stop();
-            printWhenDrawn(window);
+            whenNextFrameDrawn(window, [](long long epochUs) {
+                std::printf("chat-page-frame-epoch-us %lld\n", epochUs);
+                std::fflush(stdout);
+            });
             window->update();
         }
     });
