@@ -13,12 +13,8 @@ import sys
 from fontTools.ttLib import TTFont
 
 
-def main() -> int:
-    if len(sys.argv) != 4:
-        print(__doc__, file=sys.stderr)
-        return 2
-    source, destination, family = sys.argv[1:]
-    font = TTFont(source)
+def rename(font: TTFont, family: str) -> bool:
+    """Sets the family, full, unique and PostScript names; false if the family name did not take."""
     names = font["name"]
     style = names.getDebugName(2) or "Regular"
     postscript = family.replace(" ", "") + "-" + style.replace(" ", "")
@@ -27,7 +23,16 @@ def main() -> int:
     for record in names.names:
         if record.nameID in replacements:
             record.string = replacements[record.nameID]
-    if names.getDebugName(1) != family:
+    return names.getDebugName(1) == family
+
+
+def main() -> int:
+    if len(sys.argv) != 4:
+        print(__doc__, file=sys.stderr)
+        return 2
+    source, destination, family = sys.argv[1:]
+    font = TTFont(source)
+    if not rename(font, family):
         print(f"{source}: the family name could not be set", file=sys.stderr)
         return 1
     font.save(destination)

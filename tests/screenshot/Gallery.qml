@@ -40,7 +40,7 @@ ApplicationWindow {
             width: parent.width
             title: "ZARN"
             backdrop: backdrop
-            leading: IconButton { iconName: "menu" }
+            leading: IconButton { iconName: "arrow_back" }
             actions: [
                 IconButton { iconName: AppTheme.dark ? "light_mode" : "dark_mode" },
                 IconButton { iconName: "settings_outlined" }

@@ -33,7 +33,7 @@ ApplicationWindow {
             JsonTemplate {
                 name: "Empty configuration"
                 description: "No servers"
-                icon: "note_add"
+                icon: "add"
                 json: '{\n  "servers": {}\n}'
             },
             JsonTemplate {

@@ -1,6 +1,7 @@
 // The application's root view under a real X server (Xvfb, xcb): with no keys stored it shows the
 // onboarding page, with both keys the home page inside the shell; at 1280x720 and 500 wide, into
 // build/screenshots/app-*.png.
+#include "quick_items.h"
 #include "composition/ui_providers.h"
 #include "core/logging/logger_service.h"
 #include "core/router/app_router.h"
@@ -40,6 +41,7 @@ class TestAppScreenshots : public QObject {
         // Past the page transitions and the shell's entrance.
         QTest::qWait(900);
         const QImage image = m_window->grabWindow();
+        test::expectIconsDrawn(m_window, __FILE__, __LINE__);
         const QString path = m_out.filePath(name + QStringLiteral(".png"));
         if (!image.save(path))
             qWarning("could not write %s", qPrintable(path));

@@ -1,5 +1,6 @@
 // Renders the shared controls under a real X server (Xvfb, xcb) in the light theme, the dark theme
 // and Arabic, into PNG files in the build folder: build/screenshots/*.png.
+#include "quick_items.h"
 #include "composition/ui_providers.h"
 #include "core/services/secure_storage_service.h"
 #include "fake_secret_store.h"
@@ -35,6 +36,7 @@ class TestScreenshots : public QObject {
         // Past the 200 ms theme animation and a few frames.
         QTest::qWait(600);
         const QImage image = m_window->grabWindow();
+        test::expectIconsDrawn(m_window, __FILE__, __LINE__);
         const QString path = m_out.filePath(name + QStringLiteral(".png"));
         if (!image.save(path))
             qWarning("could not write %s", qPrintable(path));
@@ -103,6 +105,7 @@ private Q_SLOTS:
                 QMetaObject::invokeMethod(list, qstrcmp(end, "top") == 0 ? "positionViewAtBeginning" : "positionViewAtEnd");
                 QTest::qWait(400);
                 const QImage image = window->grabWindow();
+                test::expectIconsDrawn(window, __FILE__, __LINE__);
                 const QString path = m_out.filePath(name + QLatin1Char('-') + QLatin1String(end) + QStringLiteral(".png"));
                 if (!image.save(path))
                     qWarning("could not write %s", qPrintable(path));
@@ -148,6 +151,7 @@ private Q_SLOTS:
             // Past the entrance animations (the suggestions fade in over 1.2 s).
             QTest::qWait(1600);
             const QImage image = window->grabWindow();
+            test::expectIconsDrawn(window, __FILE__, __LINE__);
             const QString path = m_out.filePath(name + QStringLiteral(".png"));
             if (!image.save(path))
                 qWarning("could not write %s", qPrintable(path));

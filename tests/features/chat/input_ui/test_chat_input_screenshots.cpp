@@ -1,5 +1,6 @@
 // Renders the message input's states and the resource picker (listing the npm reference MCP
 // server's resources, then a search) under Xvfb into build/screenshots/.
+#include "quick_items.h"
 #include "core/logging/logger_service.h"
 #include "composition/ui_providers.h"
 #include "core/services/environment_service.h"
@@ -39,6 +40,7 @@ class TestChatInputScreenshots : public QObject {
         QTest::qWait(700);
         const QImage image = window->grabWindow();
         QVERIFY(!image.isNull());
+        expectIconsDrawn(window, __FILE__, __LINE__);
         const QString path = m_out.filePath(name + QStringLiteral(".png"));
         QVERIFY2(image.save(path), qPrintable(path));
         qInfo("screenshot: %s", qPrintable(path));
