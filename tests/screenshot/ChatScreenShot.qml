@@ -53,7 +53,8 @@ ApplicationWindow {
     }
 
     function closeSendKeyMenu() {
-        screen.sendKeyMenu.close();
+        if (screen.sendKeyMenu)
+            screen.sendKeyMenu.close();
     }
 
     function expandDebugPanel() {

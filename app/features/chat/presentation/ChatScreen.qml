@@ -34,7 +34,8 @@ RoutePage {
     readonly property alias messageList: list
     readonly property alias input: chatInput
     readonly property alias snackBar: snackBar
-    readonly property alias sendKeyMenu: sendKeyMenu
+    // Built at its first opening, so the page is shown without waiting for its entries.
+    property Menu sendKeyMenu: null
 
     Component.onCompleted: startedEmpty = startedEmpty
     Component.onDestruction: alive = false
@@ -78,6 +79,13 @@ RoutePage {
             // The delete also ends a reply still streaming (and its tool calls) before it clears.
             screen.chat.requestDeleteConversation();
         });
+    }
+
+    function openSendKeyMenu(): void {
+        if (!sendKeyMenu)
+            sendKeyMenu = sendKeyMenuComponent.createObject(screen) as Menu;
+        if (sendKeyMenu)
+            sendKeyMenu.popup(sendKeyButton, 0, sendKeyButton.height);
     }
 
     function send(text: string): void {
@@ -232,8 +240,8 @@ RoutePage {
         objectName: "sendKeyAction"
         iconName: screen.sendKeyMode === "ctrlEnterToSend" ? "keyboard_control_key" : "keyboard_return"
         ToolTip.text: screen.texts.keyboardShortcuts
-        toolTipAllowed: !sendKeyMenu.visible
-        onClicked: sendKeyMenu.popup(sendKeyButton, 0, sendKeyButton.height)
+        toolTipAllowed: !screen.sendKeyMenu || !screen.sendKeyMenu.visible
+        onClicked: screen.openSendKeyMenu()
     }
     IconButton {
         id: clearButton
@@ -252,39 +260,41 @@ RoutePage {
         onClicked: if (screen.chat) screen.chat.startTestToolCall()
     }
 
-    Menu {
-        id: sendKeyMenu
-        objectName: "sendKeyMenu"
-        width: 300
+    Component {
+        id: sendKeyMenuComponent
+        Menu {
+            objectName: "sendKeyMenu"
+            width: 300
 
-        SendKeyEntry {
-            objectName: "enterToSendEntry"
-            mode: "enterToSend"
-            iconName: "keyboard_return"
-            title: screen.texts.enterToSend
-            subtitle: screen.texts.enterToSendSubtitle
-        }
-        SendKeyEntry {
-            objectName: "ctrlEnterToSendEntry"
-            mode: "ctrlEnterToSend"
-            iconName: "keyboard_control_key"
-            title: screen.texts.ctrlEnterToSend
-            subtitle: screen.texts.ctrlEnterToSendSubtitle
-        }
-        MenuSeparator {}
-        MenuItem {
-            id: tipsEntry
-            objectName: "tipsEntry"
-            enabled: false
-            contentItem: RowLayout {
-                spacing: 12
-                Icon { name: "help_outline"; size: 20; color: AppTheme.colors.onSurfaceVariant; Layout.alignment: Qt.AlignTop }
-                Column {
-                    Layout.fillWidth: true
-                    spacing: 2
-                    Text { textFormat: Text.PlainText; text: screen.texts.tips; color: AppTheme.colors.onSurfaceVariant; font.pixelSize: 14 }
-                    Text { textFormat: Text.PlainText; objectName: "tipEsc"; text: "• " + screen.texts.tipEscToClear; color: AppTheme.colors.onSurfaceVariant; font.pixelSize: 12 }
-                    Text { textFormat: Text.PlainText; objectName: "tipCtrlK"; text: "• " + screen.texts.tipCtrlKToClear; color: AppTheme.colors.onSurfaceVariant; font.pixelSize: 12 }
+            SendKeyEntry {
+                objectName: "enterToSendEntry"
+                mode: "enterToSend"
+                iconName: "keyboard_return"
+                title: screen.texts.enterToSend
+                subtitle: screen.texts.enterToSendSubtitle
+            }
+            SendKeyEntry {
+                objectName: "ctrlEnterToSendEntry"
+                mode: "ctrlEnterToSend"
+                iconName: "keyboard_control_key"
+                title: screen.texts.ctrlEnterToSend
+                subtitle: screen.texts.ctrlEnterToSendSubtitle
+            }
+            MenuSeparator {}
+            MenuItem {
+                id: tipsEntry
+                objectName: "tipsEntry"
+                enabled: false
+                contentItem: RowLayout {
+                    spacing: 12
+                    Icon { name: "help_outline"; size: 20; color: AppTheme.colors.onSurfaceVariant; Layout.alignment: Qt.AlignTop }
+                    Column {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        Text { textFormat: Text.PlainText; text: screen.texts.tips; color: AppTheme.colors.onSurfaceVariant; font.pixelSize: 14 }
+                        Text { textFormat: Text.PlainText; objectName: "tipEsc"; text: "• " + screen.texts.tipEscToClear; color: AppTheme.colors.onSurfaceVariant; font.pixelSize: 12 }
+                        Text { textFormat: Text.PlainText; objectName: "tipCtrlK"; text: "• " + screen.texts.tipCtrlKToClear; color: AppTheme.colors.onSurfaceVariant; font.pixelSize: 12 }
+                    }
                 }
             }
         }
