@@ -65,52 +65,16 @@ ListView {
         snackBarRequested(text, isError, durationMs);
     }
 
-    delegate: Item {
-        id: row
-        required property int index
-        // The row's message, updated in place by the model: a streamed piece reaches the bubble's
-        // Markdown from C++, without a copy of the whole text in the script engine.
-        required property MessageEntry message
-
-        readonly property Item bubble: loader.item
-        width: ListView.view.width
-        height: loader.item ? loader.item.implicitHeight : 0
-
-        BoundLoader {
-            id: loader
-            width: parent.width
-            sourceComponent: row.message.role === "summary" ? summaryComponent : messageComponent
-        }
-
-        Component {
-            id: messageComponent
-            ModernMessageBubble {
-                objectName: "messageBubble"
-                message: row.message
-                index: view.entranceIndex(row.index)
-                readOut: view.readOut
-                debugMode: view.debugMode
-                maximumWidth: view.width * 0.8
-                skipEntrance: view.enteredIds[row.message.messageId] === true
-                onEntranceStarted: view.enteredIds[row.message.messageId] = true
-                onSnackBarRequested: (text, isError, durationMs) => view.showSnackBar(text, isError, durationMs)
-            }
-        }
-        Component {
-            id: summaryComponent
-            SummaryMessageBubble {
-                objectName: "summaryBubble"
-                messageId: row.message.messageId
-                content: row.message.content
-                timestamp: row.message.timestamp
-                readOut: view.readOut
-                maximumWidth: view.width * 0.85
-                skipEntrance: view.enteredIds[row.message.messageId] === true
-                Component.onCompleted: view.enteredIds[row.message.messageId] = true
-                onSnackBarRequested: (text, isError, durationMs) => view.showSnackBar(text, isError, durationMs)
-            }
-        }
+    // The rows (MessageRow.qml: the bubbles and the Markdown view) are loaded when the view first
+    // shows, by file: a start's conversation is empty, and the page is shown without those types.
+    property Component rowComponent: null
+    function loadRows(): void {
+        if (visible && !rowComponent)
+            rowComponent = Qt.createComponent("MessageRow.qml");
     }
+    onVisibleChanged: loadRows()
+    Component.onCompleted: loadRows()
+    delegate: rowComponent
 
     // The summary placeholder (a footer of its own file: a footer component of this bound file would
     // not be instantiated by Qt 6.4's ListView).
