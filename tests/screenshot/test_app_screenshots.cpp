@@ -103,8 +103,9 @@ private Q_SLOTS:
 
         // Medium width: no sidebar, no bar; the drawer opened as its edge gesture would.
         m_window->resize(800, 720);
-        auto* drawer = m_window->findChild<QObject*>(QStringLiteral("drawer"));
-        QVERIFY(drawer);
+        // The drawer is made once the window is as narrow as its layout.
+        QObject* drawer = nullptr;
+        QTRY_VERIFY((drawer = m_window->findChild<QObject*>(QStringLiteral("drawer"))));
         QTRY_VERIFY(drawer->property("interactive").toBool());
         QMetaObject::invokeMethod(drawer, "open");
         shoot(QStringLiteral("app-home-800-drawer"), 800);

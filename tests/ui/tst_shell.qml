@@ -56,12 +56,14 @@ Item {
         function test_layoutByWidth(data) {
             const shell = makeShell(data.width, data.route);
             compare(findChild(shell, "sidebar").visible, data.sidebar);
-            compare(shell.drawer.interactive, data.drawer);
-            // The bar and the drawer's content are built only while their layout is in use.
+            // The drawer is made by the first use of its layout; the bar and the drawer's content
+            // are built only while their layout is in use.
+            compare(shell.drawer !== null, data.drawer);
+            compare(shell.drawer !== null && shell.drawer.interactive, data.drawer);
             const bar = findChild(shell, "bottomBar");
             compare(bar !== null, data.width <= 640);
             compare(bar !== null && bar.visible, data.bar);
-            compare(shell.drawer.contentItem.item !== null, data.drawer);
+            compare(shell.drawer !== null && shell.drawer.contentItem.item !== null, data.drawer);
             const content = findChild(shell, "contentArea");
             const expectedWidth = data.sidebar ? data.width - 250 : data.width;
             compare(content.width, expectedWidth);
@@ -154,6 +156,9 @@ Item {
             wait(50);
             compare(findChild(shell, "sidebar").x, 1200 - 250);
             compare(findChild(shell, "contentArea").parent.x, 0);
+            // The drawer comes from the right-hand edge.
+            shell.width = 800;
+            tryVerify(() => shell.drawer !== null);
             compare(shell.drawer.edge, Qt.RightEdge);
         }
 

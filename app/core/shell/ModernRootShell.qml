@@ -23,7 +23,8 @@ Item {
     // out beside a bottom bar first.
     readonly property string layout: width > 1024 || width <= 0 ? "sidebar" : width > 640 ? "drawer" : "bottom"
     readonly property bool bottomBarShown: layout === "bottom" && NavigationItems.showsBottomBar(currentRoute)
-    readonly property alias drawer: drawer
+    // The navigation drawer, made when the drawer layout is first used (null before).
+    property Drawer drawer: null
     readonly property alias entrance: entrance
 
     function go(route: string): void { navigationRequested(route) }
@@ -85,25 +86,35 @@ Item {
         }
     }
 
-    Drawer {
-        id: drawer
-        objectName: "drawer"
-        parent: shell
-        edge: shell.LayoutMirroring.enabled ? Qt.RightEdge : Qt.LeftEdge
-        interactive: shell.layout === "drawer"
-        width: Math.min(304, shell.width * 0.85)
-        height: shell.height
-        padding: 0
-        onInteractiveChanged: if (!interactive) close()
-        background: Rectangle { color: AppTheme.colors.surface }
-        contentItem: BoundLoader {
-            active: drawer.interactive || drawer.visible
-            sourceComponent: ModernDrawer {
-                currentRoute: shell.currentRoute
-                onNavigate: (route) => {
-                    drawer.close();
-                    if (route !== shell.currentRoute)
-                        shell.go(route);
+    // The drawer itself is made at the first use of its layout, then kept (closed in the others).
+    function noteLayout(): void {
+        if (layout === "drawer" && !drawer)
+            drawer = drawerComponent.createObject(shell) as Drawer;
+    }
+    onLayoutChanged: noteLayout()
+    Component.onCompleted: noteLayout()
+    Component {
+        id: drawerComponent
+        Drawer {
+            id: navDrawer
+            objectName: "drawer"
+            parent: shell
+            edge: shell.LayoutMirroring.enabled ? Qt.RightEdge : Qt.LeftEdge
+            interactive: shell.layout === "drawer"
+            width: Math.min(304, shell.width * 0.85)
+            height: shell.height
+            padding: 0
+            onInteractiveChanged: if (!interactive) close()
+            background: Rectangle { color: AppTheme.colors.surface }
+            contentItem: BoundLoader {
+                active: navDrawer.interactive || navDrawer.visible
+                sourceComponent: ModernDrawer {
+                    currentRoute: shell.currentRoute
+                    onNavigate: (route) => {
+                        navDrawer.close();
+                        if (route !== shell.currentRoute)
+                            shell.go(route);
+                    }
                 }
             }
         }
