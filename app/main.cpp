@@ -42,12 +42,10 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QThreadPool>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
@@ -153,18 +151,12 @@ void preloadFirstPages(QQmlApplicationEngine* engine, AppRouter* router)
             if (url.isValid())
                 new QQmlComponent(engine, url, QQmlComponent::Asynchronous, engine);
         };
-        bool inShell = false;
         for (const QVariant& page : pages) {
             const QVariantMap descriptor = page.toMap();
             preload(descriptor);
             for (const QVariant& inner : descriptor.value(QStringLiteral("pages")).toList())
                 preload(inner.toMap());
-            inShell = inShell || descriptor.value(QStringLiteral("kind")).toString() == QLatin1String("shell");
         }
-        // The shell shows the logo. Qt lists every image format before it reads the first picture of a
-        // process, which loads all its image-format plugins: that happens on a pool thread meanwhile.
-        if (inShell)
-            QThreadPool::globalInstance()->start([] { (void)QImageReader::supportedImageFormats(); });
     });
 }
 

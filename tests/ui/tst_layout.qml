@@ -41,7 +41,7 @@ Item {
             compare(bar.toolbarHeight, data.toolbar);
             compare(findChild(bar, "toolbar").height, data.toolbar);
             compare(findChild(bar, "logo").width, data.logo);
-            compare(findChild(bar, "logo").status, Image.Ready);
+            verify(findChild(bar, "logo").ready);
             compare(findChild(bar, "title").font.pixelSize, data.title);
             compare(bar.titleSpacing, data.before);
             compare(bar.actionSpacing, data.after);

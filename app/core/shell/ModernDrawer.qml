@@ -20,13 +20,9 @@ Rectangle {
         topPadding: 32
         bottomPadding: 16
         spacing: 12
-        Image {
-            source: "qrc:/assets/icons/ms-icon-96x96.png"
+        AppLogo {
             width: 48
             height: 48
-            sourceSize.width: 96
-            sourceSize.height: 96
-            fillMode: Image.PreserveAspectFit
             anchors.horizontalCenter: parent.horizontalCenter
         }
         Text {

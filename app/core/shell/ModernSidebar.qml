@@ -31,13 +31,9 @@ Rectangle {
             height: 88
             leftPadding: 24
             spacing: 12
-            Image {
-                source: "qrc:/assets/icons/ms-icon-96x96.png"
+            AppLogo {
                 width: 40
                 height: 40
-                sourceSize.width: 80
-                sourceSize.height: 80
-                fillMode: Image.PreserveAspectFit
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {

@@ -92,15 +92,10 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 12
 
-            Image {
+            AppLogo {
                 objectName: "logo"
-                source: "qrc:/assets/icons/ms-icon-96x96.png"
                 width: bar.logoSize
                 height: bar.logoSize
-                sourceSize.width: 64
-                sourceSize.height: 64
-                fillMode: Image.PreserveAspectFit
-                smooth: true
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
