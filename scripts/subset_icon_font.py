@@ -11,8 +11,12 @@ otherwise sits in the app library and is paged in at its registration, about 340
 two hundred icons of more than two thousand.
 
 The letters and the ligatures of the kept icons stay, so a name still turns into its icon; a name that
-is not kept draws blank letters, as an unknown name always did (the screen tests fail on one). The new
-family name is set as rename_font_family.py does, for the reason it gives.
+is not kept draws blank letters, as an unknown name always did (the screen tests fail on one).
+
+The fonts are bundled under names no installed font can have: the font database keeps one face per
+family and style, so a system copy of the same family (Debian ships this one as TTF, WOFF and WOFF2)
+could otherwise be drawn in place of the pinned copy, and a WOFF2 one is decompressed at every start.
+Only the family, full, unique and PostScript names change.
 """
 import pathlib
 import re
@@ -21,12 +25,22 @@ import sys
 from fontTools import subset
 from fontTools.ttLib import TTFont
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from rename_font_family import rename  # noqa: E402
-
 SOURCE_SUFFIXES = {".qml", ".cpp", ".h", ".js", ".mjs", ".json"}
 QUOTED = re.compile(r"[\"']([a-z0-9_]+)[\"']")
 OUTLINED = "_outlined"
+
+
+def rename(font: TTFont, family: str) -> bool:
+    """Sets the family, full, unique and PostScript names; false if the family name did not take."""
+    names = font["name"]
+    style = names.getDebugName(2) or "Regular"
+    postscript = family.replace(" ", "") + "-" + style.replace(" ", "")
+    replacements = {1: family, 3: postscript, 4: f"{family} {style}" if style != "Regular" else family,
+                    6: postscript, 16: family}
+    for record in names.names:
+        if record.nameID in replacements:
+            record.string = replacements[record.nameID]
+    return names.getDebugName(1) == family
 
 
 def quoted_names(folders):
