@@ -9,6 +9,7 @@ Item {
 
     Component { id: appBar; ModernAppBar { title: "ZARN" } }
     Component { id: glass; GlassContainer { width: 200; height: 100 } }
+    Component { id: decorated; DecoratedBox { width: 100; height: 100 } }
     Component { id: loading; LoadingIndicator { message: "Loading servers" } }
     Component { id: box; Rectangle { width: 50; height: 50 } }
     Component { id: icon; Icon {} }
@@ -80,6 +81,29 @@ Item {
             const withGradient = createTemporaryObject(glass, root, { gradient: ["#2563EB", "#7C3AED"] });
             compare(withGradient.decoration.color, Qt.color("transparent"));
             compare(withGradient.decoration.gradient.length, 2);
+        }
+
+        function decoration(color, gradient) {
+            return { radius: 0, color: color, gradient: gradient, borderColor: "transparent", borderWidth: 0, shadows: [] };
+        }
+        // The corners of the box: top left and bottom right, as [red, green, blue] rounded to 0 or 1.
+        function corners(item) {
+            const image = grabImage(item);
+            return [image.pixel(3, 3), image.pixel(96, 96)].map(c => [Math.round(c.r), Math.round(c.g), Math.round(c.b)]);
+        }
+        function test_decoratedBoxFillAndGradient() {
+            const b = createTemporaryObject(decorated, root, { decoration: decoration("#00ff00", []) });
+            waitForRendering(b);
+            compare(corners(b), [[0, 1, 0], [0, 1, 0]]);
+            // Top-left to bottom-right.
+            b.decoration = decoration("transparent", ["#ff0000", "#0000ff"]);
+            tryVerify(() => JSON.stringify(corners(b)) === JSON.stringify([[1, 0, 0], [0, 0, 1]]), 2000);
+            // New colours restop the gradient.
+            b.decoration = decoration("transparent", ["#0000ff", "#ff0000"]);
+            tryVerify(() => JSON.stringify(corners(b)) === JSON.stringify([[0, 0, 1], [1, 0, 0]]), 2000);
+            // Back to a plain fill: the gradient no longer covers it.
+            b.decoration = decoration("#00ff00", []);
+            tryVerify(() => JSON.stringify(corners(b)) === JSON.stringify([[0, 1, 0], [0, 1, 0]]), 2000);
         }
 
         function test_loadingIndicator() {

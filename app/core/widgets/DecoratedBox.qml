@@ -56,46 +56,63 @@ Item {
         Behavior on border.color { ColorAnimation { duration: 200 } }
     }
 
-    Shape {
+    // The gradient's path exists only for a box with a gradient: most boxes have a plain fill.
+    BoundLoader {
         anchors.fill: parent
-        visible: box.gradientColors.length > 0
-        antialiasing: true
+        active: box.gradientColors.length > 0
+        sourceComponent: Component {
+            Shape {
+                id: shape
+                antialiasing: true
 
-        ShapePath {
-            id: path
-            readonly property real r: Math.min(box.radius, box.width / 2, box.height / 2)
-            readonly property real inset: (box.decoration.borderWidth || 0) / 2
-            strokeWidth: box.decoration.borderWidth || 0
-            strokeColor: (box.decoration.borderWidth || 0) > 0 ? box.decoration.borderColor : "transparent"
-            fillGradient: LinearGradient {
-                id: gradient
-                x1: 0; y1: 0
-                x2: box.width; y2: box.height
+                ShapePath {
+                    id: path
+                    readonly property real r: Math.min(box.radius, box.width / 2, box.height / 2)
+                    readonly property real inset: (box.decoration.borderWidth || 0) / 2
+                    strokeWidth: box.decoration.borderWidth || 0
+                    strokeColor: (box.decoration.borderWidth || 0) > 0 ? box.decoration.borderColor : "transparent"
+                    fillGradient: LinearGradient {
+                        id: gradient
+                        x1: 0; y1: 0
+                        x2: box.width; y2: box.height
+                    }
+                    startX: path.r; startY: path.inset
+                    PathLine { x: box.width - path.r; y: path.inset }
+                    PathArc { x: box.width - path.inset; y: path.r; radiusX: path.r - path.inset; radiusY: path.r - path.inset }
+                    PathLine { x: box.width - path.inset; y: box.height - path.r }
+                    PathArc { x: box.width - path.r; y: box.height - path.inset; radiusX: path.r - path.inset; radiusY: path.r - path.inset }
+                    PathLine { x: path.r; y: box.height - path.inset }
+                    PathArc { x: path.inset; y: box.height - path.r; radiusX: path.r - path.inset; radiusY: path.r - path.inset }
+                    PathLine { x: path.inset; y: path.r }
+                    PathArc { x: path.r; y: path.inset; radiusX: path.r - path.inset; radiusY: path.r - path.inset }
+                }
+
+                Component {
+                    id: stopComponent
+                    GradientStop {}
+                }
+
+                function rebuildStops() {
+                    const colors = box.gradientColors;
+                    const old = [];
+                    for (let i = 0; i < gradient.stops.length; ++i)
+                        old.push(gradient.stops[i]);
+                    const stops = [];
+                    for (let i = 0; i < colors.length; ++i)
+                        stops.push(stopComponent.createObject(gradient, { position: colors.length > 1 ? i / (colors.length - 1) : 0, color: colors[i] }));
+                    gradient.stops = stops;
+                    // A new list of stops does not reach the path: handing it the gradient again repaints it.
+                    path.fillGradient = null;
+                    path.fillGradient = gradient;
+                    for (const stop of old)
+                        stop.destroy();
+                }
+                Connections {
+                    target: box
+                    function onGradientColorsChanged() { shape.rebuildStops() }
+                }
+                Component.onCompleted: rebuildStops()
             }
-            startX: path.r; startY: path.inset
-            PathLine { x: box.width - path.r; y: path.inset }
-            PathArc { x: box.width - path.inset; y: path.r; radiusX: path.r - path.inset; radiusY: path.r - path.inset }
-            PathLine { x: box.width - path.inset; y: box.height - path.r }
-            PathArc { x: box.width - path.r; y: box.height - path.inset; radiusX: path.r - path.inset; radiusY: path.r - path.inset }
-            PathLine { x: path.r; y: box.height - path.inset }
-            PathArc { x: path.inset; y: box.height - path.r; radiusX: path.r - path.inset; radiusY: path.r - path.inset }
-            PathLine { x: path.inset; y: path.r }
-            PathArc { x: path.r; y: path.inset; radiusX: path.r - path.inset; radiusY: path.r - path.inset }
         }
     }
-
-    Component {
-        id: stopComponent
-        GradientStop {}
-    }
-
-    function rebuildStops() {
-        const colors = box.gradientColors;
-        const stops = [];
-        for (let i = 0; i < colors.length; ++i)
-            stops.push(stopComponent.createObject(box, { position: colors.length > 1 ? i / (colors.length - 1) : 0, color: colors[i] }));
-        gradient.stops = stops;
-    }
-    onGradientColorsChanged: rebuildStops()
-    Component.onCompleted: rebuildStops()
 }
