@@ -23,6 +23,7 @@
 #include "app_entry.h"
 #include "core/app_paths.h"
 #include "core/qml/first_page_fonts.h"
+#include "core/qml/qml_file_trace.h"
 #include "core/qml/qml_plugin_preload.h"
 #include "core/services/environment_service.h"
 #include "core/services/secure_storage_service.h"
@@ -299,6 +300,8 @@ struct ZarnApplication {
     explicit ZarnApplication(const QStringList& arguments) : links(AppPaths::dataFolder(), arguments) {}
     // Outlives the engine: the sign-in listens to it.
     SingleInstanceDeepLinks links;
+    // Outlives the engine, which does not own it.
+    std::unique_ptr<QmlFileTrace> qmlFileTrace;
     // None when this start handed its link to the running instance.
     std::unique_ptr<QQmlApplicationEngine> engine;
     // Start-up work off the interface thread; joined when the application ends.
@@ -345,6 +348,10 @@ ZarnApplication* startApplication(int argc, char** argv)
     });
     application->engine = std::make_unique<QQmlApplicationEngine>();
     QQmlApplicationEngine* engine = application->engine.get();
+    if (QmlFileTrace::wanted()) {
+        application->qmlFileTrace = std::make_unique<QmlFileTrace>();
+        engine->addUrlInterceptor(application->qmlFileTrace.get());
+    }
     // Start-up work that needs neither the services nor the interface thread runs beside them:
     // - the root view's types (the modules it imports, their registrations, the style) load on the
     //   QML loader thread, so that the root view's load after the services only creates its objects;

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QQmlAbstractUrlInterceptor>
+
+namespace zarn {
+
+// Prints every QML and JavaScript file the engine loads, as "qml-file <url>" on standard error.
+// scripts/update_startup_order.py records the files a start loads, whose compiled code it places
+// together in the app library; also a quick answer to "what does this screen pull in?".
+class QmlFileTrace : public QQmlAbstractUrlInterceptor {
+public:
+    // The trace to install when the environment asks for one (ZARN_TRACE_QML_FILES set), else none.
+    static bool wanted();
+
+    QUrl intercept(const QUrl& url, DataType type) override;
+};
+
+}  // namespace zarn
