@@ -121,19 +121,23 @@ def functions_of(callgrind_out, library):
     return list(ran)
 
 
-def cold_parts(library, functions):
-    """The cold parts (GCC's ".cold" halves: error and exception paths) of these functions."""
+def symbols_of(library):
+    """The library's defined symbols, as (name, nm type letter)."""
     out = subprocess.run(["nm", "--defined-only", library], capture_output=True, text=True, check=True).stdout
-    names = {fields[2] for fields in map(str.split, out.splitlines()) if len(fields) == 3 and fields[2].endswith(".cold")}
+    return [(fields[2], fields[1]) for fields in map(str.split, out.splitlines()) if len(fields) == 3]
+
+
+def cold_parts(symbols, functions):
+    """The cold parts (GCC's ".cold" halves: error and exception paths) of these functions."""
+    names = {name for name, _ in symbols if name.endswith(".cold")}
     return [name + ".cold" for name in functions if name + ".cold" in names]
 
 
-def jump_tables(build, library):
+def jump_tables(build, symbols):
     """The sections of the jump tables of the library's switches: GCC writes a function's tables in a
     read-only section named after it, which has no symbol of its own. All of them: 30 KB, whereas a
     table left among the compiled QML costs the 64 KB around it when read."""
-    out = subprocess.run(["nm", "--defined-only", library], capture_output=True, text=True, check=True).stdout
-    functions = {fields[2] for fields in map(str.split, out.splitlines()) if len(fields) == 3 and fields[1] in "tTwW"}
+    functions = {name for name, kind in symbols if kind in "tTwW"}
     objects = sorted(glob.glob(os.path.join(build, "app", "CMakeFiles", "**", "*.o"), recursive=True))
     out = subprocess.run(["readelf", "-SW"] + objects, capture_output=True, text=True, check=True).stdout
     return sorted({".rodata." + name for name in re.findall(r"\] \.rodata\.(\S+)", out) if name in functions})
@@ -149,10 +153,9 @@ def write_script(sections):
         script.write("  }\n}\nINSERT BEFORE .rodata;\n")
 
 
-def read_only_data(library):
+def read_only_data(symbols):
     """The names of the library's read-only data."""
-    out = subprocess.run(["nm", "--defined-only", library], capture_output=True, text=True, check=True).stdout
-    return [fields[2] for fields in map(str.split, out.splitlines()) if len(fields) == 3 and fields[1] in "rR"]
+    return [name for name, kind in symbols if kind in "rR"]
 
 
 def main():
@@ -167,8 +170,9 @@ def main():
     # functions: a type that only another file names, a list's delegate), and the meta-objects every
     # start registers.
     qml_files = list(dict.fromkeys([file for _, files in records for file in files]
-                                   + [qml_file(name) for name in ran if qml_file(name)]))
-    symbols = read_only_data(library)
+                                   + [file for file in map(qml_file, ran) if file]))
+    library_symbols = symbols_of(library)
+    symbols = read_only_data(library_symbols)
     data = [s for s in symbols if ALWAYS_READ.search(s)]
     # The small rest (type names, plugin metadata: 60 KB) is read by the registrations of every
     # module at start; spread between the modules' compiled QML, each read mapped its neighbours too.
@@ -178,11 +182,11 @@ def main():
     with open(OUTPUT, "w") as order:
         # The cold halves of what start-up runs come right after it, side by side: a start whose
         # requests fail (no backend) runs some of them, each of which mapped a stretch of its own.
-        order.write("\n".join(dict.fromkeys(ran + cold_parts(library, ran) + data)) + "\n")
+        order.write("\n".join(dict.fromkeys(ran + cold_parts(library_symbols, ran) + data)) + "\n")
     # The embedded files that start-up reads and the jump tables. Left in link order, each lay between
     # the compiled QML of its module or among unrelated data, and the kernel mapped the neighbours of
     # each: the compiled QML of screens the start never loads.
-    tables = jump_tables(build, library)
+    tables = jump_tables(build, library_symbols)
     write_script(tables)
     print(f"{OUTPUT}: {len(ran)} functions, {len(data)} read-only data; {SCRIPT}: {len(tables)} jump tables")
 

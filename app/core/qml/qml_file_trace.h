@@ -9,7 +9,7 @@ namespace zarn {
 // together in the app library; also a quick answer to "what does this screen pull in?".
 class QmlFileTrace : public QQmlAbstractUrlInterceptor {
 public:
-    // The trace to install when the environment asks for one (ZARN_TRACE_QML_FILES set), else none.
+    // Whether the environment asks for the trace (ZARN_TRACE_QML_FILES set).
     static bool wanted();
 
     QUrl intercept(const QUrl& url, DataType type) override;
