@@ -15,6 +15,8 @@
 #include "features/chat/presentation/chat_notifier.h"
 #include "features/chat/presentation/voice_input_notifier.h"
 #include "platform/keychain_secret_store.h"
+#include "platform/secret_helper_store.h"
+#include "platform/system_secret_store.h"
 #include "platform/linux_audio_recorder.h"
 #include "features/chat/presentation/send_key_mode_notifier.h"
 #include "features/chat/presentation/summary_settings_notifier.h"
@@ -329,6 +331,13 @@ ZarnApplication* startApplication(int argc, char** argv)
         QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
         return application;
     }
+    // The secure store's helper starts now: its libraries load and its Secret Service session opens
+    // beside the QML loading, before the first key read.
+    std::unique_ptr<SecretStore> secrets = createSystemSecretStore();
+    auto* secretHelper = dynamic_cast<SecretHelperStore*>(secrets.get());
+    if (secretHelper)
+        secretHelper->start();
+    SecureStorageService::instance().init(std::move(secrets));
     // The plugins of Qt's QML modules that the first page needs load on a thread of their own from
     // here on: the QML loader thread would load them one after the other on the way to that page.
     application->qmlPlugins = std::jthread([] { QmlPluginPreload::load(); });
@@ -357,11 +366,13 @@ ZarnApplication* startApplication(int argc, char** argv)
     //   QML loader thread, so that the root view's load after the services only creates its objects;
     engine->addImportPath(QStringLiteral("qrc:/"));
     new QQmlComponent(engine, rootView(), QQmlComponent::Asynchronous, engine);
-    // - the secure store's system library (with GLib's object system and its crypto) loads, for the
-    //   services' first key read, then the session bus connection that the system appearance watch
-    //   uses opens (the engine's creation, before, would wait for the library's loading);
-    application->systemConnections = std::jthread([] {
-        KeychainSecretStore::preloadBackend();
+    // - the session bus connection that the system appearance watch uses opens, after the secure
+    //   store's system library (with GLib's object system and its crypto) when the store runs in this
+    //   process (the engine's creation, before, would wait for the library's loading);
+    const bool keychainInProcess = secretHelper == nullptr;
+    application->systemConnections = std::jthread([keychainInProcess] {
+        if (keychainInProcess)
+            KeychainSecretStore::preloadBackend();
         FreedesktopSystemAppearance::connectBus();
     });
     // Start once the event loop runs, so that a failing start can end it.

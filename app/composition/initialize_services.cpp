@@ -84,7 +84,9 @@ struct AutoStartKeys {
 QCoro::Task<> initializeSecureStorage(std::shared_ptr<AutoStartKeys> autoStartKeys)
 {
     auto& secureStorage = SecureStorageService::instance();
-    secureStorage.init();
+    // The entry binds it earlier, to start the store's work ahead of the first read.
+    if (!secureStorage.isInitialized())
+        secureStorage.init();
     serviceLocator().registerInstance(secureStorage);
     const NodeCheck nodeCheck = BundledMcpService::preparedBefore(StorageService::instance()) ? NodeCheck::BesideTheKeyReads : NodeCheck::AfterBothKeys;
     autoStartKeys->read.emplace(readApiKeysCheckingNode(secureStorage, [] { return bundledMcp().isNodeAvailable(); }, nodeCheck));

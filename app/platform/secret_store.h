@@ -34,6 +34,10 @@ public:
     Kind kind() const { return m_kind; }
     const QString& message() const { return m_message; }
 
+    // The error for a failure the store described only in words (libsecret's messages): a missing
+    // bus or Secret Service, a keyring that could not be unlocked, or anything else.
+    static SecretStoreError fromDetail(const QString& detail);
+
 private:
     Kind m_kind;
     QString m_message;

@@ -1,7 +1,7 @@
 #include "secure_storage_service.h"
 
 #include "../logging/logger_service.h"
-#include "../../platform/keychain_secret_store.h"
+#include "../../platform/system_secret_store.h"
 
 #include <QCoroSignal>
 #include <QCryptographicHash>
@@ -102,7 +102,7 @@ void SecureStorageService::init(std::unique_ptr<SecretStore> store)
 {
     if (m_store)
         throw std::logic_error("SecureStorageService.init was called twice");
-    m_store = store ? std::move(store) : std::make_unique<KeychainSecretStore>();
+    m_store = store ? std::move(store) : createSystemSecretStore();
 }
 
 SecretStore& SecureStorageService::store()

@@ -1,0 +1,184 @@
+// zarn_secret_helper: the Secret Service calls of ZARN's secure store, in a process of their own.
+// ZARN starts it for the store's work and ends it once the store is idle, so the application never
+// loads libsecret, GIO, GObject and libgcrypt (with their threads) for the few reads of a session.
+// It uses GLib and the C library only: without the C++ runtime it starts a few milliseconds sooner,
+// and its start lies on the way to the first page.
+//
+// One request per line on standard input, one answer per line on standard output, in order:
+//   read <service> <key>            -> value <text> | none | error <kind> <message>
+//   write <service> <key> <text>    -> done | error <kind> <message>
+//   remove <service> <key>          -> done | error <kind> <message>
+// Every field is base64 of UTF-8 text; kind is "denied" (a locked keyring that stayed locked) or
+// "failed". The end of standard input ends the helper. Nothing it writes to standard error holds a
+// value.
+//
+// Entries are kept exactly as QtKeychain keeps them on the Secret Service (schema "org.qt.keychain",
+// attribute user = key, server = service, type = "plaintext", label = service), so the two read
+// each other's entries.
+
+#include <libsecret/secret.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+
+const SecretSchema* entrySchema()
+{
+    static const SecretSchema schema = {
+        "org.qt.keychain",
+        SECRET_SCHEMA_DONT_MATCH_NAME,
+        {{"user", SECRET_SCHEMA_ATTRIBUTE_STRING},
+         {"server", SECRET_SCHEMA_ATTRIBUTE_STRING},
+         {"type", SECRET_SCHEMA_ATTRIBUTE_STRING},
+         {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    return &schema;
+}
+
+// Base64 of the text; g_free the result.
+gchar* encode(const char* text) { return g_base64_encode(reinterpret_cast<const guchar*>(text), std::strlen(text)); }
+
+// The text of a base64 field, or null when the field is not base64 or the text holds a NUL (texts
+// reach libsecret as C strings); g_free the result.
+gchar* decode(const char* field)
+{
+    for (const char* c = field; *c; ++c)
+        if (!g_ascii_isalnum(*c) && *c != '+' && *c != '/' && *c != '=')
+            return nullptr;
+    gsize length = 0;
+    guchar* bytes = g_base64_decode(field, &length);
+    if (std::memchr(bytes, 0, length)) {
+        g_free(bytes);
+        return nullptr;
+    }
+    gchar* text = static_cast<gchar*>(g_realloc(bytes, length + 1));
+    text[length] = '\0';
+    return text;
+}
+
+void answer(const char* word, const char* text = nullptr)
+{
+    std::fputs(word, stdout);
+    if (text) {
+        gchar* encoded = encode(text);
+        std::fputc(' ', stdout);
+        std::fputs(encoded, stdout);
+        g_free(encoded);
+    }
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+// Says what went wrong and frees the error.
+void answerError(GError* error)
+{
+    const bool denied = error->domain == SECRET_ERROR && error->code == SECRET_ERROR_IS_LOCKED;
+    answer(denied ? "error denied" : "error failed", error->message ? error->message : "");
+    g_error_free(error);
+}
+
+bool isMissingEntry(const GError* error) { return error->domain == SECRET_ERROR && error->code == SECRET_ERROR_NO_SUCH_OBJECT; }
+
+void readEntry(const char* service, const char* key)
+{
+    // Text entries first, then entries stored as binary (base64), as QtKeychain looks them up.
+    for (const char* type : {"plaintext", "base64"}) {
+        GError* error = nullptr;
+        gchar* value = secret_password_lookup_sync(entrySchema(), nullptr, &error, "user", key, "server", service,
+                                                   "type", type, nullptr);
+        if (error && isMissingEntry(error)) {
+            g_error_free(error);
+            continue;
+        }
+        if (error) {
+            answerError(error);
+            return;
+        }
+        if (!value)
+            continue;
+        if (std::strcmp(type, "plaintext") == 0) {
+            answer("value", value);
+        } else if (gchar* text = decode(value)) {
+            answer("value", text);
+            g_free(text);
+        } else {
+            answer("error failed", "the stored entry is not valid base64");
+        }
+        secret_password_free(value);
+        return;
+    }
+    answer("none");
+}
+
+void writeEntry(const char* service, const char* key, const char* value)
+{
+    GError* error = nullptr;
+    secret_password_store_sync(entrySchema(), SECRET_COLLECTION_DEFAULT, service, value, nullptr, &error, "user", key,
+                               "server", service, "type", "plaintext", nullptr);
+    if (error)
+        answerError(error);
+    else
+        answer("done");
+}
+
+void removeEntry(const char* service, const char* key)
+{
+    GError* error = nullptr;
+    secret_password_clear_sync(entrySchema(), nullptr, &error, "user", key, "server", service, nullptr);
+    if (error && !isMissingEntry(error)) {
+        answerError(error);
+        return;
+    }
+    if (error)
+        g_error_free(error);
+    answer("done");
+}
+
+void handle(char* line)
+{
+    gchar** fields = g_strsplit(line, " ", 5);
+    const guint count = g_strv_length(fields);
+    gchar* text[4] = {};
+    bool valid = count >= 3 && count <= 4;
+    for (guint i = 1; valid && i < count; ++i)
+        valid = (text[i] = decode(fields[i])) != nullptr;
+    if (valid && count == 3 && std::strcmp(fields[0], "read") == 0)
+        readEntry(text[1], text[2]);
+    else if (valid && count == 4 && std::strcmp(fields[0], "write") == 0)
+        writeEntry(text[1], text[2], text[3]);
+    else if (valid && count == 3 && std::strcmp(fields[0], "remove") == 0)
+        removeEntry(text[1], text[2]);
+    else
+        answer("error failed", "malformed request");
+    for (gchar* t : text)
+        g_free(t);
+    g_strfreev(fields);
+}
+
+}  // namespace
+
+int main()
+{
+    // The session with the Secret Service opens now, while the first request is on its way; a
+    // failure here comes back in the answer to each request.
+    GError* error = nullptr;
+    SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+    if (error)
+        g_error_free(error);
+
+    char* line = nullptr;
+    std::size_t capacity = 0;
+    ssize_t length;
+    while ((length = getline(&line, &capacity, stdin)) >= 0) {
+        if (length > 0 && line[length - 1] == '\n')
+            line[length - 1] = '\0';
+        handle(line);
+    }
+    std::free(line);
+    if (service)
+        g_object_unref(service);
+    return 0;
+}

@@ -1,0 +1,241 @@
+// The secure store through its helper program, against a real Secret Service (gnome-keyring in a
+// private D-Bus session, started by support/with_keyring.sh): it shares its entries with QtKeychain,
+// and a helper that is missing, stops, hangs or talks nonsense gives a clear error, never a hang.
+#include "platform/keychain_secret_store.h"
+#include "platform/secret_helper_store.h"
+#include "platform/system_secret_store.h"
+#include "await_task.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QSignalSpy>
+#include <QTest>
+#include <qt6keychain/keychain.h>
+
+using namespace zarn;
+using zarn::test::awaitTask;
+using namespace std::chrono_literals;
+
+namespace {
+
+// This run's entries, apart from anything else in the keyring.
+const QString kService = QStringLiteral("ZARN helper test");
+
+QString helperProgram() { return QCoreApplication::applicationDirPath() + QStringLiteral("/zarn_secret_helper"); }
+
+// The error a task ends with (its kind and message), or none.
+template <typename T>
+std::optional<SecretStoreError> errorOf(QCoro::Task<T> task)
+{
+    try {
+        awaitTask(std::move(task));
+    } catch (const SecretStoreError& e) {
+        return e;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+class TestSecretHelperStore : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_scripts;
+
+    // A stand-in helper: a shell script that does what the test needs.
+    QString script(const QString& name, const QByteArray& body)
+    {
+        const QString path = m_scripts.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return {};
+        file.write("#!/bin/sh\n" + body);
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"), "run through support/with_keyring.sh");
+        QVERIFY(QFileInfo(helperProgram()).isExecutable());
+        QVERIFY(m_scripts.isValid());
+    }
+
+    // Whatever one of the two stores writes, the other reads: entries stored by earlier versions
+    // stay readable, and either store can take over.
+    void sharesEntriesWithQtKeychain_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("key") << QStringLiteral("AIzaSy-0123456789_abcdefghijklmnop");
+        QTest::newRow("text with spaces, accents and lines") << QStringLiteral("é ✓ مرحبا\nsecond line\tand a tab ");
+        QTest::newRow("long JSON") << QStringLiteral("[{\"id\":\"a\",\"apiKey\":\"%1\"}]").arg(QString(20000, QLatin1Char('k')));
+    }
+    void sharesEntriesWithQtKeychain()
+    {
+        QFETCH(QString, value);
+        SecretHelperStore helper(helperProgram(), kService);
+        KeychainSecretStore keychain(kService);
+
+        awaitTask(helper.write(QStringLiteral("from helper"), value));
+        QCOMPARE(awaitTask(keychain.read(QStringLiteral("from helper"))), std::optional<QString>(value));
+        awaitTask(keychain.write(QStringLiteral("from keychain"), value + QStringLiteral("!")));
+        QCOMPARE(awaitTask(helper.read(QStringLiteral("from keychain"))), std::optional<QString>(value + QStringLiteral("!")));
+        // A second write replaces the first.
+        awaitTask(helper.write(QStringLiteral("from keychain"), value));
+        QCOMPARE(awaitTask(keychain.read(QStringLiteral("from keychain"))), std::optional<QString>(value));
+
+        awaitTask(helper.remove(QStringLiteral("from keychain")));
+        QCOMPARE(awaitTask(keychain.read(QStringLiteral("from keychain"))), std::nullopt);
+        awaitTask(keychain.remove(QStringLiteral("from helper")));
+        QCOMPARE(awaitTask(helper.read(QStringLiteral("from helper"))), std::nullopt);
+        // Removing a missing entry is no error.
+        awaitTask(helper.remove(QStringLiteral("from helper")));
+    }
+
+    void readsBinaryEntries()
+    {
+        QKeychain::WritePasswordJob job(kService);
+        job.setAutoDelete(false);
+        job.setKey(QStringLiteral("binary"));
+        job.setBinaryData(QByteArray("bytes ✓"));
+        QSignalSpy finished(&job, &QKeychain::Job::finished);
+        job.start();
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(job.error(), QKeychain::NoError);
+        SecretHelperStore helper(helperProgram(), kService);
+        QCOMPARE(awaitTask(helper.read(QStringLiteral("binary"))), std::optional<QString>(QStringLiteral("bytes ✓")));
+        awaitTask(helper.remove(QStringLiteral("binary")));
+    }
+
+    // Requests sent together are answered each with its own value.
+    void answersRequestsInOrder()
+    {
+        SecretHelperStore helper(helperProgram(), kService);
+        helper.start();
+        awaitTask(helper.write(QStringLiteral("one"), QStringLiteral("1")));
+        awaitTask(helper.write(QStringLiteral("two"), QStringLiteral("2")));
+        auto first = helper.read(QStringLiteral("one"));
+        auto missing = helper.read(QStringLiteral("none"));
+        auto second = helper.read(QStringLiteral("two"));
+        QCOMPARE(awaitTask(std::move(second)), std::optional<QString>(QStringLiteral("2")));
+        QCOMPARE(awaitTask(std::move(missing)), std::nullopt);
+        QCOMPARE(awaitTask(std::move(first)), std::optional<QString>(QStringLiteral("1")));
+        awaitTask(helper.remove(QStringLiteral("one")));
+        awaitTask(helper.remove(QStringLiteral("two")));
+    }
+
+    // An idle helper ends; the next request starts another.
+    void idleHelperEndsAndComesBack()
+    {
+        SecretHelperStore helper(helperProgram(), kService, SecretHelperTiming{200ms, 10000ms});
+        awaitTask(helper.write(QStringLiteral("idle"), QStringLiteral("kept")));
+        QVERIFY(helper.isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!helper.isRunning(), 5000);
+        QCOMPARE(awaitTask(helper.read(QStringLiteral("idle"))), std::optional<QString>(QStringLiteral("kept")));
+        awaitTask(helper.remove(QStringLiteral("idle")));
+    }
+
+    void noSecretServiceGivesAClearError_data()
+    {
+        QTest::addColumn<QByteArray>("busAddress");  // empty: no session bus at all
+        QTest::newRow("no session bus") << QByteArray();
+        QTest::newRow("bus gone") << QByteArray("unix:path=/nonexistent/zarn-bus");
+    }
+    void noSecretServiceGivesAClearError()
+    {
+        QFETCH(QByteArray, busAddress);
+        const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        const QByteArray display = qgetenv("DISPLAY");
+        qunsetenv("DISPLAY");
+        if (busAddress.isEmpty())
+            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        else
+            qputenv("DBUS_SESSION_BUS_ADDRESS", busAddress);
+        SecretHelperStore helper(helperProgram(), kService);
+        // The helper is started here, with this environment.
+        helper.start();
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+        if (!display.isEmpty())
+            qputenv("DISPLAY", display);
+        const auto error = errorOf(helper.read(QStringLiteral("any")));
+        QVERIFY(error);
+        QCOMPARE(error->kind(), SecretStoreError::Kind::Unavailable);
+        QVERIFY2(error->message().startsWith(QStringLiteral("no Secret Service can be reached")), qPrintable(error->message()));
+    }
+
+    // A broken helper fails the requests it took, in words, and the next request starts afresh.
+    void brokenHelperGivesAClearError_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        // Whether the helper is gone after it (one that answered, however oddly, stays for the next request).
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("stops") << QByteArray("read line\nexit 3\n") << int(SecretStoreError::Kind::Failed)
+                               << QStringLiteral("the secure store's helper stopped (exit status 3)") << true;
+        QTest::newRow("crashes") << QByteArray("read line\nkill -SEGV $$\n") << int(SecretStoreError::Kind::Failed)
+                                 << QStringLiteral("the secure store's helper stopped (it crashed)") << true;
+        QTest::newRow("never answers") << QByteArray("exec sleep 60\n") << int(SecretStoreError::Kind::Unavailable)
+                                       << QStringLiteral("the secure store did not answer within 1 seconds") << true;
+        QTest::newRow("talks nonsense") << QByteArray("read line\necho 'hello there'\nexec sleep 60\n")
+                                        << int(SecretStoreError::Kind::Failed)
+                                        << QStringLiteral("the secure store's helper gave an unexpected answer (hello there)") << false;
+        QTest::newRow("is missing") << QByteArray() << int(SecretStoreError::Kind::Unavailable)
+                                    << QStringLiteral("the secure store's helper could not start") << true;
+        QTest::newRow("denied") << QByteArray("read line\necho \"error denied $(printf locked | base64)\"\nexec sleep 60\n")
+                                << int(SecretStoreError::Kind::AccessDenied)
+                                << QStringLiteral("the secure store refused access (locked)") << false;
+    }
+    void brokenHelperGivesAClearError()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        QFETCH(bool, ends);
+        const QString program = body.isEmpty() ? m_scripts.filePath(QStringLiteral("missing"))
+                                               : script(QString::fromLatin1(QTest::currentDataTag()), body);
+        SecretHelperStore helper(program, kService, SecretHelperTiming{3000ms, 1000ms});
+        const auto error = errorOf(helper.read(QStringLiteral("any")));
+        QVERIFY(error);
+        QCOMPARE(int(error->kind()), kind);
+        QVERIFY2(error->message().startsWith(message), qPrintable(error->message()));
+        QCOMPARE(!helper.isRunning(), ends);
+        // The next request fails the same way, without a hang.
+        QVERIFY(errorOf(helper.read(QStringLiteral("any"))));
+    }
+
+    void kdeDesktopsKeepQtKeychain_data()
+    {
+        QTest::addColumn<QString>("variable");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("kde");
+        QTest::newRow("GNOME") << "XDG_CURRENT_DESKTOP" << "GNOME" << false;
+        QTest::newRow("KDE") << "XDG_CURRENT_DESKTOP" << "KDE" << true;
+        QTest::newRow("list with KDE") << "XDG_CURRENT_DESKTOP" << "ubuntu:KDE" << true;
+        QTest::newRow("XFCE session") << "DESKTOP_SESSION" << "xfce" << false;
+        QTest::newRow("plasma session") << "DESKTOP_SESSION" << "plasmawayland" << true;
+        QTest::newRow("KDE full session") << "KDE_FULL_SESSION" << "true" << true;
+        QTest::newRow("nothing") << "HOME" << "/home/someone" << false;
+    }
+    void kdeDesktopsKeepQtKeychain()
+    {
+        QFETCH(QString, variable);
+        QFETCH(QString, value);
+        QFETCH(bool, kde);
+        QProcessEnvironment environment;
+        environment.insert(variable, value);
+        QCOMPARE(isKdeDesktop(environment), kde);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    TestSecretHelperStore test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_secret_helper_store.moc"
