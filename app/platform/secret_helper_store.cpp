@@ -141,23 +141,28 @@ QCoro::Task<QByteArray> SecretHelperStore::ask(QByteArrayList fields)
     co_return *request->answer;
 }
 
-void SecretHelperStore::takeOutput()
+bool SecretHelperStore::collectAnswers(std::vector<std::shared_ptr<Request>>& settled)
 {
     m_output += m_process->readAllStandardOutput();
-    std::vector<std::shared_ptr<Request>> settled;
     qsizetype end = 0;
     while ((end = m_output.indexOf('\n')) >= 0) {
         const QByteArray line = m_output.left(end);
         m_output.remove(0, end + 1);
-        if (m_waiting.empty()) {
-            // An answer to nothing: the helper cannot be trusted with the next request.
-            retire(m_process, true);
-            break;
-        }
+        // An answer to nothing: the helper cannot be trusted with the next request.
+        if (m_waiting.empty())
+            return false;
         settled.push_back(m_waiting.front());
         m_waiting.pop_front();
         settled.back()->answer = line;
     }
+    return true;
+}
+
+void SecretHelperStore::takeOutput()
+{
+    std::vector<std::shared_ptr<Request>> settled;
+    if (!collectAnswers(settled))
+        retire(m_process, true);
     armTimers();
     // Last: a resumed caller may make the next request at once.
     for (const auto& request : settled)
@@ -171,11 +176,18 @@ void SecretHelperStore::helperEnded(QProcess* process, SecretStoreError error)
             process->deleteLater();
         return;
     }
-    // Answers written just before its end still count.
-    takeOutput();
-    if (process == m_process)
-        retire(process, false);
-    failWaiting(error);
+    // Answers written just before its end still count; the requests left fail. Nobody resumes
+    // before this helper is let go, so a request made on resumption gets a helper of its own.
+    std::vector<std::shared_ptr<Request>> settled;
+    collectAnswers(settled);
+    for (const auto& request : m_waiting)
+        request->error = error;
+    settled.insert(settled.end(), m_waiting.begin(), m_waiting.end());
+    m_waiting.clear();
+    retire(process, false);
+    armTimers();
+    for (const auto& request : settled)
+        request->resume();
 }
 
 void SecretHelperStore::failWaiting(const SecretStoreError& error)

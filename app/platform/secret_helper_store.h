@@ -6,6 +6,7 @@
 #include <chrono>
 #include <deque>
 #include <memory>
+#include <vector>
 
 class QObject;
 class QProcess;
@@ -49,6 +50,9 @@ public:
 
 private:
     QCoro::Task<QByteArray> ask(QByteArrayList fields);
+    // Moves the helper's complete answer lines to the requests they answer; false for an answer to
+    // no request.
+    bool collectAnswers(std::vector<std::shared_ptr<Request>>& settled);
     void takeOutput();
     void helperEnded(QProcess* process, SecretStoreError error);
     void failWaiting(const SecretStoreError& error);

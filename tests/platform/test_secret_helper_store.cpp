@@ -207,6 +207,21 @@ private Q_SLOTS:
         QVERIFY(errorOf(helper.read(QStringLiteral("any"))));
     }
 
+    // A helper that ends after answering the first of two requests: the answer counts, the other
+    // request fails, and a request made then gets a new helper.
+    void answersBeforeItsEndStillCount()
+    {
+        const QString program = script(QStringLiteral("answers once"), "read line\necho none\nread line\nexit 3\n");
+        SecretHelperStore helper(program, kService);
+        auto first = helper.read(QStringLiteral("first"));
+        auto second = helper.read(QStringLiteral("second"));
+        QCOMPARE(awaitTask(std::move(first)), std::nullopt);
+        const auto error = errorOf(std::move(second));
+        QVERIFY(error);
+        QCOMPARE(error->message(), QStringLiteral("the secure store's helper stopped (exit status 3)"));
+        QCOMPARE(awaitTask(helper.read(QStringLiteral("third"))), std::nullopt);
+    }
+
     void kdeDesktopsKeepQtKeychain_data()
     {
         QTest::addColumn<QString>("variable");
