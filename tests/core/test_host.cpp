@@ -5,6 +5,7 @@
 #include "core/services/secure_storage_service.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -146,7 +147,17 @@ private Q_SLOTS:
         awaitTask(store.write(QStringLiteral("mcp_fixture-token_FIXTURE_TOKEN"), QStringLiteral("host-test-token")));
 
         QProcess process;
-        QVERIFY(runUntilQuit(process, data, QStringLiteral("4000")));
+        QProcessEnvironment env = environment(data);
+        env.insert(QStringLiteral("ZARN_QUIT_AFTER_FIRST_FRAME"), QStringLiteral("4000"));
+        process.setProcessEnvironment(env);
+        process.start(host());
+        QTRY_VERIFY_WITH_TIMEOUT(process.peek(4096).contains("first-page-frame-epoch-us"), 30000);
+        // The keys and the server's inputs were read, without the keyring's libraries in the
+        // application: the secure store's helper made the calls.
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(process.processId()));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        QVERIFY(!maps.readAll().contains("libsecret"));
+        QVERIFY(process.waitForFinished(30000));
         const QString err = QString::fromUtf8(process.readAllStandardError());
         QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, qPrintable(err));
         QVERIFY(process.readAllStandardOutput().contains("first-frame-ms "));
