@@ -83,16 +83,28 @@ SecretHelperStore::SecretHelperStore(QString program, QString serviceName, Timin
     });
     // No helper outlives the application, whenever this store is destroyed.
     if (QCoreApplication::instance())
-        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, m_context.get(), [this] { shutDown(); });
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, m_context.get(), [this] {
+            // The application still runs: the requests under way fail in words, and requests made
+            // while it comes down fail at once instead of starting another helper.
+            m_closed = true;
+            stopHelpers();
+            failWaiting(SecretStoreError(SecretStoreError::Kind::Failed, QStringLiteral("the application is closing")));
+        });
 }
 
-SecretHelperStore::~SecretHelperStore() { shutDown(); }
+SecretHelperStore::~SecretHelperStore()
+{
+    stopHelpers();
+    // Requests still waiting are dropped, not failed: nothing may run on from the store's
+    // destruction (for the application's store, that is after everything else has ended).
+    m_waiting.clear();
+}
 
 bool SecretHelperStore::isRunning() const { return m_process != nullptr; }
 
 void SecretHelperStore::start()
 {
-    if (m_process)
+    if (m_process || m_closed)
         return;
     auto* process = new QProcess(m_context.get());
     process->setProgram(m_program);
@@ -122,6 +134,8 @@ void SecretHelperStore::start()
 
 QCoro::Task<QByteArray> SecretHelperStore::ask(QByteArrayList fields)
 {
+    if (m_closed)
+        throw SecretStoreError(SecretStoreError::Kind::Failed, QStringLiteral("the application is closing"));
     start();
     auto request = std::make_shared<Request>();
     if (!m_process) {
@@ -237,14 +251,10 @@ void SecretHelperStore::armTimers()
     }
 }
 
-void SecretHelperStore::shutDown()
+void SecretHelperStore::stopHelpers()
 {
-    if (m_process)
-        m_process->closeWriteChannel();
     m_process = nullptr;
-    // Requests still waiting are dropped, not failed: nothing of the application may run on after
-    // its quit (or from this store's destruction).
-    m_waiting.clear();
+    m_output.clear();
     m_idleTimer->stop();
     m_answerTimer->stop();
     for (QProcess* process : m_context->findChildren<QProcess*>(Qt::FindDirectChildrenOnly)) {

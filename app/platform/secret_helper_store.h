@@ -58,7 +58,8 @@ private:
     void failWaiting(const SecretStoreError& error);
     void retire(QProcess* process, bool kill);
     void armTimers();
-    void shutDown();
+    // Ends every helper (bounded: a helper that does not end on its input's end is killed).
+    void stopHelpers();
 
     QString m_program;
     QString m_serviceName;
@@ -69,6 +70,8 @@ private:
     QTimer* m_idleTimer = nullptr;
     QTimer* m_answerTimer = nullptr;
     QByteArray m_output;
+    // Set once the application quits: no helper starts after that.
+    bool m_closed = false;
     // Requests sent to the running helper and not yet answered, oldest first.
     std::deque<std::shared_ptr<Request>> m_waiting;
 };

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <qt6keychain/keychain.h>
 
 using namespace zarn;
@@ -34,6 +35,15 @@ std::optional<SecretStoreError> errorOf(QCoro::Task<T> task)
         return e;
     }
     return std::nullopt;
+}
+
+QCoro::Task<> readInto(SecretHelperStore* store, std::optional<SecretStoreError>* error)
+{
+    try {
+        co_await store->read(QStringLiteral("any"));
+    } catch (const SecretStoreError& e) {
+        error->emplace(e);
+    }
 }
 
 }  // namespace
@@ -243,6 +253,25 @@ private Q_SLOTS:
         QProcessEnvironment environment;
         environment.insert(variable, value);
         QCOMPARE(isKdeDesktop(environment), kde);
+    }
+
+    // Last, since the application quits: a request under way fails in words, and a request made
+    // while the application comes down fails at once instead of starting another helper.
+    void quitFailsRequestsAndStartsNoHelper()
+    {
+        SecretHelperStore helper(script(QStringLiteral("hangs"), "exec sleep 60\n"), kService);
+        std::optional<SecretStoreError> pending;
+        const QCoro::Task<> reading = readInto(&helper, &pending);
+        QVERIFY(helper.isRunning());
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
+        QVERIFY(pending);
+        QCOMPARE(pending->message(), QStringLiteral("the application is closing"));
+        QVERIFY(!helper.isRunning());
+        const auto later = errorOf(helper.read(QStringLiteral("later")));
+        QVERIFY(later);
+        QCOMPARE(later->message(), QStringLiteral("the application is closing"));
+        QVERIFY(!helper.isRunning());
     }
 };
 
