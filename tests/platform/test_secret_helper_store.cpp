@@ -263,7 +263,7 @@ private Q_SLOTS:
         std::optional<SecretStoreError> pending;
         const QCoro::Task<> reading = readInto(&helper, &pending);
         QVERIFY(helper.isRunning());
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
         QCoreApplication::exec();
         QVERIFY(pending);
         QCOMPARE(pending->message(), QStringLiteral("the application is closing"));
