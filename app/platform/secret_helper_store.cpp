@@ -49,11 +49,16 @@ SecretStoreError toError(const QByteArrayList& fields)
     return SecretStoreError::fromDetail(detail);
 }
 
-SecretStoreError unexpected(const QByteArray& answer)
+// Throws what an answer other than the one expected means: the helper's error, or an answer that
+// makes no sense.
+[[noreturn]] void throwForAnswer(const QByteArray& answer)
 {
-    return SecretStoreError(SecretStoreError::Kind::Failed,
-                            QStringLiteral("the secure store's helper gave an unexpected answer (%1)")
-                                .arg(QString::fromUtf8(answer.left(40))));
+    const QByteArrayList fields = answer.split(' ');
+    if (fields[0] == "error")
+        throw toError(fields);
+    throw SecretStoreError(SecretStoreError::Kind::Failed,
+                           QStringLiteral("the secure store's helper gave an unexpected answer (%1)")
+                               .arg(QString::fromUtf8(answer.left(40))));
 }
 
 }  // namespace
@@ -278,23 +283,17 @@ QCoro::Task<std::optional<QString>> SecretHelperStore::read(QString key)
     const QByteArrayList fields = answer.split(' ');
     if (fields[0] == "value" && fields.size() == 2)
         co_return fromField(fields[1]);
-    if (answer == "none")
-        co_return std::nullopt;
-    if (fields[0] == "error")
-        throw toError(fields);
-    throw unexpected(answer);
+    if (answer != "none")
+        throwForAnswer(answer);
+    co_return std::nullopt;
 }
 
 QCoro::Task<> SecretHelperStore::write(QString key, QString value)
 {
     QByteArrayList request{QByteArray("write"), m_serviceName.toUtf8(), key.toUtf8(), value.toUtf8()};
     const QByteArray answer = co_await ask(std::move(request));
-    if (answer == "done")
-        co_return;
-    const QByteArrayList fields = answer.split(' ');
-    if (fields[0] == "error")
-        throw toError(fields);
-    throw unexpected(answer);
+    if (answer != "done")
+        throwForAnswer(answer);
 }
 
 QCoro::Task<> SecretHelperStore::remove(QString key)
@@ -302,12 +301,8 @@ QCoro::Task<> SecretHelperStore::remove(QString key)
     // A local: GCC 12 cannot build a braced list inside a co_await.
     QByteArrayList request{QByteArray("remove"), m_serviceName.toUtf8(), key.toUtf8()};
     const QByteArray answer = co_await ask(std::move(request));
-    if (answer == "done")
-        co_return;
-    const QByteArrayList fields = answer.split(' ');
-    if (fields[0] == "error")
-        throw toError(fields);
-    throw unexpected(answer);
+    if (answer != "done")
+        throwForAnswer(answer);
 }
 
 }  // namespace zarn
