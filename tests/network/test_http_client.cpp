@@ -28,17 +28,6 @@ const QString kBackendKey = QStringLiteral("zk-live-4f9a1c0e7b2d5a38");
 const QString kBearer = QStringLiteral("tok-8e1f6b3a9c2d4e70");
 const QString kQueryKey = QStringLiteral("qk-1b2c3d4e5f607182");
 
-template <typename T>
-std::optional<HttpClientException> failureOf(QCoro::Task<T> task)
-{
-    try {
-        awaitTask(std::move(task));
-    } catch (const HttpClientException& e) {
-        return e;
-    }
-    return std::nullopt;
-}
-
 // The project exception inside a client error, as (type, message, code, status).
 struct Converted {
     QString type;
@@ -392,7 +381,7 @@ private Q_SLOTS:
             options.cancelToken = std::make_shared<HttpCancelToken>();
             QTimer::singleShot(100, options.cancelToken.get(), &HttpCancelToken::cancel);
         }
-        const auto error = failureOf(client->get(QStringLiteral("/api/items?key=") + kQueryKey, options));
+        const auto error = thrownBy<HttpClientException>(client->get(QStringLiteral("/api/items?key=") + kQueryKey, options));
         QVERIFY(error.has_value());
         QCOMPARE(error->kind(), kind);
         const Converted mapped = converted(*error);
@@ -422,7 +411,7 @@ private Q_SLOTS:
         auto client = makeClient(server.baseUrl());
         awaitTask(client->post(QStringLiteral("/ok"), Json::object()));
         QCOMPARE(m_log->entries().size(), size_t(0));
-        QVERIFY(failureOf(client->get(QStringLiteral("/bad"))));
+        QVERIFY(thrownBy<HttpClientException>(client->get(QStringLiteral("/bad"))));
         QCOMPARE(m_log->messages(), QStringList{QStringLiteral("✗ GET %1/bad").arg(server.baseUrl())});
 
         // With the switch on, the request line shows its headers masked.
@@ -487,7 +476,7 @@ private Q_SLOTS:
         request.target = QStringLiteral("/v1/stream");
         request.options.headers = {{QStringLiteral("X-Skip-Auth"), QStringLiteral("1")}};
         auto stream = client->stream(request);
-        const auto error = failureOf(stream->open());
+        const auto error = thrownBy<HttpClientException>(stream->open());
         QVERIFY(error);
         QCOMPARE(error->kind(), Kind::BadResponse);
         QCOMPARE(error->response()->statusCode, 400);
@@ -539,7 +528,7 @@ private Q_SLOTS:
         options.cancelToken = std::make_shared<HttpCancelToken>();
         options.cancelToken->cancel();
         const int before = server.requests().size();
-        const auto early = failureOf(client->get(QStringLiteral("/events"), options));
+        const auto early = thrownBy<HttpClientException>(client->get(QStringLiteral("/events"), options));
         QVERIFY(early);
         QCOMPARE(early->kind(), Kind::Cancel);
         QCOMPARE(server.requests().size(), before);
@@ -560,7 +549,7 @@ private Q_SLOTS:
         request.target = QStringLiteral("/events");
         auto stream = client->stream(request);
         QByteArray received;
-        const auto error = failureOf([&]() -> QCoro::Task<> {
+        const auto error = thrownBy<HttpClientException>([&]() -> QCoro::Task<> {
             co_await stream->open();
             while (auto piece = co_await stream->next())
                 received += *piece;
@@ -604,7 +593,7 @@ private Q_SLOTS:
 
         // A download cut short leaves no file behind.
         const QString brokenPath = dir.filePath(QStringLiteral("broken.zip"));
-        QVERIFY(failureOf(client->download(QStringLiteral("/broken.zip"), brokenPath)));
+        QVERIFY(thrownBy<HttpClientException>(client->download(QStringLiteral("/broken.zip"), brokenPath)));
         QVERIFY(!QFile::exists(brokenPath));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
     }

@@ -16,6 +16,7 @@
 
 using namespace zarn;
 using zarn::test::awaitTask;
+using zarn::test::thrownBy;
 using namespace std::chrono_literals;
 
 namespace {
@@ -24,18 +25,6 @@ namespace {
 const QString kService = QStringLiteral("ZARN helper test");
 
 QString helperProgram() { return QCoreApplication::applicationDirPath() + QStringLiteral("/zarn_secret_helper"); }
-
-// The error a task ends with (its kind and message), or none.
-template <typename T>
-std::optional<SecretStoreError> errorOf(QCoro::Task<T> task)
-{
-    try {
-        awaitTask(std::move(task));
-    } catch (const SecretStoreError& e) {
-        return e;
-    }
-    return std::nullopt;
-}
 
 QCoro::Task<> readInto(SecretHelperStore* store, std::optional<SecretStoreError>* error)
 {
@@ -170,7 +159,7 @@ private Q_SLOTS:
         qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
         if (!display.isEmpty())
             qputenv("DISPLAY", display);
-        const auto error = errorOf(helper.read(QStringLiteral("any")));
+        const auto error = thrownBy<SecretStoreError>(helper.read(QStringLiteral("any")));
         QVERIFY(error);
         QCOMPARE(error->kind(), SecretStoreError::Kind::Unavailable);
         QVERIFY2(error->message().startsWith(QStringLiteral("no Secret Service can be reached")), qPrintable(error->message()));
@@ -208,13 +197,13 @@ private Q_SLOTS:
         const QString program = body.isEmpty() ? m_scripts.filePath(QStringLiteral("missing"))
                                                : script(QString::fromLatin1(QTest::currentDataTag()), body);
         SecretHelperStore helper(program, kService, SecretHelperTiming{3000ms, 1000ms});
-        const auto error = errorOf(helper.read(QStringLiteral("any")));
+        const auto error = thrownBy<SecretStoreError>(helper.read(QStringLiteral("any")));
         QVERIFY(error);
         QCOMPARE(int(error->kind()), kind);
         QVERIFY2(error->message().startsWith(message), qPrintable(error->message()));
         QCOMPARE(!helper.isRunning(), ends);
         // The next request fails the same way, without a hang.
-        QVERIFY(errorOf(helper.read(QStringLiteral("any"))));
+        QVERIFY(thrownBy<SecretStoreError>(helper.read(QStringLiteral("any"))));
     }
 
     // A helper that ends after answering the first of two requests: the answer counts, the other
@@ -226,7 +215,7 @@ private Q_SLOTS:
         auto first = helper.read(QStringLiteral("first"));
         auto second = helper.read(QStringLiteral("second"));
         QCOMPARE(awaitTask(std::move(first)), std::nullopt);
-        const auto error = errorOf(std::move(second));
+        const auto error = thrownBy<SecretStoreError>(std::move(second));
         QVERIFY(error);
         QCOMPARE(error->message(), QStringLiteral("the secure store's helper stopped (exit status 3)"));
         QCOMPARE(awaitTask(helper.read(QStringLiteral("third"))), std::nullopt);
@@ -268,7 +257,7 @@ private Q_SLOTS:
         QVERIFY(pending);
         QCOMPARE(pending->message(), QStringLiteral("the application is closing"));
         QVERIFY(!helper.isRunning());
-        const auto later = errorOf(helper.read(QStringLiteral("later")));
+        const auto later = thrownBy<SecretStoreError>(helper.read(QStringLiteral("later")));
         QVERIFY(later);
         QCOMPARE(later->message(), QStringLiteral("the application is closing"));
         QVERIFY(!helper.isRunning());

@@ -43,4 +43,17 @@ T awaitTask(QCoro::Task<T> task, int timeoutMs = 30000)
         return std::move(*result);
 }
 
+// The exception of type E that a task ends with, or none when it ends well. Any other failure
+// propagates.
+template <typename E, typename T>
+std::optional<E> thrownBy(QCoro::Task<T> task, int timeoutMs = 30000)
+{
+    try {
+        awaitTask(std::move(task), timeoutMs);
+    } catch (const E& e) {
+        return e;
+    }
+    return std::nullopt;
+}
+
 }  // namespace zarn::test
