@@ -285,6 +285,8 @@ void TestMcpConnectionClosing::exitIsBounded()
     // The server going away ends the close; only then does the service go.
     fake.reset();
     QTRY_VERIFY_WITH_TIMEOUT(!service->connectionState(QStringLiteral("slow")), 5000);
+    // The shutdown's close runs on to its end after the bound: nothing of it is left waiting.
+    QTRY_VERIFY_WITH_TIMEOUT(capture.contains(QStringLiteral("✓ Disconnected from all MCP servers")), 5000);
 }
 
 #endif
