@@ -61,6 +61,12 @@ SecretStoreError toError(const QByteArrayList& fields)
                                .arg(QString::fromUtf8(answer.left(40))));
 }
 
+// What requests fail with once the application quits.
+SecretStoreError applicationClosing()
+{
+    return SecretStoreError(SecretStoreError::Kind::Failed, QStringLiteral("the application is closing"));
+}
+
 }  // namespace
 
 SecretHelperStore::SecretHelperStore(QString program, QString serviceName, Timing timing)
@@ -93,7 +99,7 @@ SecretHelperStore::SecretHelperStore(QString program, QString serviceName, Timin
             // while it comes down fail at once instead of starting another helper.
             m_closed = true;
             stopHelpers();
-            failWaiting(SecretStoreError(SecretStoreError::Kind::Failed, QStringLiteral("the application is closing")));
+            failWaiting(applicationClosing());
         });
 }
 
@@ -140,7 +146,7 @@ void SecretHelperStore::start()
 QCoro::Task<QByteArray> SecretHelperStore::ask(QByteArrayList fields)
 {
     if (m_closed)
-        throw SecretStoreError(SecretStoreError::Kind::Failed, QStringLiteral("the application is closing"));
+        throw applicationClosing();
     start();
     auto request = std::make_shared<Request>();
     if (!m_process) {
