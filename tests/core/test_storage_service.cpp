@@ -156,6 +156,50 @@ private Q_SLOTS:
 
     // Settings and cached data are the user's own: the file is 0600, also one an older version left
     // readable by others, and a data folder made for it is 0700.
+    // A write of what a key already holds leaves the file untouched (a mark appended to the file
+    // stays); any change writes it.
+    void unchangedValueIsNotWrittenAgain_data()
+    {
+        QTest::addColumn<bool>("same");
+        QTest::newRow("same values") << true;
+        QTest::newRow("changed values") << false;
+    }
+    void unchangedValueIsNotWrittenAgain()
+    {
+        QFETCH(bool, same);
+        TempPreferencesFolder folder;
+        const QString path = QDir(folder.path()).filePath(QStringLiteral("preferences.json"));
+        StorageService store(path);
+        store.load();
+        QVERIFY(awaitTask(store.setString(QStringLiteral("text"), QStringLiteral("a"))));
+        QVERIFY(awaitTask(store.setBool(QStringLiteral("flag"), true)));
+        QVERIFY(awaitTask(store.setInt(QStringLiteral("number"), 1)));
+        QVERIFY(awaitTask(store.setStringList(QStringLiteral("list"), {QStringLiteral("x")})));
+        const QByteArray marked = readFile(path) + "\n";
+        writeFile(path, marked);
+        QVERIFY(awaitTask(store.setString(QStringLiteral("text"), same ? QStringLiteral("a") : QStringLiteral("b"))));
+        QCOMPARE(readFile(path) == marked, same);
+        writeFile(path, marked);
+        QVERIFY(awaitTask(store.setBool(QStringLiteral("flag"), same)));
+        QCOMPARE(readFile(path) == marked, same);
+        writeFile(path, marked);
+        QVERIFY(awaitTask(store.setInt(QStringLiteral("number"), same ? 1 : 2)));
+        QCOMPARE(readFile(path) == marked, same);
+        writeFile(path, marked);
+        QVERIFY(awaitTask(store.setStringList(QStringLiteral("list"), {same ? QStringLiteral("x") : QStringLiteral("y")})));
+        QCOMPARE(readFile(path) == marked, same);
+        // A number is not the truth value it equals.
+        writeFile(path, marked);
+        QVERIFY(awaitTask(store.setInt(QStringLiteral("flag"), 1)));
+        QVERIFY(readFile(path) != marked);
+
+        StorageService reread(path);
+        reread.load();
+        QCOMPARE(reread.getString(QStringLiteral("text")), std::optional<QString>(same ? QStringLiteral("a") : QStringLiteral("b")));
+        QCOMPARE(reread.getInt(QStringLiteral("number")), std::optional<qint64>(same ? 1 : 2));
+        QCOMPARE(reread.getInt(QStringLiteral("flag")), std::optional<qint64>(1));
+    }
+
     void fileAndNewFolderAreOwnerOnly()
     {
         QTemporaryDir dir;

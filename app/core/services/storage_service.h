@@ -60,7 +60,8 @@ public:
     // Every stored key, in file order.
     QStringList keys() const;
 
-    // Writes: the loaded copy changes and the whole file is written before the task completes.
+    // Writes: the loaded copy changes and the whole file is written before the task completes (a
+    // value set to what the key already holds writes nothing).
     // Each resolves to true; a failure to write throws StorageException and leaves both the file
     // and the loaded copy as they were.
     QCoro::Task<bool> setString(const QString& key, const QString& value);
