@@ -32,6 +32,9 @@
 #include "features/team/data/services/employees_service.h"
 #include "features/team/data/services/organization_service.h"
 
+#include <QCoroTimer>
+
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -345,6 +348,10 @@ QCoro::Task<> initializeServices(std::function<void(const QString& step)> afterS
         co_await step.run();
         if (afterStep)
             afterStep(step.name);
+        // The event loop gets a turn between steps, also after those that never wait: the QML loader
+        // thread, loading the first page's types beside start-up, waits for the interface thread at
+        // each QML plugin it sets up for the engine.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         unreported << step.name;
         auto& logger = LoggerService::instance();
         if (!logger.isInitialized())

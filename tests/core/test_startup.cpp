@@ -31,6 +31,7 @@
 
 #include <QCoroTask>
 #include <QTest>
+#include <QTimer>
 
 using namespace zarn;
 using zarn::test::LogCapture;
@@ -56,6 +57,10 @@ private Q_SLOTS:
             if (step == QLatin1String("SecureStorageService"))
                 secureStoreRegistered = serviceLocator().isRegistered<SecureStorageService>();
         };
+        // The event loop gets a turn between steps, also between steps that never wait: an event
+        // posted before start-up is handled once the first step is done.
+        QStringList doneAtFirstTurn{QStringLiteral("<not handled>")};
+        QTimer::singleShot(0, [&] { doneAtFirstTurn = announced; });
         try {
             test::awaitTask(initializeServices(afterStep), 10000);
         } catch (...) {
@@ -66,6 +71,7 @@ private Q_SLOTS:
         for (const StartupStep& step : startupSteps())
             stepNames << step.name;
         QCOMPARE(announced, stepNames);
+        QCOMPARE(doneAtFirstTurn, QStringList{QStringLiteral("EnvironmentService")});
         QVERIFY(secureStoreRegistered);
 
         const QStringList expected{
