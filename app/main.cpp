@@ -22,6 +22,7 @@
 #include "features/chat/presentation/summary_settings_notifier.h"
 #include "composition/initialize_services.h"
 #include "core/startup/startup_failure_window.h"
+#include "core/startup/startup_trace.h"
 #include "app_entry.h"
 #include "core/app_paths.h"
 #include "core/qml/first_page_fonts.h"
@@ -136,6 +137,18 @@ void quitAfterFirstPageFrameIfAsked(qint64 sinceEntryMs, qint64 epochUs)
     QTimer::singleShot(delay, qApp, [] { QCoreApplication::exit(0); });
 }
 
+// With the start-up trace on: a mark once the component's types are loaded (or failed to load).
+void traceWhenReady(QQmlComponent* component, const char* mark)
+{
+    if (!StartupTrace::enabled())
+        return;
+    const QByteArray file = component->url().fileName().toUtf8();
+    QObject::connect(component, &QQmlComponent::statusChanged, component, [mark, file](QQmlComponent::Status status) {
+        if (status != QQmlComponent::Loading)
+            StartupTrace::mark(mark, file.constData());
+    });
+}
+
 QString firstPageFontsFile() { return QDir(AppPaths::dataFolder()).filePath(QStringLiteral("first_page_fonts.json")); }
 
 // The files of the first pages (and of the shell they sit in) start loading on the QML loader thread
@@ -151,8 +164,10 @@ void preloadFirstPages(QQmlApplicationEngine* engine, AppRouter* router)
         QObject::disconnect(*connection);
         const auto preload = [engine](const QVariantMap& descriptor) {
             const QUrl url = descriptor.value(QStringLiteral("url")).toUrl();
-            if (url.isValid())
-                new QQmlComponent(engine, url, QQmlComponent::Asynchronous, engine);
+            if (!url.isValid())
+                return;
+            auto* component = new QQmlComponent(engine, url, QQmlComponent::Asynchronous, engine);
+            traceWhenReady(component, "page-types-ready");
         };
         for (const QVariant& page : pages) {
             const QVariantMap descriptor = page.toMap();
@@ -180,6 +195,8 @@ QCoro::Task<> start(QQmlApplicationEngine* engine, SingleInstanceDeepLinks* link
         fonts.prepend({QFont().toString(), QString()});
     auto* fontWarmUp = new FontWarmUp(std::move(fonts), engine);
     const auto afterStep = [router, &navigated, fontWarmUp](const QString& step) {
+        if (StartupTrace::enabled())
+            StartupTrace::mark("step", step.toUtf8().constData());
         if (step != QLatin1String("SecureStorageService"))
             return;
         navigated = true;
@@ -264,7 +281,9 @@ QCoro::Task<> start(QQmlApplicationEngine* engine, SingleInstanceDeepLinks* link
         co_await qCoro(router, &AppRouter::pagesChanged, std::chrono::seconds(2));
     fontWarmUp->stop();
     fontWarmUp->deleteLater();
+    StartupTrace::mark("root-view-load");
     engine->load(rootView());
+    StartupTrace::mark("root-view-loaded");
     if (engine->rootObjects().isEmpty()) {
         reportStartupFailure(*engine, QStringLiteral("the root view could not be loaded"));
         co_return;
@@ -317,6 +336,7 @@ namespace {
 ZarnApplication* startApplication(int argc, char** argv)
 {
     g_sinceEntry.start();
+    StartupTrace::mark("entry");
     if (!QGuiApplication::instance()) {
         std::fprintf(stderr, "ZARN needs the host's QGuiApplication\n");
         return nullptr;
@@ -356,6 +376,7 @@ ZarnApplication* startApplication(int argc, char** argv)
         (void)QFontInfo(QFont(QStringLiteral("Roboto"))).family();
     });
     application->engine = std::make_unique<QQmlApplicationEngine>();
+    StartupTrace::mark("engine-created");
     QQmlApplicationEngine* engine = application->engine.get();
     if (QmlFileTrace::wanted()) {
         application->qmlFileTrace = std::make_unique<QmlFileTrace>();
@@ -365,7 +386,7 @@ ZarnApplication* startApplication(int argc, char** argv)
     // - the root view's types (the modules it imports, their registrations, the style) load on the
     //   QML loader thread, so that the root view's load after the services only creates its objects;
     engine->addImportPath(QStringLiteral("qrc:/"));
-    new QQmlComponent(engine, rootView(), QQmlComponent::Asynchronous, engine);
+    traceWhenReady(new QQmlComponent(engine, rootView(), QQmlComponent::Asynchronous, engine), "root-view-types-ready");
     // - the session bus connection that the system appearance watch uses opens, after the secure
     //   store's system library (with GLib's object system and its crypto) when the store runs in this
     //   process (the engine's creation, before, would wait for the library's loading);

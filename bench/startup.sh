@@ -10,6 +10,9 @@
 # With ZARN_BENCH_PAGE=chat (keys stored as above) ZARN goes to the chat page as soon as home shows
 # (through bench_chat_page, which runs the application library as zarn_app does): the time is to the
 # first frame of the chat page, the memory that of the chat page idle until 5 s.
+# With ZARN_TRACE_STARTUP=1 every ZARN run is followed by its start-up marks (the engine, each start-up
+# step, the QML types of the root view and of the first pages, the root view's load, the secure store's
+# answers) in ms after the process start: where the time to the page goes.
 # Usage: bench/startup.sh [runs]   (build first with scripts/build.sh)
 #   under a display server: QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" bench/startup.sh
 set -euo pipefail
@@ -78,6 +81,10 @@ run_one() {
     echo "nan ${rss:-0}"
     return
   fi
+  if [ -n "${ZARN_TRACE_STARTUP:-}" ] && [ "$name" = zarn ]; then
+    awk -v s="$start" '$1 == "startup-mark" { printf "  %7.1f %s\n", ($3 - s) / 1000, $2 }' "$data/err" >"$data/marks"
+    awk -v f="$frame" -v s="$start" 'BEGIN { printf "  %7.1f page frame\n", (f - s) / 1000 }' >>"$data/marks"
+  fi
   awk -v f="$frame" -v s="$start" -v r="$rss" 'BEGIN { printf "%.1f %d\n", (f - s) / 1000, r }'
 }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -85,6 +92,7 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 # Warm-up (not counted): file caches, the QML disk cache, the data folder's first files.
 run_one zarn "$app" >/dev/null
 run_one bare "$bare" >/dev/null
+rm -f "$data/marks"
 zarn_ms="" zarn_kib="" bare_ms="" bare_kib=""
 for ((i = 1; i <= runs; i++)); do
   order=("zarn bare" "bare zarn")
@@ -93,6 +101,10 @@ for ((i = 1; i <= runs; i++)); do
     [ "$name" = bare ] && program=$bare
     read -r ms kib < <(run_one "$name" "$program")
     echo "run $i $name: page frame $ms ms after process start, RSS at 5 s $((kib / 1024)) MiB"
+    if [ -e "$data/marks" ]; then
+      sort -g "$data/marks"
+      rm -f "$data/marks"
+    fi
     if [ "$name" = zarn ]; then zarn_ms+="$ms " zarn_kib+="$kib "; else bare_ms+="$ms " bare_kib+="$kib "; fi
   done
 done

@@ -1,5 +1,7 @@
 #include "secret_helper_store.h"
 
+#include "core/startup/startup_trace.h"
+
 #include <QCoreApplication>
 #include <QObject>
 #include <QProcess>
@@ -140,6 +142,7 @@ void SecretHelperStore::start()
     m_process = process;
     m_output.clear();
     process->start(QIODevice::ReadWrite);
+    StartupTrace::mark("secure-store-helper-started");
     armTimers();
 }
 
@@ -185,6 +188,7 @@ bool SecretHelperStore::collectAnswers(std::vector<std::shared_ptr<Request>>& se
 
 void SecretHelperStore::takeOutput()
 {
+    StartupTrace::mark("secure-store-answer");
     std::vector<std::shared_ptr<Request>> settled;
     if (!collectAnswers(settled))
         retire(m_process, true);
