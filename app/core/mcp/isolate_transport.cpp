@@ -62,6 +62,13 @@ IsolateTransport::~IsolateTransport() { stopWorker(true); }
 
 int IsolateTransport::liveWorkers() { return IsolateWorkerThread::s_live.load(); }
 
+namespace {
+// Only the interface thread closes transports.
+int g_closesWaiting = 0;
+}  // namespace
+
+int IsolateTransport::closesWaiting() { return g_closesWaiting; }
+
 QCoro::Task<> IsolateTransport::start()
 {
     if (m_started)
@@ -179,8 +186,13 @@ void IsolateTransport::stopWorker(bool wait)
     if (wait)
         worker->wait(kWorkerStopMs);
     if (worker->isFinished()) {
-        delete worker;
         delete channel;
+        // A close waiting for the worker hears its end as a call queued on the worker: deleted now,
+        // the worker would drop that call and leave the close waiting for good.
+        if (m_closeWaiting)
+            worker->deleteLater();
+        else
+            delete worker;
         return;
     }
     // The worker may still send to our port until it has ended: free both only then.
@@ -206,9 +218,13 @@ QCoro::Task<> IsolateTransport::close()
         worker->disconnect(this);
         worker->quit();
         QPointer<IsolateTransport> self(this);
+        ++g_closesWaiting;
+        m_closeWaiting = true;
         co_await qCoro(worker.data()).waitForFinished(std::chrono::milliseconds(kWorkerStopMs));
+        --g_closesWaiting;
         if (!self)
             co_return;
+        m_closeWaiting = false;
     }
     stopWorker(false);
 }

@@ -74,6 +74,8 @@ public:
     bool isStarted() const { return m_started; }
     // Workers whose thread is running, over the whole process (tests check that none is left).
     static int liveWorkers();
+    // Closes of this process waiting for their worker to end.
+    static int closesWaiting();
 
 private:
     void onText(const QString& text);
@@ -91,6 +93,8 @@ private:
     QString m_errorText;  // the worker's uncaught error, as the reason of the close
     bool m_started = false;
     bool m_closing = false;
+    // A close waits for the worker's end (a queued signal of the worker's).
+    bool m_closeWaiting = false;
 };
 
 }  // namespace zarn::mcp

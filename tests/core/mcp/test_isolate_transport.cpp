@@ -247,6 +247,8 @@ private Q_SLOTS:
         QCOMPARE(errors.at(0).at(0).toString(), expected);
         QTRY_COMPARE(closed.count(), 1);
         QTRY_COMPARE(IsolateTransport::liveWorkers(), 0);
+        // The close that the error started has seen the worker end.
+        QTRY_COMPARE(IsolateTransport::closesWaiting(), 0);
         QCOMPARE(failureOf(transport.send(Json::object())), QStringLiteral("Transport not started"));
     }
 
@@ -262,7 +264,7 @@ private Q_SLOTS:
         // The transport's close still waits for the worker to end: the test ends after it has, and
         // after the worker's end has reached that wait (a queued signal), so no wait is left behind.
         QTRY_COMPARE(IsolateTransport::liveWorkers(), 0);
-        QTest::qWait(100);
+        QTRY_COMPARE(IsolateTransport::closesWaiting(), 0);
     }
 
     void nothingArrivesAfterClose()
