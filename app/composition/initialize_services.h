@@ -17,8 +17,8 @@ struct StartupStep {
 std::vector<StartupStep> startupSteps();
 
 // Runs every step once, strictly one after the other, with a turn of the event loop after each. An
-// unguarded step's failure ends start-up with that error. `afterStep`, if given, hears each step's name once it is done: work that needs only the
-// services so far can start beside the remaining steps.
+// unguarded step's failure ends start-up with that error. `afterStep`, if given, hears each step's
+// name once it is done: work that needs only the services so far can start beside the remaining steps.
 QCoro::Task<> initializeServices(std::function<void(const QString& step)> afterStep = {});
 
 }  // namespace zarn

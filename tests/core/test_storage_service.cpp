@@ -154,8 +154,6 @@ private Q_SLOTS:
         QVERIFY(written["key"] == Json::parse(stored.toStdString()));
     }
 
-    // Settings and cached data are the user's own: the file is 0600, also one an older version left
-    // readable by others, and a data folder made for it is 0700.
     // A write of what a key already holds leaves the file untouched (a mark appended to the file
     // stays); any change writes it.
     void unchangedValueIsNotWrittenAgain_data()
@@ -200,6 +198,8 @@ private Q_SLOTS:
         QCOMPARE(reread.getInt(QStringLiteral("flag")), std::optional<qint64>(1));
     }
 
+    // Settings and cached data are the user's own: the file is 0600, also one an older version left
+    // readable by others, and a data folder made for it is 0700.
     void fileAndNewFolderAreOwnerOnly()
     {
         QTemporaryDir dir;

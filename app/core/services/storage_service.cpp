@@ -210,11 +210,12 @@ void StorageService::writeValue(const QString& key, Json value)
     requireInitialized();
     // A value set again as it is leaves the file alone: start-up sets some keys to what they hold at
     // every start, and each write waits for the disk.
-    const auto current = m_values.find(key.toStdString());
+    const std::string name = key.toStdString();
+    const auto current = m_values.find(name);
     if (current != m_values.end() && *current == value)
         return;
     Json next = m_values;
-    next[key.toStdString()] = std::move(value);
+    next[name] = std::move(value);
     save(next);
     m_values = std::move(next);
 }
