@@ -10,9 +10,10 @@
 # With ZARN_BENCH_PAGE=chat (keys stored as above) ZARN goes to the chat page as soon as home shows
 # (through bench_chat_page, which runs the application library as zarn_app does): the time is to the
 # first frame of the chat page, the memory that of the chat page idle until 5 s.
-# With ZARN_TRACE_STARTUP=1 every ZARN run is followed by its start-up marks (the engine, each start-up
-# step, the QML types of the root view and of the first pages, the root view's load, the secure store's
-# answers) in ms after the process start: where the time to the page goes.
+# With ZARN_TRACE_STARTUP=1 every run is followed by its start-up marks in ms after the process start:
+# where the time to the page goes. ZARN's: the host's QGuiApplication, the application library's
+# loading, the engine, each start-up step, the QML types of the root view and of the first pages, the
+# root view's load, the secure store's answers; the bare app's: the same steps where it has them.
 # Usage: bench/startup.sh [runs]   (build first with scripts/build.sh)
 #   under a display server: QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" bench/startup.sh
 set -euo pipefail
@@ -81,7 +82,7 @@ run_one() {
     echo "nan ${rss:-0}"
     return
   fi
-  if [ -n "${ZARN_TRACE_STARTUP:-}" ] && [ "$name" = zarn ]; then
+  if [ -n "${ZARN_TRACE_STARTUP:-}" ]; then
     awk -v s="$start" '$1 == "startup-mark" { printf "  %7.1f %s\n", ($3 - s) / 1000, $2 }' "$data/err" >"$data/marks"
     awk -v f="$frame" -v s="$start" 'BEGIN { printf "  %7.1f page frame\n", (f - s) / 1000 }' >>"$data/marks"
   fi

@@ -4,12 +4,15 @@
 #include "core/run_host.h"
 #include "qt/linux_window_system.h"
 #include "qt/qt_engine.h"
+#include "core/startup/startup_trace.h"
 
 #include <QGuiApplication>
 
 int main(int argc, char** argv)
 {
+    zarn::StartupTrace::mark("host-main");
     QGuiApplication application(argc, argv);
+    zarn::StartupTrace::mark("host-gui-ready");
     QGuiApplication::setApplicationName(QStringLiteral("ZARN"));
     QGuiApplication::setOrganizationName(QStringLiteral("ZARN"));
 

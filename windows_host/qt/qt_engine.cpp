@@ -1,6 +1,7 @@
 #include "qt_engine.h"
 
 #include "app_entry.h"
+#include "core/startup/startup_trace.h"
 
 #include <QEvent>
 #include <QLoggingCategory>
@@ -15,10 +16,12 @@ namespace zarn::host {
 QtViewController::QtViewController(const EngineProject& project, Size size, NativeHandle host)
     : m_library(QString::fromStdU16String(project.applicationLibraryPath)), m_host(std::make_unique<ZarnHost>())
 {
+    StartupTrace::mark("app-library-load");
     if (!m_library.load()) {
         std::fprintf(stderr, "ZARN could not load its application library: %s\n", m_library.errorString().toUtf8().constData());
         return;
     }
+    StartupTrace::mark("app-library-loaded");
     const auto start = reinterpret_cast<ZarnStart>(m_library.resolve("zarn_start"));
     m_stop = reinterpret_cast<ZarnStop>(m_library.resolve("zarn_stop"));
     if (!start || !m_stop) {
