@@ -58,6 +58,10 @@
 #include <optional>
 #include <thread>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 using namespace zarn;
 
 namespace {
@@ -337,6 +341,14 @@ ZarnApplication* startApplication(int argc, char** argv)
 {
     g_sinceEntry.start();
     StartupTrace::mark("entry");
+#ifdef __GLIBC__
+    // The threads started below (the QML loader's above all) each get a malloc arena of their own,
+    // which glibc grows by exactly what each allocation needs: one mprotect call per 4 KB, some seven
+    // hundred on the loader thread on the way to the first page, each taking the address space's lock
+    // that the other threads' page faults wait on. A new arena's first heap is made this much larger
+    // at once; pages never touched cost no memory.
+    mallopt(M_TOP_PAD, 4 * 1024 * 1024);
+#endif
     if (!QGuiApplication::instance()) {
         std::fprintf(stderr, "ZARN needs the host's QGuiApplication\n");
         return nullptr;
