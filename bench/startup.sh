@@ -88,6 +88,7 @@ run_one() {
   fi
   awk -v f="$frame" -v s="$start" -v r="$rss" 'BEGIN { printf "%.1f %d\n", (f - s) / 1000, r }'
 }
+mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # Warm-up (not counted): file caches, the QML disk cache, the data folder's first files.
@@ -101,7 +102,7 @@ for ((i = 1; i <= runs; i++)); do
     program=$app
     [ "$name" = bare ] && program=$bare
     read -r ms kib < <(run_one "$name" "$program")
-    echo "run $i $name: page frame $ms ms after process start, RSS at 5 s $((kib / 1024)) MiB"
+    echo "run $i $name: page frame $ms ms after process start, RSS at 5 s $(mib "$kib") MiB"
     if [ -e "$data/marks" ]; then
       sort -g "$data/marks"
       rm -f "$data/marks"
@@ -113,7 +114,7 @@ zm=$(tr ' ' '\n' <<<"$zarn_ms" | grep . | median)
 bm=$(tr ' ' '\n' <<<"$bare_ms" | grep . | median)
 zk=$(tr ' ' '\n' <<<"$zarn_kib" | grep . | median)
 bk=$(tr ' ' '\n' <<<"$bare_kib" | grep . | median)
-echo "platform $QT_QPA_PLATFORM, medians of $runs runs: zarn ${zm} ms / $((${zk%.*} / 1024)) MiB, bare ${bm} ms / $((${bk%.*} / 1024)) MiB"
+echo "platform $QT_QPA_PLATFORM, medians of $runs runs: zarn ${zm} ms / $(mib "$zk") MiB, bare ${bm} ms / $(mib "$bk") MiB"
 awk -v a="$zm" -v b="$bm" -v c="$zk" -v d="$bk" 'BEGIN { printf "ratio zarn/bare: page frame time %.2f, RSS at 5 s %.2f\n", a / b, c / d }'
 if [ -e "$data/failed" ]; then
   echo "FAILED: a run did not show its page or did not exit with status 0" >&2
