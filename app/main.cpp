@@ -18,6 +18,7 @@
 #include "platform/secret_helper_store.h"
 #include "platform/system_secret_store.h"
 #include "platform/linux_audio_recorder.h"
+#include "platform/memory_prefault.h"
 #include "features/chat/presentation/send_key_mode_notifier.h"
 #include "features/chat/presentation/summary_settings_notifier.h"
 #include "composition/initialize_services.h"
@@ -71,6 +72,17 @@ QUrl rootView() { return QUrl(QStringLiteral("qrc:/Zarn/qml/ZarnApp.qml")); }
 QElapsedTimer g_sinceEntry;
 // The host that started the application (zarn_start), if one did.
 std::optional<ZarnHost> g_host;
+
+// How long after the first page frame the memory start-up freed goes back to the system.
+constexpr std::chrono::seconds kGiveBackFreedMemoryAfter{2};
+
+void giveBackFreedMemory()
+{
+#ifdef __GLIBC__
+    // About a millisecond of the interface thread; 0.6 MB less resident on the chat page.
+    malloc_trim(0);
+#endif
+}
 
 bool hasRealDisplay()
 {
@@ -305,6 +317,9 @@ QCoro::Task<> start(QQmlApplicationEngine* engine, SingleInstanceDeepLinks* link
         // start (written when they changed).
         whenFirstPageFrameShown(window, router, [window, keptFonts](qint64 sinceEntryMs, qint64 epochUs) {
             quitAfterFirstPageFrameIfAsked(sinceEntryMs, epochUs);
+            // Start-up frees much of what it allocated, and malloc keeps the freed pages (in the
+            // threads' heaps above all). Once the start has settled, they go back to the system.
+            QTimer::singleShot(kGiveBackFreedMemoryAfter, qApp, [] { giveBackFreedMemory(); });
             const QString file = firstPageFontsFile();
             const QList<FirstPageFonts::Entry> fonts = FirstPageFonts::collect(window->contentItem());
             if (!fonts.isEmpty() && fonts != keptFonts && !FirstPageFonts::write(file, fonts))
@@ -327,6 +342,8 @@ struct ZarnApplication {
     SingleInstanceDeepLinks links;
     // Outlives the engine, which does not own it.
     std::unique_ptr<QmlFileTrace> qmlFileTrace;
+    // Outlives the engine, which holds its loader probe.
+    std::unique_ptr<MemoryPrefault> memoryPrefault;
     // None when this start handed its link to the running instance.
     std::unique_ptr<QQmlApplicationEngine> engine;
     // Start-up work off the interface thread; joined when the application ends.
@@ -363,6 +380,10 @@ ZarnApplication* startApplication(int argc, char** argv)
         QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
         return application;
     }
+    // The interface thread's heap, and the loader thread's once it has one, become resident on a
+    // thread of their own: the page faults of their first use were a good part of the way to the
+    // first page.
+    application->memoryPrefault = std::make_unique<MemoryPrefault>();
     // The secure store's helper starts now: its libraries load and its Secret Service session opens
     // beside the QML loading, before the first key read.
     std::unique_ptr<SecretStore> secrets = createSystemSecretStore();
@@ -394,6 +415,7 @@ ZarnApplication* startApplication(int argc, char** argv)
         application->qmlFileTrace = std::make_unique<QmlFileTrace>();
         engine->addUrlInterceptor(application->qmlFileTrace.get());
     }
+    engine->addUrlInterceptor(application->memoryPrefault->loaderProbe());
     // Start-up work that needs neither the services nor the interface thread runs beside them:
     // - the root view's types (the modules it imports, their registrations, the style) load on the
     //   QML loader thread, so that the root view's load after the services only creates its objects;
