@@ -370,6 +370,14 @@ ZarnApplication* startApplication(int argc, char** argv)
         std::fprintf(stderr, "ZARN needs the host's QGuiApplication\n");
         return nullptr;
     }
+    // The secure store's helper starts first: its libraries load and its Secret Service session opens
+    // beside everything below, and the first page waits for its first answers. A start that hands its
+    // link on ends it again at exit.
+    std::unique_ptr<SecretStore> secrets = createSystemSecretStore();
+    auto* secretHelper = dynamic_cast<SecretHelperStore*>(secrets.get());
+    if (secretHelper)
+        secretHelper->start();
+    SecureStorageService::instance().init(std::move(secrets));
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
@@ -384,13 +392,6 @@ ZarnApplication* startApplication(int argc, char** argv)
     // thread of their own: the page faults of their first use were a good part of the way to the
     // first page.
     application->memoryPrefault = std::make_unique<MemoryPrefault>();
-    // The secure store's helper starts now: its libraries load and its Secret Service session opens
-    // beside the QML loading, before the first key read.
-    std::unique_ptr<SecretStore> secrets = createSystemSecretStore();
-    auto* secretHelper = dynamic_cast<SecretHelperStore*>(secrets.get());
-    if (secretHelper)
-        secretHelper->start();
-    SecureStorageService::instance().init(std::move(secrets));
     // The plugins of Qt's QML modules that the first page needs load on a thread of their own from
     // here on: the QML loader thread would load them one after the other on the way to that page.
     application->qmlPlugins = std::jthread([] { QmlPluginPreload::load(); });
