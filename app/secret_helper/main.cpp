@@ -16,6 +16,8 @@
 // attribute user = key, server = service, type = "plaintext", label = service), so the two read
 // each other's entries.
 
+// The item-path calls (secret-paths.h) are marked unstable; they have not changed since libsecret 0.7.
+#define SECRET_API_SUBJECT_TO_CHANGE 1
 #include <libsecret/secret.h>
 
 #include <cstdio>
@@ -82,32 +84,121 @@ void answerError(GError* error)
 
 bool isMissingEntry(const GError* error) { return error->domain == SECRET_ERROR && error->code == SECRET_ERROR_NO_SUCH_OBJECT; }
 
+// The session opened at the start, or null (each request then goes through libsecret's own).
+SecretService* g_service = nullptr;
+// Where each entry read before was found: "service\x1fkey\x1ftype" -> item path. Only the path is
+// kept, never a value: a read asks the store for the item's secret again, in one call instead of a
+// search and then that call. An item gone or locked since is looked up afresh; the helper's own
+// writes and removals forget the key's paths.
+GHashTable* g_itemPaths = nullptr;
+
+gchar* pathKey(const char* service, const char* key, const char* type)
+{
+    return g_strconcat(service, "\x1f", key, "\x1f", type, nullptr);
+}
+
+void forgetPaths(const char* service, const char* key)
+{
+    for (const char* type : {"plaintext", "base64"}) {
+        gchar* name = pathKey(service, key, type);
+        g_hash_table_remove(g_itemPaths, name);
+        g_free(name);
+    }
+}
+
+// The text secret of an item, or null (gone, locked, not text, or no session).
+gchar* secretOfItem(const char* path)
+{
+    GError* error = nullptr;
+    SecretValue* value = secret_service_get_secret_for_dbus_path_sync(g_service, path, nullptr, &error);
+    if (error)
+        g_error_free(error);
+    if (!value)
+        return nullptr;
+    const gchar* text = secret_value_get_text(value);
+    gchar* copy = text ? g_strdup(text) : nullptr;
+    secret_value_unref(value);
+    return copy;
+}
+
+enum class Lookup { Found, Missing, Undecided };
+
+// The stored text of the entry of this type, through its item path, kept from an earlier read or
+// found by one search. Undecided leaves the request to libsecret's own lookup (locked items,
+// failures); that lookup also costs its first caller several milliseconds of set-up.
+Lookup lookUpByPath(const char* service, const char* key, const char* type, gchar** stored)
+{
+    if (!g_service)
+        return Lookup::Undecided;
+    gchar* name = pathKey(service, key, type);
+    if (const auto* path = static_cast<const gchar*>(g_hash_table_lookup(g_itemPaths, name))) {
+        if ((*stored = secretOfItem(path))) {
+            g_free(name);
+            return Lookup::Found;
+        }
+        g_hash_table_remove(g_itemPaths, name);
+    }
+    GHashTable* attributes = secret_attributes_build(entrySchema(), "user", key, "server", service, "type", type, nullptr);
+    gchar** unlocked = nullptr;
+    gchar** locked = nullptr;
+    GError* error = nullptr;
+    const gboolean searched = secret_service_search_for_dbus_paths_sync(g_service, entrySchema(), attributes, nullptr,
+                                                                       &unlocked, &locked, &error);
+    g_hash_table_unref(attributes);
+    Lookup result = Lookup::Undecided;
+    if (error) {
+        g_error_free(error);
+    } else if (searched && unlocked && unlocked[0]) {
+        if ((*stored = secretOfItem(unlocked[0]))) {
+            g_hash_table_replace(g_itemPaths, name, g_strdup(unlocked[0]));
+            name = nullptr;
+            result = Lookup::Found;
+        }
+    } else if (searched && (!locked || !locked[0])) {
+        result = Lookup::Missing;
+    }
+    g_strfreev(unlocked);
+    g_strfreev(locked);
+    g_free(name);
+    return result;
+}
+
 void readEntry(const char* service, const char* key)
 {
     // Text entries first, then entries stored as binary (base64), as QtKeychain looks them up.
     for (const char* type : {"plaintext", "base64"}) {
-        GError* error = nullptr;
-        gchar* value = secret_password_lookup_sync(entrySchema(), nullptr, &error, "user", key, "server", service,
-                                                   "type", type, nullptr);
-        if (error && isMissingEntry(error)) {
-            g_error_free(error);
+        gchar* stored = nullptr;
+        const Lookup lookup = lookUpByPath(service, key, type, &stored);
+        if (lookup == Lookup::Missing)
             continue;
+        if (lookup == Lookup::Undecided) {
+            GError* error = nullptr;
+            gchar* value = secret_password_lookup_sync(entrySchema(), nullptr, &error, "user", key, "server", service,
+                                                       "type", type, nullptr);
+            if (error && isMissingEntry(error)) {
+                g_error_free(error);
+                continue;
+            }
+            if (error) {
+                answerError(error);
+                return;
+            }
+            if (!value)
+                continue;
+            stored = g_strdup(value);
+            secret_password_free(value);
         }
-        if (error) {
-            answerError(error);
-            return;
-        }
-        if (!value)
-            continue;
         if (std::strcmp(type, "plaintext") == 0) {
-            answer("value", value);
-        } else if (gchar* text = decode(value)) {
+            answer("value", stored);
+        } else if (gchar* text = decode(stored)) {
             answer("value", text);
             g_free(text);
         } else {
             answer("error failed", "the stored entry is not valid base64");
         }
-        secret_password_free(value);
+        // Wiped: the value does not outlive its answer in this process's memory.
+        std::memset(stored, 0, std::strlen(stored));
+        g_free(stored);
         return;
     }
     answer("none");
@@ -115,6 +206,7 @@ void readEntry(const char* service, const char* key)
 
 void writeEntry(const char* service, const char* key, const char* value)
 {
+    forgetPaths(service, key);
     GError* error = nullptr;
     secret_password_store_sync(entrySchema(), SECRET_COLLECTION_DEFAULT, service, value, nullptr, &error, "user", key,
                                "server", service, "type", "plaintext", nullptr);
@@ -126,6 +218,7 @@ void writeEntry(const char* service, const char* key, const char* value)
 
 void removeEntry(const char* service, const char* key)
 {
+    forgetPaths(service, key);
     GError* error = nullptr;
     secret_password_clear_sync(entrySchema(), nullptr, &error, "user", key, "server", service, nullptr);
     if (error && !isMissingEntry(error)) {
@@ -168,6 +261,8 @@ int main()
     SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
     if (error)
         g_error_free(error);
+    g_service = service;
+    g_itemPaths = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free);
 
     char* line = nullptr;
     std::size_t capacity = 0;
@@ -178,6 +273,7 @@ int main()
         handle(line);
     }
     std::free(line);
+    g_hash_table_unref(g_itemPaths);
     if (service)
         g_object_unref(service);
     return 0;

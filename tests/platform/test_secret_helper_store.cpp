@@ -94,6 +94,29 @@ private Q_SLOTS:
         awaitTask(helper.remove(QStringLiteral("from helper")));
     }
 
+    // A read after another program changed, removed or made anew an entry that this helper read
+    // before gives what the store holds now.
+    void readsWhatOthersChanged()
+    {
+        SecretHelperStore helper(helperProgram(), kService);
+        KeychainSecretStore keychain(kService);
+        const QString key = QStringLiteral("changed elsewhere");
+        awaitTask(keychain.write(key, QStringLiteral("first")));
+        QCOMPARE(awaitTask(helper.read(key)), std::optional<QString>(QStringLiteral("first")));
+        QCOMPARE(awaitTask(helper.read(key)), std::optional<QString>(QStringLiteral("first")));
+        awaitTask(keychain.write(key, QStringLiteral("second")));
+        QCOMPARE(awaitTask(helper.read(key)), std::optional<QString>(QStringLiteral("second")));
+        awaitTask(keychain.remove(key));
+        QCOMPARE(awaitTask(helper.read(key)), std::nullopt);
+        awaitTask(keychain.write(key, QStringLiteral("third")));
+        QCOMPARE(awaitTask(helper.read(key)), std::optional<QString>(QStringLiteral("third")));
+        // Its own write and removal, between reads.
+        awaitTask(helper.write(key, QStringLiteral("fourth")));
+        QCOMPARE(awaitTask(helper.read(key)), std::optional<QString>(QStringLiteral("fourth")));
+        awaitTask(helper.remove(key));
+        QCOMPARE(awaitTask(helper.read(key)), std::nullopt);
+    }
+
     void readsBinaryEntries()
     {
         QKeychain::WritePasswordJob job(kService);
