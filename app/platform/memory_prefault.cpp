@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -35,21 +36,11 @@ constexpr std::chrono::seconds kLoaderWait{2};
 
 bool parseHex(std::string_view& text, std::uintptr_t& value)
 {
-    value = 0;
-    std::size_t i = 0;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        int digit = -1;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else
-            break;
-        value = value * 16 + std::uintptr_t(digit);
-    }
-    text.remove_prefix(i);
-    return i > 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    if (error != std::errc())
+        return false;
+    text.remove_prefix(std::size_t(end - text.data()));
+    return true;
 }
 
 // A /proc/self/maps line: "start-end perms offset dev inode   [name]".
@@ -104,19 +95,15 @@ std::optional<MemoryPrefault::Range> rangeInProcessMaps(std::uintptr_t address)
         const ssize_t got = ::read(fd, buffer.data() + kept, buffer.size() - kept);
         if (got <= 0)
             break;
-        const std::size_t filled = kept + std::size_t(got);
-        std::size_t lineStart = 0;
-        for (std::size_t i = 0; i < filled && !found; ++i) {
-            if (buffer[i] != '\n')
-                continue;
-            found = rangeInLine(std::string_view(buffer.data() + lineStart, i - lineStart), address);
-            lineStart = i + 1;
-        }
-        kept = filled - lineStart;
+        const std::string_view filled(buffer.data(), kept + std::size_t(got));
+        // The complete lines now; the last, partial one waits for the next piece.
+        const std::size_t complete = filled.rfind('\n') + 1;
+        found = MemoryPrefault::rangeIn(filled.substr(0, complete), address);
+        kept = filled.size() - complete;
         // A line longer than the buffer (a very long path) is dropped.
         if (kept == buffer.size())
             kept = 0;
-        std::memmove(buffer.data(), buffer.data() + lineStart, kept);
+        std::memmove(buffer.data(), buffer.data() + complete, kept);
     }
     ::close(fd);
     return found;
