@@ -29,6 +29,11 @@ class TestLinuxHost : public QObject {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // What is tested is the host's window sequence, not drawing: the software scene graph and no
+        // GLX keep the machine's OpenGL driver out of the process. A driver unloaded before exit
+        // leaves leaks that no suppression can name, in the sanitized build.
+        env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        env.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
         env.insert(QStringLiteral("ZARN_FAKE_APP_MODE"), mode);
         process.setProcessEnvironment(env);
         process.start(folder.filePath(QStringLiteral("zarn_app")), {QStringLiteral("a b"), QStringLiteral("c")});

@@ -1,5 +1,6 @@
-// The QtMultimedia player on whatever audio the machine has: a machine without any audio backend
-// skips; one with a backend (or a null sink) must play the WAV bytes from memory to their end.
+// The QtMultimedia player must play the WAV bytes from memory to their end: on the machine's sound
+// server, or, where there is none (CI), on the null sink GStreamer falls back to (scripts/setup.sh
+// installs its plugins).
 #include "features/chat/presentation/gemini_tts_notifier.h"
 #include "platform/audio_player.h"
 
@@ -53,8 +54,7 @@ private Q_SLOTS:
         connect(&player, &AudioPlayer::playerStateChanged, this, [&](AudioPlayer::PlayerState state) { states.append(state); });
         player.playBytes(GeminiTtsNotifier::convertPcmToWav(pcm));
         QTRY_VERIFY_WITH_TIMEOUT(states.contains(AudioPlayer::PlayerState::completed) || !failed.isEmpty(), 10000);
-        if (!failed.isEmpty())
-            QSKIP(qPrintable(QStringLiteral("no usable audio backend: ") + failed.first().first().toString()));
+        QVERIFY2(failed.isEmpty(), qPrintable(QStringLiteral("playback failed: ") + failed.value(0).value(0).toString()));
         QCOMPARE(player.durationMs(), std::optional<qint64>(500));
         QVERIFY(!positions.isEmpty());
         QCOMPARE(positions.last().first().toLongLong(), 500);
