@@ -13,6 +13,7 @@
 #include "features/onboarding/presentation/onboarding_notifier.h"
 #include "features/onboarding/presentation/sign_in_service.h"
 #include "platform/system_appearance.h"
+#include "platform/deep_link_source.h"
 #include "platform/url_launcher.h"
 
 #include <QCoroTimer>
@@ -28,10 +29,23 @@ using namespace zarn::test;
 using zarn::test::FakeSecretStore;
 
 namespace {
-class NoBrowser : public UrlLauncher {
+// A browser that takes every address it is given; none unless `works`.
+class RecordingBrowser : public UrlLauncher {
 public:
-    bool canLaunch(const QUrl&) const override { return false; }
-    bool launch(const QUrl&) override { return false; }
+    bool works = false;
+    QList<QUrl> opened;
+    bool canLaunch(const QUrl&) const override { return works; }
+    bool launch(const QUrl& url) override
+    {
+        opened.append(url);
+        return works;
+    }
+};
+
+class TestLinks : public DeepLinkSource {
+public:
+    std::optional<QUrl> initialLink() const override { return std::nullopt; }
+    void send(const QUrl& link) { Q_EMIT linkReceived(link); }
 };
 }  // namespace
 
@@ -48,6 +62,8 @@ class TestOnboardingWizard : public QObject {
     QQuickWindow* m_window = nullptr;
     ScreenDriver m_screen;
     bool m_serversFail = false;
+    std::shared_ptr<RecordingBrowser> m_browser = std::make_shared<RecordingBrowser>();
+    TestLinks m_links;
 
     // Shoots at `width` x 720, then gives the window back its size (tall enough to reach every button).
     void shoot(const QString& name, int width)
@@ -89,7 +105,7 @@ private Q_SLOTS:
                 throw std::runtime_error("the remote server did not answer");
         };
         m_onboarding = new OnboardingNotifier(std::move(deps), this);
-        auto* signIn = new SignInService(nullptr, std::make_shared<NoBrowser>(), QStringLiteral("https://portal.test"),
+        auto* signIn = new SignInService(&m_links, m_browser, QStringLiteral("https://portal.test"),
                                          &LoggerService::instance(), this);
         m_providers->setOnboarding(m_onboarding, signIn);
         m_engine = new QQmlApplicationEngine(this);
@@ -162,6 +178,34 @@ private Q_SLOTS:
         m_screen.click(inStep("step_theme", "continueButton"));
         QTRY_VERIFY(inStep("step_zarn", "manualToggle"));
         QTRY_VERIFY(!m_screen.find(QStringLiteral("stepArea"))->property("busy").toBool());
+
+        // A browser sign-in whose portal sends the key back without this sign-in's state: the person
+        // is asked, by the key's last four characters, and decides.
+        m_browser->works = true;
+        m_screen.click(inStep("step_zarn", "signInButton"));
+        QTRY_COMPARE(m_browser->opened.size(), 1);
+        const QString foreignKey = QStringLiteral("b-key-0123456789wxyz");
+        m_links.send(QUrl(QStringLiteral("zarn-app:/auth-callback?key=") + foreignKey));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("confirmAction")) && m_screen.find(QStringLiteral("confirmAction"))->isVisible());
+        QVERIFY(m_screen.textOf(QStringLiteral("dialogMessage")).contains(QStringLiteral("\"wxyz\"")));
+        QVERIFY(!m_screen.textOf(QStringLiteral("dialogMessage")).contains(foreignKey));
+        shoot(QStringLiteral("2-en-1280-unconfirmed-key"), 1280);
+        m_screen.click(m_screen.find(QStringLiteral("cancelAction")));
+        QTRY_VERIFY(!m_screen.find(QStringLiteral("confirmAction")));
+        QVERIFY(m_onboarding->zarnApiKeyText().isEmpty());
+        m_links.send(QUrl(QStringLiteral("zarn-app:/auth-callback?key=") + foreignKey));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("confirmAction")) && m_screen.find(QStringLiteral("confirmAction"))->isVisible());
+        m_screen.click(m_screen.find(QStringLiteral("confirmAction")));
+        QTRY_COMPARE(m_onboarding->zarnApiKeyText(), foreignKey);
+        QTRY_VERIFY(!m_screen.find(QStringLiteral("confirmAction")));
+        QTRY_COMPARE(inStep("step_zarn", "keyLengthNote")->property("text").toString(), QStringLiteral("Key format looks good"));
+        // Once taken, the sign-in is over: the same link again is refused, and the step says so.
+        m_links.send(QUrl(QStringLiteral("zarn-app:/auth-callback?key=") + foreignKey));
+        QVERIFY(!m_screen.find(QStringLiteral("confirmAction")));
+        m_browser->works = false;
+        QMetaObject::invokeMethod(m_onboarding, "setZarnApiKey", Q_ARG(QString, QString()));
+        QTRY_VERIFY(!inStep("step_zarn", "keyLengthNote"));
+
         m_screen.click(inStep("step_zarn", "manualToggle"));
         QTRY_VERIFY(inStep("step_zarn", "keyInput"));
         m_screen.type(inStep("step_zarn", "keyInput"), QStringLiteral("z-key-0123456789abcd").left(19));

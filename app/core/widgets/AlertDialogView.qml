@@ -60,6 +60,7 @@ Popup {
             wrapMode: Text.Wrap
         }
         Text {
+            objectName: "dialogMessage"
             textFormat: Text.PlainText
             Layout.fillWidth: true
             Layout.maximumWidth: 480

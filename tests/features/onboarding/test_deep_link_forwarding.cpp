@@ -93,9 +93,10 @@ private Q_SLOTS:
 
         step.startSignIn();
         QCOMPARE(launcher->opened.size(), 1);
-        const QString state = QUrlQuery(launcher->opened.constFirst()).queryItemValue(QStringLiteral("state"));
+        // The portal sends the browser back to its callback address with the key appended.
+        const QString callback = QUrlQuery(launcher->opened.constFirst()).queryItemValue(QStringLiteral("callback_url"), QUrl::FullyDecoded);
         const QString key = QStringLiteral("0123456789abcdef0123456789abcdef");
-        QCOMPARE(secondStart(QStringLiteral("zarn-app:/auth-callback?key=%1&state=%2").arg(key, state)), 0);
+        QCOMPARE(secondStart(callback + QStringLiteral("&key=") + key), 0);
         QCOMPARE(received.count(), 2);
         QCOMPARE(onboarding.zarnApiKeyText(), key);
 

@@ -210,9 +210,12 @@ private Q_SLOTS:
 
     void signInAddressIsFormEncoded()
     {
+        // The state rides inside the callback address: the portal knows only callback_url and app_name.
         QCOMPARE(sign_in::signInAddress(QStringLiteral("https://portal.test/"), QStringLiteral("abc123")),
-                 QStringLiteral("https://portal.test/fr/connect-device?callback_url=zarn-app%3A%2Fauth-callback"
-                                "&app_name=ZARN+Desktop+App&state=abc123"));
+                 QStringLiteral("https://portal.test/fr/connect-device?callback_url=zarn-app%3A%2Fauth-callback%3Fstate%3Dabc123"
+                                "&app_name=ZARN+Desktop+App"));
+        QCOMPARE(sign_in::signInAddress(QStringLiteral("https://portal.test"), QString()),
+                 QStringLiteral("https://portal.test/fr/connect-device?callback_url=zarn-app%3A%2Fauth-callback&app_name=ZARN+Desktop+App"));
         QCOMPARE(sign_in::formEncode(QStringLiteral("a b~é*")), QStringLiteral("a+b%7E%C3%A9*"));
         QCOMPARE(sign_in::keyPageAddress(QStringLiteral("https://portal.test")),
                  QStringLiteral("https://portal.test/fr/app/settings/apikeys"));
@@ -221,45 +224,106 @@ private Q_SLOTS:
     void callbackLinks_data()
     {
         QTest::addColumn<QString>("link");  // %S = the issued state
-        QTest::addColumn<QString>("key");   // empty: ignored
+        QTest::addColumn<int>("verdict");
+        QTest::addColumn<QString>("key");  // empty when refused
         const QString key32 = QStringLiteral("0123456789abcdef0123456789abcdef");
-        QTest::newRow("valid") << "zarn-app:/auth-callback?key=" + key32 + "&state=%S" << key32;
-        QTest::newRow("scheme in capitals") << "ZARN-APP:/auth-callback?state=%S&key=" + key32 << key32;
-        QTest::newRow("encoded key") << "zarn-app:/auth-callback?key=a%2Bb%20c&state=%S" << "a+b c";
-        QTest::newRow("host instead of path") << "zarn-app://auth-callback?key=" + key32 + "&state=%S" << "";
-        QTest::newRow("no state") << "zarn-app:/auth-callback?key=" + key32 << "";
-        QTest::newRow("wrong state") << "zarn-app:/auth-callback?key=" + key32 + "&state=forged" << "";
-        QTest::newRow("empty key") << "zarn-app:/auth-callback?key=&state=%S" << "";
-        QTest::newRow("other path") << "zarn-app:/other?key=" + key32 + "&state=%S" << "";
-        QTest::newRow("other scheme") << "https:/auth-callback?key=" + key32 + "&state=%S" << "";
+        const int accepted = int(SignInCallback::Verdict::Accepted);
+        const int unconfirmed = int(SignInCallback::Verdict::Unconfirmed);
+        const int refused = int(SignInCallback::Verdict::Refused);
+        // What portals make of callback_url: the key appended with "&" or with "?".
+        QTest::newRow("key appended with &") << "zarn-app:/auth-callback?state=%S&key=" + key32 << accepted << key32;
+        QTest::newRow("key appended with ?") << "zarn-app:/auth-callback?state=%S?key=" + key32 << accepted << key32;
+        QTest::newRow("key first") << "zarn-app:/auth-callback?key=" + key32 + "&state=%S" << accepted << key32;
+        QTest::newRow("scheme in capitals") << "ZARN-APP:/auth-callback?state=%S&key=" + key32 << accepted << key32;
+        QTest::newRow("encoded key") << "zarn-app:/auth-callback?state=%S?key=a%2Bb%20c%3F" << accepted << "a+b c?";
+        // A key without this sign-in's state while it waits: the person decides.
+        QTest::newRow("no state") << "zarn-app:/auth-callback?key=" + key32 << unconfirmed << key32;
+        QTest::newRow("bare callback, key after ?") << "zarn-app:/auth-callback?key=" + key32 << unconfirmed << key32;
+        QTest::newRow("wrong state") << "zarn-app:/auth-callback?state=forged&key=" + key32 << unconfirmed << key32;
+        QTest::newRow("host instead of path") << "zarn-app://auth-callback?state=%S&key=" + key32 << refused << "";
+        QTest::newRow("empty key") << "zarn-app:/auth-callback?state=%S&key=" << refused << "";
+        QTest::newRow("other path") << "zarn-app:/other?state=%S&key=" + key32 << refused << "";
+        QTest::newRow("other scheme") << "https:/auth-callback?state=%S&key=" + key32 << refused << "";
     }
 
     void callbackLinks()
     {
         QFETCH(QString, link);
+        QFETCH(int, verdict);
         QFETCH(QString, key);
         qint64 now = 0;
         SignInStates states([&now] { return now; });
         const QString state = states.issue();
         QCOMPARE(state.size(), 32);
+        QVERIFY(states.pending());
         const QUrl url(QString(link).replace(QStringLiteral("%S"), state));
-        const auto accepted = states.accept(url);
-        QCOMPARE(accepted.value_or(QString()), key);
-        // A state is spent by its first use, valid or not.
-        if (accepted)
-            QVERIFY(!states.accept(url));
+        const SignInCallback callback = states.accept(url);
+        QCOMPARE(int(callback.verdict), verdict);
+        QCOMPARE(callback.key, key);
+        QVERIFY(!callback.reason.contains(key.isEmpty() ? QStringLiteral("0123456789abcdef") : key));
+        if (callback.verdict == SignInCallback::Verdict::Accepted) {
+            // A state is spent by its first use: the same link again, with nothing pending, is refused.
+            QVERIFY(!states.pending());
+            QCOMPARE(states.accept(url).verdict, SignInCallback::Verdict::Refused);
+        }
     }
 
-    void aStateExpires()
+    void withoutAPendingSignInEveryLinkIsRefused()
     {
         qint64 now = 0;
         SignInStates states([&now] { return now; });
+        const QString key = QStringLiteral("0123456789abcdef0123456789abcdef");
+        // Nothing started here.
+        QCOMPARE(states.accept(QUrl("zarn-app:/auth-callback?key=" + key)).verdict, SignInCallback::Verdict::Refused);
+        // A sign-in started, then its time ran out: neither its own state nor a bare key is taken.
         const QString state = states.issue();
         now += SignInStates::kLifetimeMs + 1;
-        QVERIFY(!states.accept(QUrl("zarn-app:/auth-callback?key=abc&state=" + state)));
+        QVERIFY(!states.pending());
+        QCOMPARE(states.accept(QUrl("zarn-app:/auth-callback?state=" + state + "&key=" + key)).verdict, SignInCallback::Verdict::Refused);
+        QCOMPARE(states.accept(QUrl("zarn-app:/auth-callback?key=" + key)).verdict, SignInCallback::Verdict::Refused);
+        // The person took a key: the sign-in is over.
+        states.issue();
+        states.finish();
+        QCOMPARE(states.accept(QUrl("zarn-app:/auth-callback?key=" + key)).verdict, SignInCallback::Verdict::Refused);
     }
 
-    void backendKeyStepTakesOnlyItsOwnSignIns()
+    // A portal that knows only callback_url and app_name sends the browser to callback_url with the key
+    // appended, by "?" or by "&".
+    void backendKeyStepSignsInThroughAPortalThatKnowsOnlyTheCallback_data()
+    {
+        QTest::addColumn<QString>("separator");
+        QTest::newRow("?key=") << "?";
+        QTest::newRow("&key=") << "&";
+    }
+    void backendKeyStepSignsInThroughAPortalThatKnowsOnlyTheCallback()
+    {
+        QFETCH(QString, separator);
+        auto notifier = makeNotifier();
+        auto launcher = std::make_shared<RecordingLauncher>();
+        StaticLinks links;
+        SignInService signIn(&links, launcher, QStringLiteral("https://portal.test"), &LoggerService::instance());
+        LogCapture logs;
+        ZarnKeyStep step(notifier.get(), &signIn);
+        QSignalSpy notices(&step, &ZarnKeyStep::notice);
+        step.componentComplete();
+        step.startSignIn();
+        QCOMPARE(launcher->opened.size(), 1);
+        const QUrlQuery portal(launcher->opened.constFirst());
+        QCOMPARE(portal.queryItems().size(), 2);  // callback_url and app_name, nothing else
+        const QString callback = portal.queryItemValue(QStringLiteral("callback_url"), QUrl::FullyDecoded);
+        QVERIFY2(callback.startsWith(QStringLiteral("zarn-app:/auth-callback?state=")), qPrintable(callback));
+        const QString key = QStringLiteral("secret-key-0123456789abcdef");
+        links.send(QUrl(callback + separator + QStringLiteral("key=") + key));
+        QCOMPARE(notifier->zarnApiKeyText(), key);
+        QVERIFY(!step.hasUnconfirmedKey());
+        QCOMPARE(notices.count(), 1);
+        QCOMPARE(notices.constFirst().at(0).toString(), QStringLiteral("Successfully connected with device!"));
+        QCOMPARE(notices.constFirst().at(1).toInt(), 4000);
+        QVERIFY(!logs.anyContains(key));
+        QVERIFY(!logs.anyContains(callback.mid(callback.indexOf(u'=') + 1)));
+    }
+
+    void backendKeyStepAsksAboutAKeyWithoutItsState()
     {
         auto notifier = makeNotifier();
         auto launcher = std::make_shared<RecordingLauncher>();
@@ -270,32 +334,49 @@ private Q_SLOTS:
         LogCapture logs;
         ZarnKeyStep step(notifier.get(), &signIn);
         QSignalSpy notices(&step, &ZarnKeyStep::notice);
-        step.componentComplete();  // the start link, with a state of no sign-in here: ignored
+        QSignalSpy asked(&step, &ZarnKeyStep::unconfirmedKeyChanged);
+        // The start link, with no sign-in started here: refused, in the log and on screen, nothing kept.
+        step.componentComplete();
         QVERIFY(notifier->zarnApiKeyText().isEmpty());
-
-        step.startSignIn();
-        QCOMPARE(launcher->opened.size(), 1);
-        const QString state = QUrlQuery(launcher->opened.constFirst()).queryItemValue("state");
-        QVERIFY(!state.isEmpty());
-        links.send(QUrl("zarn-app:/auth-callback?key=" + key + "&state=" + state));
-        QCOMPARE(notifier->zarnApiKeyText(), key);
+        QVERIFY(!step.hasUnconfirmedKey());
         QCOMPARE(notices.count(), 1);
-        QCOMPARE(notices.constFirst().at(0).toString(), QStringLiteral("Successfully connected with device!"));
-        QCOMPARE(notices.constFirst().at(1).toInt(), 4000);
+        QVERIFY(notices.constLast().at(0).toString().startsWith(QStringLiteral("A sign-in link was ignored")));
+        QVERIFY(logs.anyContains(QStringLiteral("Ignored a sign-in link: unknown, spent or expired sign-in state")));
+        QCOMPARE(awaitTask(m_store->getZarnApiKey()), std::optional<QString>());
 
-        // Replayed: ignored, the field keeps what the user has since typed.
+        // While a sign-in waits, a key without its state is shown by its last four characters only.
+        step.startSignIn();
+        links.send(QUrl("zarn-app:/auth-callback?key=" + key));
+        QVERIFY(step.hasUnconfirmedKey());
+        QCOMPARE(step.unconfirmedKeyEnding(), QStringLiteral("cdef"));
+        QCOMPARE(asked.count(), 1);
+        QVERIFY(notifier->zarnApiKeyText().isEmpty());
+        // Refused by the person: nothing taken, and said so.
+        step.rejectUnconfirmedKey();
+        QVERIFY(!step.hasUnconfirmedKey());
+        QVERIFY(notifier->zarnApiKeyText().isEmpty());
+        QCOMPARE(notices.constLast().at(0).toString(), QStringLiteral("The key that the browser sent was not used."));
+        // Taken by the person: the field fills and the sign-in is over.
+        links.send(QUrl("zarn-app:/auth-callback?key=" + key));
+        step.useUnconfirmedKey();
+        QCOMPARE(notifier->zarnApiKeyText(), key);
+        QCOMPARE(notices.constLast().at(0).toString(), QStringLiteral("Successfully connected with device!"));
         notifier->setZarnApiKey(QStringLiteral("typed"));
-        links.send(QUrl("zarn-app:/auth-callback?key=" + key + "&state=" + state));
+        links.send(QUrl("zarn-app:/auth-callback?key=" + key));
+        QVERIFY(!step.hasUnconfirmedKey());
         QCOMPARE(notifier->zarnApiKeyText(), QStringLiteral("typed"));
         QVERIFY(!logs.anyContains(key));
-        QVERIFY(!logs.anyContains(state));
 
-        // The browser cannot be opened: the address without its state, in the log and the notice.
+        // The browser cannot be opened: the address without its state, in the log and the notice; no
+        // sign-in waits, so a key without a state is refused outright.
         launcher->can = false;
         step.startSignIn();
         QCOMPARE(notices.constLast().at(0).toString(),
                  QStringLiteral("Could not launch https://portal.test/fr/connect-device?callback_url=zarn-app%3A%2Fauth-callback"
                                 "&app_name=ZARN+Desktop+App"));
+        links.send(QUrl("zarn-app:/auth-callback?key=" + key));
+        QVERIFY(!step.hasUnconfirmedKey());
+        QVERIFY(notices.constLast().at(0).toString().startsWith(QStringLiteral("A sign-in link was ignored")));
     }
 
     void argumentsHideLinks()

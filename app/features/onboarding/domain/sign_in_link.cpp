@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QUrlQuery>
+#include <algorithm>
 
 namespace zarn {
 
@@ -30,13 +31,18 @@ QString formEncode(const QString& text)
     return encoded;
 }
 
+QString callbackAddress(const QString& state)
+{
+    return state.isEmpty() ? kCallbackAddress : kCallbackAddress + QStringLiteral("?state=") + formEncode(state);
+}
+
 QString signInAddress(const QString& portalBase, const QString& state)
 {
     QString base = portalBase;
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
-    return base + kSignInPath + QStringLiteral("?callback_url=") + formEncode(kCallbackAddress)
-        + QStringLiteral("&app_name=") + formEncode(kAppName) + QStringLiteral("&state=") + formEncode(state);
+    return base + kSignInPath + QStringLiteral("?callback_url=") + formEncode(callbackAddress(state))
+        + QStringLiteral("&app_name=") + formEncode(kAppName);
 }
 
 QString keyPageAddress(const QString& portalBase)
@@ -45,6 +51,13 @@ QString keyPageAddress(const QString& portalBase)
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
     return base + kKeyPagePath;
+}
+
+QString callbackParameter(const QUrl& link, const QString& name)
+{
+    QString query = link.query(QUrl::FullyEncoded);
+    query.replace(QLatin1Char('?'), QLatin1Char('&'));
+    return QUrlQuery(query).queryItemValue(name, QUrl::FullyDecoded);
 }
 
 }  // namespace sign_in
@@ -65,14 +78,16 @@ bool hasCallbackForm(const QUrl& link)
         && link.host().isEmpty() && link.path() == QStringLiteral("/auth-callback");
 }
 
-QString queryValue(const QUrl& link, const QString& name)
-{
-    return QUrlQuery(link).queryItemValue(name, QUrl::FullyDecoded);
-}
-
 }  // namespace
 
 SignInStates::SignInStates(Clock clock) : m_clock(clock ? std::move(clock) : Clock(monotonicNow)) {}
+
+void SignInStates::dropExpired()
+{
+    const qint64 now = m_clock();
+    for (auto it = m_issued.begin(); it != m_issued.end();)
+        it = now - it.value() > kLifetimeMs ? m_issued.erase(it) : std::next(it);
+}
 
 QString SignInStates::issue()
 {
@@ -81,41 +96,33 @@ QString SignInStates::issue()
     QString state;
     for (const quint32 word : words)
         state += QStringLiteral("%1").arg(word, 8, 16, QLatin1Char('0'));
-    const qint64 now = m_clock();
-    // Spent or expired states are of no more use.
-    for (auto it = m_issued.begin(); it != m_issued.end();)
-        it = now - it.value() > kLifetimeMs ? m_issued.erase(it) : std::next(it);
-    m_issued.insert(state, now);
+    dropExpired();
+    m_issued.insert(state, m_clock());
     return state;
 }
 
-std::optional<QString> SignInStates::accept(const QUrl& link)
+bool SignInStates::pending() const
 {
-    if (!hasCallbackForm(link))
-        return std::nullopt;
-    const QString key = queryValue(link, QStringLiteral("key"));
-    const QString state = queryValue(link, QStringLiteral("state"));
-    if (key.isEmpty() || state.isEmpty())
-        return std::nullopt;
-    const auto issued = m_issued.constFind(state);
-    if (issued == m_issued.cend())
-        return std::nullopt;
-    const bool fresh = m_clock() - issued.value() <= kLifetimeMs;
-    m_issued.erase(issued);
-    if (!fresh)
-        return std::nullopt;
-    return key;
+    const qint64 now = m_clock();
+    return std::any_of(m_issued.cbegin(), m_issued.cend(), [now](qint64 issued) { return now - issued <= kLifetimeMs; });
 }
 
-QString SignInStates::refusalReason(const QUrl& link)
+SignInCallback SignInStates::accept(const QUrl& link)
 {
+    using Verdict = SignInCallback::Verdict;
     if (!hasCallbackForm(link))
-        return QStringLiteral("not a sign-in callback");
-    if (queryValue(link, QStringLiteral("key")).isEmpty())
-        return QStringLiteral("no key");
-    if (queryValue(link, QStringLiteral("state")).isEmpty())
-        return QStringLiteral("no sign-in state");
-    return QStringLiteral("unknown, spent or expired sign-in state");
+        return {Verdict::Refused, {}, QStringLiteral("not a sign-in callback")};
+    QString key = sign_in::callbackParameter(link, QStringLiteral("key"));
+    if (key.isEmpty())
+        return {Verdict::Refused, {}, QStringLiteral("no key")};
+    const QString state = sign_in::callbackParameter(link, QStringLiteral("state"));
+    dropExpired();
+    if (!state.isEmpty() && m_issued.remove(state) > 0)
+        return {Verdict::Accepted, std::move(key), {}};
+    const QString reason = state.isEmpty() ? QStringLiteral("no sign-in state") : QStringLiteral("unknown, spent or expired sign-in state");
+    if (m_issued.isEmpty())
+        return {Verdict::Refused, {}, reason + QStringLiteral(", and no sign-in was started here in the last 10 minutes")};
+    return {Verdict::Unconfirmed, std::move(key), reason};
 }
 
 }  // namespace zarn

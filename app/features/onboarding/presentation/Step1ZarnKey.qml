@@ -14,6 +14,19 @@ StepPage {
     ZarnKeyStep {
         id: controller
         onNotice: (text, durationMs) => step.showNotice(text, durationMs)
+        onUnconfirmedKeyChanged: {
+            if (!hasUnconfirmedKey)
+                return;
+            ConfirmationDialog.show(step, "Use the key from the browser?",
+                                    "The browser sent a key ending in \"" + unconfirmedKeyEnding
+                                    + "\", but the link cannot be matched to the sign-in started here. Use it only if you have just signed in to ZARN in your browser.",
+                                    "Use Key", false, AppLocalizations.current.cancel).then(function(use) {
+                if (use === true)
+                    controller.useUnconfirmedKey();
+                else
+                    controller.rejectUnconfirmedKey();
+            });
+        }
     }
 
     // Hero: a key icon and the secure-connection chip.

@@ -24,8 +24,9 @@ std::optional<QString> SignInService::startSignIn()
     const QUrl address(sign_in::signInAddress(m_portalBase, state), QUrl::StrictMode);
     if (openExternal(address))
         return std::nullopt;
+    m_states.withdraw(state);
     // The state stays out of the log: with it, anyone reading the log could hand in a key.
-    const QString shown = sign_in::signInAddress(m_portalBase, QString()).chopped(QStringLiteral("&state=").size());
+    const QString shown = sign_in::signInAddress(m_portalBase, QString());
     m_logger->debug(QStringLiteral("Could not launch ") + shown);
     return shown;
 }
@@ -48,12 +49,15 @@ std::optional<QUrl> SignInService::takeInitialLink()
     return m_links->initialLink();
 }
 
-std::optional<QString> SignInService::accept(const QUrl& link)
+SignInCallback SignInService::accept(const QUrl& link)
 {
-    if (auto key = m_states.accept(link))
-        return key;
-    m_logger->debug(QStringLiteral("Ignored a sign-in link: ") + SignInStates::refusalReason(link));
-    return std::nullopt;
+    SignInCallback callback = m_states.accept(link);
+    if (callback.verdict == SignInCallback::Verdict::Refused)
+        m_logger->warning(QStringLiteral("Ignored a sign-in link: ") + callback.reason);
+    else if (callback.verdict == SignInCallback::Verdict::Unconfirmed)
+        m_logger->info(QStringLiteral("A sign-in link came back without this sign-in's state (") + callback.reason
+                       + QStringLiteral("): asking whether to use its key"));
+    return callback;
 }
 
 }  // namespace zarn

@@ -22,15 +22,18 @@ public:
     SignInService(DeepLinkSource* links, std::shared_ptr<UrlLauncher> launcher, QString portalBase, LoggerService* logger,
                   QObject* parent = nullptr);
 
-    // Opens the sign-in page; the address when the system could not open it (its state left out),
-    // none when it was handed to the browser.
+    // Opens the sign-in page; the address when the system could not open it (with a bare callback
+    // address: the state stays out of logs and notices), none when it was handed to the browser.
     std::optional<QString> startSignIn();
     // Opens the portal's key page when the system can; nothing otherwise.
     void openKeyPage();
     // The link the program was started with, the first time only.
     std::optional<QUrl> takeInitialLink();
-    // The key of a link from a sign-in started here; none (and a log line without the key) else.
-    std::optional<QString> accept(const QUrl& link);
+    // What a link brings: the key of a sign-in started here, a key for the person to confirm, or
+    // nothing (with a log line that never holds the key).
+    SignInCallback accept(const QUrl& link);
+    // The person took a key that came without this sign-in's state: the sign-in is over.
+    void finishSignIn() { m_states.finish(); }
 
     QString portalBase() const { return m_portalBase; }
     // Opens an outside page when the system can; false otherwise.

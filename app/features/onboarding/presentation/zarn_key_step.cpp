@@ -35,11 +35,55 @@ void ZarnKeyStep::handleLink(const QUrl& link)
 {
     if (!m_signIn || !m_onboarding)
         return;
-    const auto key = m_signIn->accept(link);
-    if (!key)
+    SignInCallback callback = m_signIn->accept(link);
+    switch (callback.verdict) {
+    case SignInCallback::Verdict::Accepted:
+        setUnconfirmedKey({});
+        m_onboarding->setZarnApiKey(callback.key);
+        Q_EMIT notice(QStringLiteral("Successfully connected with device!"), kNoticeMs);
+        break;
+    case SignInCallback::Verdict::Unconfirmed:
+        setUnconfirmedKey(std::move(callback.key));
+        break;
+    case SignInCallback::Verdict::Refused:
+        Q_EMIT notice(QStringLiteral("A sign-in link was ignored: it does not belong to a sign-in started in this window in the "
+                                     "last 10 minutes. Sign in again, or enter the key manually."),
+                      kNoticeMs * 2);
+        break;
+    }
+}
+
+QString ZarnKeyStep::unconfirmedKeyEnding() const
+{
+    return m_unconfirmedKey.right(4);
+}
+
+void ZarnKeyStep::setUnconfirmedKey(QString key)
+{
+    if (key == m_unconfirmedKey)
         return;
-    m_onboarding->setZarnApiKey(*key);
+    m_unconfirmedKey = std::move(key);
+    Q_EMIT unconfirmedKeyChanged();
+}
+
+void ZarnKeyStep::useUnconfirmedKey()
+{
+    if (m_unconfirmedKey.isEmpty() || !m_onboarding)
+        return;
+    const QString key = m_unconfirmedKey;
+    setUnconfirmedKey({});
+    if (m_signIn)
+        m_signIn->finishSignIn();
+    m_onboarding->setZarnApiKey(key);
     Q_EMIT notice(QStringLiteral("Successfully connected with device!"), kNoticeMs);
+}
+
+void ZarnKeyStep::rejectUnconfirmedKey()
+{
+    if (m_unconfirmedKey.isEmpty())
+        return;
+    setUnconfirmedKey({});
+    Q_EMIT notice(QStringLiteral("The key that the browser sent was not used."), kNoticeMs);
 }
 
 void ZarnKeyStep::startSignIn()

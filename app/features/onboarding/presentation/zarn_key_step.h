@@ -18,6 +18,10 @@ class ZarnKeyStep : public QObject, public QQmlParserStatus {
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(bool confirming READ confirming NOTIFY confirmingChanged)
+    // A key that came back without this sign-in's state waits for the person's word; only its last
+    // four characters are shown.
+    Q_PROPERTY(bool hasUnconfirmedKey READ hasUnconfirmedKey NOTIFY unconfirmedKeyChanged)
+    Q_PROPERTY(QString unconfirmedKeyEnding READ unconfirmedKeyEnding NOTIFY unconfirmedKeyChanged)
 public:
     static constexpr int kMinimumKeyLength = 20;
 
@@ -26,6 +30,8 @@ public:
     ZarnKeyStep(OnboardingNotifier* onboarding, SignInService* signIn, QObject* parent = nullptr);
 
     bool confirming() const { return m_confirming; }
+    bool hasUnconfirmedKey() const { return !m_unconfirmedKey.isEmpty(); }
+    QString unconfirmedKeyEnding() const;
 
     Q_INVOKABLE void startSignIn();
     Q_INVOKABLE void openPortal();
@@ -33,12 +39,16 @@ public:
     Q_INVOKABLE void confirm();
     // Takes a link as if it had arrived (the start link uses this too).
     Q_INVOKABLE void handleLink(const QUrl& link);
+    // The person's answer about the unconfirmed key.
+    Q_INVOKABLE void useUnconfirmedKey();
+    Q_INVOKABLE void rejectUnconfirmedKey();
 
     void classBegin() override {}
     void componentComplete() override;
 
 Q_SIGNALS:
     void confirmingChanged();
+    void unconfirmedKeyChanged();
     // A transient message for the snack bar.
     void notice(const QString& text, int durationMs);
 
@@ -46,6 +56,9 @@ private:
     QPointer<OnboardingNotifier> m_onboarding;
     QPointer<SignInService> m_signIn;
     bool m_confirming = false;
+    QString m_unconfirmedKey;
+
+    void setUnconfirmedKey(QString key);
 };
 
 }  // namespace zarn
