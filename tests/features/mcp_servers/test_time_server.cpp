@@ -6,7 +6,11 @@
 #include "features/mcp_servers/time/time_server.h"
 #include "mcp_test_support.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace zarn;
 using namespace zarn::mcp;
@@ -55,6 +59,7 @@ private Q_SLOTS:
     void samples_data();
     void samples();
     void systemZone();
+    void aFifoIsNoZone();
     void readsIsoText_data();
     void readsIsoText();
     void formatsPatterns_data();
@@ -164,6 +169,14 @@ void TestTimeServer::samples_data()
         << "Current UTC time is 2025-01-10T20:00:00.000Z, and the time in UTC is 2025-01-10T20:00:00.000+00:00." << false;
     QTest::newRow("unknown zone") << "current_time" << R"({"format": "YYYY-MM-DD", "timezone": "Nowhere/Land"})"
         << "Error: Unknown time zone: Nowhere/Land" << true;
+    // A zone name is never a path: neither a climb out of the zone folder nor a file there that no
+    // zone list names is opened.
+    QTest::newRow("path out of the zone folder") << "current_time" << R"({"format": "YYYY-MM-DD", "timezone": "../../../etc/localtime"})"
+        << "Error: Unknown time zone: ../../../etc/localtime" << true;
+    QTest::newRow("absolute path") << "convert_time"
+        << R"({"sourceTimezone": "/tmp/zone", "targetTimezone": "UTC", "time": "2025-01-10 20:00:00"})"
+        << "Error: FormatException: Error converting time: Unknown time zone: /tmp/zone. Make sure timezones are valid IANA names."
+        << true;
     QTest::newRow("missing format") << "current_time" << R"({})" << "Error: The argument \"format\" is missing" << true;
 }
 
@@ -188,6 +201,21 @@ void TestTimeServer::systemZone()
     TimeSource india = fixedSource(QByteArray());
     india.localZone = QTimeZone("Asia/Kolkata");
     QCOMPARE(TimeServer(india).systemTimeZoneName(), QStringLiteral("UTC"));
+}
+
+void TestTimeServer::aFifoIsNoZone()
+{
+    // Opened as a zone, a FIFO would block the server's worker until its end and past it.
+    QTemporaryDir folder;
+    const QString fifo = folder.filePath(QStringLiteral("zone"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString name = QDir(QStringLiteral("/usr/share/zoneinfo")).relativeFilePath(fifo);
+    Json arguments = Json::object();
+    arguments["format"] = "YYYY-MM-DD";
+    arguments["timezone"] = name.toStdString();
+    const McpCallToolResult result = runTask(m_client->callTool(QStringLiteral("current_time"), arguments));
+    QCOMPARE(result.content.at(0).text(), QStringLiteral("Error: Unknown time zone: ") + name);
+    QVERIFY(result.isError);
 }
 
 void TestTimeServer::readsIsoText_data()

@@ -41,6 +41,10 @@ QString requiredText(const Json& arguments, const char* key)
 
 QTimeZone zoneNamed(const QString& name)
 {
+    // Only names of the system's time-zone list: Qt opens any other name as a path below the zone
+    // folder, where "../" climbs out and a FIFO blocks the worker for good.
+    if (!QTimeZone::isTimeZoneIdAvailable(name.toUtf8()))
+        throw std::invalid_argument(QStringLiteral("Unknown time zone: %1").arg(name).toStdString());
     const QTimeZone zone(name.toUtf8());
     if (!zone.isValid())
         throw std::invalid_argument(QStringLiteral("Unknown time zone: %1").arg(name).toStdString());
