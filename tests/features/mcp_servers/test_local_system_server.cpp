@@ -340,6 +340,24 @@ void TestLocalSystemServer::fetchUrl()
     QCOMPARE(answer.text, QStringLiteral("Error fetching URL: The header \"X-Probe\" must be text"));
     QVERIFY(answer.isError);
 
+    // Headers that would add a header, or another request, or move the request to another host are
+    // refused before anything is sent.
+    const std::pair<std::string, std::string> refused[] = {
+        {"X-Probe", "yes\r\nInjected: 1"}, {"X-Probe", "yes\nInjected: 1"}, {"X-Probe\r\nInjected", "1"},
+        {"Bad Name", "x"}, {"", "x"}, {"Host", "other.example"}, {"hOsT", "other.example"}, {"X-Probe", std::string("a\0b", 3)}};
+    for (const auto& [name, value] : refused) {
+        fetch["headers"] = Json::object({{name, value}});
+        answer = callTool(*client, QStringLiteral("fetch_url"), fetch);
+        QVERIFY2(answer.text.startsWith(QStringLiteral("Error fetching URL: The header \"%1\" is not allowed: ").arg(fromStd(name))),
+                 qPrintable(answer.text));
+        QVERIFY(answer.isError);
+    }
+    // A tab inside a value is ordinary header text.
+    fetch["headers"] = Json::object({{"X-Probe", "a\tb"}});
+    answer = callTool(*client, QStringLiteral("fetch_url"), fetch);
+    QCOMPARE(answer.text, QStringLiteral("Status Code: 500\n\nit broke"));
+    QCOMPARE(server.requests().size(), 2);
+
     Json local = Json::object();
     local["url"] = "file:///etc/passwd";
     answer = callTool(*client, QStringLiteral("fetch_url"), local);

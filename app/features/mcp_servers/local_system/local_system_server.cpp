@@ -1,5 +1,6 @@
 #include "local_system_server.h"
 
+#include "features/mcp_servers/common/request_headers.h"
 #include "features/mcp_servers/common/strict_utf8.h"
 #include "features/mcp_servers/common/machine_tool_schemas.h"
 #include "platform/directory_reader.h"
@@ -151,14 +152,8 @@ QCoro::Task<mcp::McpCallToolResult> LocalSystemServer::fetchUrl(Json arguments)
             throw std::invalid_argument(QStringLiteral("Unsupported URL: %1").arg(address).toStdString());
         QNetworkRequest request(url);
         request.setTransferTimeout(kFetchTimeoutMs);
-        if (present(arguments, "headers")) {
-            for (const auto& [name, value] : arguments["headers"].items()) {
-                if (!value.is_string())
-                    throw std::invalid_argument(
-                        QStringLiteral("The header \"%1\" must be text").arg(fromStd(name)).toStdString());
-                request.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(value.get<std::string>()));
-            }
-        }
+        if (present(arguments, "headers"))
+            applyRequestHeaders(request, arguments["headers"]);
         // A client of its own for the call, made on the worker's thread.
         QNetworkAccessManager manager;
         QNetworkReply* reply = manager.get(request);  // freed with the manager

@@ -1,6 +1,7 @@
 #include "network_manager.h"
 
 #include "core/errors/exceptions.h"
+#include "features/mcp_servers/common/request_headers.h"
 #include "features/mcp_servers/common/strict_utf8.h"
 
 #include <QCoroNetworkReply>
@@ -57,13 +58,7 @@ QCoro::Task<QString> NetworkManager::fetchUrl(QString address, Json headers)
             throw std::invalid_argument(QStringLiteral("Unsupported URL: %1").arg(address).toStdString());
         QNetworkRequest request(url);
         request.setTransferTimeout(kFetchTimeoutMs);
-        if (headers.is_object()) {
-            for (const auto& [name, value] : headers.items()) {
-                if (!value.is_string())
-                    throw std::invalid_argument(QStringLiteral("The header \"%1\" must be text").arg(fromStd(name)).toStdString());
-                request.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(value.get<std::string>()));
-            }
-        }
+        applyRequestHeaders(request, headers);
         // A client of its own for the call, made on the worker's thread.
         QNetworkAccessManager manager;
         QNetworkReply* reply = manager.get(request);  // freed with the manager
