@@ -40,7 +40,25 @@ const SecretSchema* entrySchema()
     return &schema;
 }
 
-// Base64 of the text; g_free the result.
+// Requests and answers carry values: every buffer that held one is wiped before it is freed or
+// reused, so that no value outlives its request in this process's memory. Standard input is read
+// unbuffered and standard output goes through this buffer, wiped after every answer.
+char g_outBuffer[8192];
+
+void wipe(void* bytes, std::size_t length)
+{
+    if (bytes)
+        explicit_bzero(bytes, length);
+}
+
+void wipeAndFree(gchar* text)
+{
+    if (text)
+        wipe(text, std::strlen(text));
+    g_free(text);
+}
+
+// Base64 of the text; wipeAndFree the result.
 gchar* encode(const char* text) { return g_base64_encode(reinterpret_cast<const guchar*>(text), std::strlen(text)); }
 
 // The text of a base64 field, or null when the field is not base64 or the text holds a NUL (texts
@@ -52,12 +70,14 @@ gchar* decode(const char* field)
             return nullptr;
     gsize length = 0;
     guchar* bytes = g_base64_decode(field, &length);
-    if (std::memchr(bytes, 0, length)) {
-        g_free(bytes);
-        return nullptr;
+    gchar* text = nullptr;
+    if (!std::memchr(bytes, 0, length)) {
+        text = static_cast<gchar*>(g_malloc(length + 1));
+        std::memcpy(text, bytes, length);
+        text[length] = '\0';
     }
-    gchar* text = static_cast<gchar*>(g_realloc(bytes, length + 1));
-    text[length] = '\0';
+    wipe(bytes, length);
+    g_free(bytes);
     return text;
 }
 
@@ -68,10 +88,11 @@ void answer(const char* word, const char* text = nullptr)
         gchar* encoded = encode(text);
         std::fputc(' ', stdout);
         std::fputs(encoded, stdout);
-        g_free(encoded);
+        wipeAndFree(encoded);
     }
     std::fputc('\n', stdout);
     std::fflush(stdout);
+    wipe(g_outBuffer, sizeof g_outBuffer);
 }
 
 // Says what went wrong and frees the error.
@@ -192,13 +213,11 @@ void readEntry(const char* service, const char* key)
             answer("value", stored);
         } else if (gchar* text = decode(stored)) {
             answer("value", text);
-            g_free(text);
+            wipeAndFree(text);
         } else {
             answer("error failed", "the stored entry is not valid base64");
         }
-        // Wiped: the value does not outlive its answer in this process's memory.
-        std::memset(stored, 0, std::strlen(stored));
-        g_free(stored);
+        wipeAndFree(stored);
         return;
     }
     answer("none");
@@ -247,7 +266,9 @@ void handle(char* line)
     else
         answer("error failed", "malformed request");
     for (gchar* t : text)
-        g_free(t);
+        wipeAndFree(t);
+    for (guint i = 0; i < count; ++i)
+        wipe(fields[i], std::strlen(fields[i]));
     g_strfreev(fields);
 }
 
@@ -264,14 +285,19 @@ int main()
     g_service = service;
     g_itemPaths = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free);
 
-    char* line = nullptr;
-    std::size_t capacity = 0;
+    std::setvbuf(stdin, nullptr, _IONBF, 0);
+    std::setvbuf(stdout, g_outBuffer, _IOFBF, sizeof g_outBuffer);
+    // Large enough that getline never moves a request (leaving a copy behind) to grow the buffer.
+    std::size_t capacity = 64 * 1024;
+    char* line = static_cast<char*>(std::malloc(capacity));
     ssize_t length;
     while ((length = getline(&line, &capacity, stdin)) >= 0) {
         if (length > 0 && line[length - 1] == '\n')
             line[length - 1] = '\0';
         handle(line);
+        wipe(line, capacity);
     }
+    wipe(line, capacity);
     std::free(line);
     g_hash_table_unref(g_itemPaths);
     if (service)

@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
@@ -25,6 +27,33 @@ namespace {
 const QString kService = QStringLiteral("ZARN helper test");
 
 QString helperProgram() { return QCoreApplication::applicationDirPath() + QStringLiteral("/zarn_secret_helper"); }
+
+// Which of the needles the writable memory of a running process holds, by mapping (read through
+// /proc, as its parent may).
+QStringList writableCopiesIn(qint64 pid, const QList<QByteArray>& needles)
+{
+    QStringList found;
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    QFile memory(QStringLiteral("/proc/%1/mem").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly) || !memory.open(QIODevice::ReadOnly))
+        return {QStringLiteral("the process's memory cannot be read")};
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 2 || fields[1].size() < 2 || fields[1][1] != 'w')
+            continue;
+        const QList<QByteArray> range = fields[0].split('-');
+        bool ok = false;
+        const quint64 start = range.value(0).toULongLong(&ok, 16);
+        const quint64 end = range.value(1).toULongLong(&ok, 16);
+        if (!ok || !memory.seek(qint64(start)))
+            continue;
+        const QByteArray bytes = memory.read(qint64(end - start));
+        for (const QByteArray& needle : needles)
+            if (bytes.contains(needle))
+                found << QString::fromLatin1(needle) + QStringLiteral(" in ") + QString::fromLatin1(line.simplified());
+    }
+    return found;
+}
 
 QCoro::Task<> readInto(SecretHelperStore* store, std::optional<SecretStoreError>* error)
 {
@@ -61,6 +90,34 @@ private Q_SLOTS:
         QVERIFY2(qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"), "run through support/with_keyring.sh");
         QVERIFY(QFileInfo(helperProgram()).isExecutable());
         QVERIFY(m_scripts.isValid());
+    }
+
+    // A value written or read leaves no copy in the helper's memory once answered: neither the value
+    // nor its base64 form (requests and answers carry it so) is found in any of its writable pages.
+    void noValueOutlivesItsRequest()
+    {
+        QProcess helper;
+        helper.start(helperProgram(), {});
+        QVERIFY(helper.waitForStarted());
+        const QByteArray value = "wipe-probe-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + "-value";
+        const auto request = [&](const QByteArray& line) {
+            helper.write(line + '\n');
+            if (!helper.waitForReadyRead(10000))
+                return QByteArray();
+            QByteArray answer = helper.readAll();
+            while (!answer.endsWith('\n') && helper.waitForReadyRead(10000))
+                answer += helper.readAll();
+            return answer.trimmed();
+        };
+        const QByteArray service = kService.toUtf8().toBase64();
+        const QByteArray key = QByteArray("wipe-probe").toBase64();
+        QCOMPARE(request("write " + service + ' ' + key + ' ' + value.toBase64()), QByteArray("done"));
+        QCOMPARE(request("read " + service + ' ' + key), "value " + value.toBase64());
+        const QStringList found = writableCopiesIn(helper.processId(), {value, value.toBase64()});
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral(", "))));
+        QCOMPARE(request("remove " + service + ' ' + key), QByteArray("done"));
+        helper.closeWriteChannel();
+        QVERIFY(helper.waitForFinished(10000));
     }
 
     // Whatever one of the two stores writes, the other reads: entries stored by earlier versions
