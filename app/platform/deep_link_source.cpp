@@ -1,11 +1,15 @@
 #include "platform/deep_link_source.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QTimer>
 
+#include <cerrno>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zarn {
@@ -23,7 +27,8 @@ bool isOurLink(const QString& argument)
     return argument.startsWith(kScheme + QLatin1Char(':'), Qt::CaseInsensitive);
 }
 
-// Only a peer of the same user may hand us links (they can carry keys into a field).
+// Only a peer of the same user may hand us links (they can carry keys into a field), and we hand
+// ours only to a listener of the same user.
 bool peerIsSameUser(const QLocalSocket* socket)
 {
     ucred credentials{};
@@ -32,6 +37,23 @@ bool peerIsSameUser(const QLocalSocket* socket)
     if (descriptor < 0 || getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
         return false;
     return credentials.uid == getuid();
+}
+
+// A directory (not a link to one) of this user that no one else may enter.
+bool isPrivateFolder(const QString& path)
+{
+    struct stat status {};
+    if (lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return false;
+    return S_ISDIR(status.st_mode) && status.st_uid == getuid() && (status.st_mode & 077) == 0;
+}
+
+// The folder at `path`, made owner-only if it is new; empty unless it is this user's alone.
+QString privateFolder(const QString& path)
+{
+    if (mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    return isPrivateFolder(path) ? path : QString();
 }
 
 }  // namespace
@@ -54,9 +76,18 @@ QStringList argumentsForLog(const QStringList& arguments)
     return shown;
 }
 
-SingleInstanceDeepLinks::SingleInstanceDeepLinks(const QString& key, const QStringList& arguments, QObject* parent)
-    : DeepLinkSource(parent), m_serverName(serverNameFor(key)), m_initialLink(deepLinkInArguments(arguments))
+SingleInstanceDeepLinks::SingleInstanceDeepLinks(const QString& key, const QStringList& arguments, QObject* parent,
+                                                 std::optional<QString> folder)
+    : DeepLinkSource(parent), m_initialLink(deepLinkInArguments(arguments))
 {
+    const QString where = folder ? *folder : socketFolder();
+    if (where.isEmpty()) {
+        qWarning("ZARN: no folder of this user's own for the single-instance socket (\"zarn-%u\" in %s belongs to "
+                 "someone else): this start neither hands links on nor receives them",
+                 unsigned(getuid()), qPrintable(QDir::tempPath()));
+        return;
+    }
+    m_serverName = serverNameFor(key, where);
 }
 
 SingleInstanceDeepLinks::~SingleInstanceDeepLinks()
@@ -65,14 +96,27 @@ SingleInstanceDeepLinks::~SingleInstanceDeepLinks()
         m_server->close();
 }
 
-QString SingleInstanceDeepLinks::serverNameFor(const QString& key)
+QString SingleInstanceDeepLinks::serverNameFor(const QString& key, const QString& folder)
 {
     const QByteArray digest = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
-    return QStringLiteral("zarn-%1-%2").arg(getuid()).arg(QString::fromLatin1(digest));
+    return folder + QStringLiteral("/zarn-") + QString::fromLatin1(digest);
+}
+
+QString SingleInstanceDeepLinks::socketFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && isPrivateFolder(runtime)) {
+        const QString folder = privateFolder(runtime + QStringLiteral("/zarn"));
+        if (!folder.isEmpty())
+            return folder;
+    }
+    return privateFolder(QDir::tempPath() + QStringLiteral("/zarn-%1").arg(getuid()));
 }
 
 SingleInstanceDeepLinks::Role SingleInstanceDeepLinks::claim()
 {
+    if (m_serverName.isEmpty())
+        return Role::Primary;
     if (forward())
         return Role::Forwarded;
     listen();
@@ -85,6 +129,10 @@ bool SingleInstanceDeepLinks::forward()
     socket.connectToServer(m_serverName);
     if (!socket.waitForConnected(kConnectMs))
         return false;
+    if (!peerIsSameUser(&socket)) {
+        qWarning("ZARN: the single-instance socket %s is another user's: this start runs on its own", qPrintable(m_serverName));
+        return false;
+    }
     const QByteArray line = (m_initialLink ? m_initialLink->toString(QUrl::FullyEncoded).toUtf8() : QByteArray()) + '\n';
     socket.write(line);
     if (!socket.waitForBytesWritten(kAnswerMs))

@@ -39,8 +39,10 @@ class SingleInstanceDeepLinks : public DeepLinkSource {
 public:
     enum class Role { Primary, Forwarded };
 
-    // `key` tells instances apart (the data folder); `arguments` exclude the program path.
-    SingleInstanceDeepLinks(const QString& key, const QStringList& arguments, QObject* parent = nullptr);
+    // `key` tells instances apart (the data folder); `arguments` exclude the program path. The socket
+    // lives in `folder`, by default this user's own (socketFolder()).
+    SingleInstanceDeepLinks(const QString& key, const QStringList& arguments, QObject* parent = nullptr,
+                            std::optional<QString> folder = std::nullopt);
     ~SingleInstanceDeepLinks() override;
 
     // Forwards to a running instance (bounded: about 3 s) or becomes the running instance.
@@ -50,7 +52,12 @@ public:
     std::optional<QUrl> initialLink() const override { return m_initialLink; }
     QString serverName() const { return m_serverName; }
 
-    static QString serverNameFor(const QString& key);
+    // The socket's path for a key in a folder.
+    static QString serverNameFor(const QString& key, const QString& folder);
+    // The folder of this user's instance sockets, which no other user can reach: "zarn" in
+    // $XDG_RUNTIME_DIR when that is this user's own, else "zarn-<uid>" in the temporary folder, made
+    // owner-only; empty when a folder of that name is not this user's alone.
+    static QString socketFolder();
 
 Q_SIGNALS:
     // A later start asked to be shown instead (it had no link).
