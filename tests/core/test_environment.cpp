@@ -86,7 +86,9 @@ private Q_SLOTS:
     {
         EnvironmentService environment;
         environment.init(QStringLiteral(":/assets/.env"));
-        QCOMPARE(environment.logLevel(), QStringLiteral("debug"));
+        // Shipped without debug logging: requests, replies and messages stay out of the log.
+        QCOMPARE(environment.logLevel(), QStringLiteral("info"));
+        QVERIFY(!environment.debugMode());
         QCOMPARE(environment.backendApiUrl(), QStringLiteral("http://127.0.0.1:8080"));
     }
 };

@@ -102,6 +102,13 @@ private Q_SLOTS:
             R"({"user":"u","items":[{"inner":{"Token":"***","n":1}},"plain",[{"password":"***"}]],"api_key":"***"})";
         QCOMPARE(masked.dump(), expected);
         QCOMPARE(LoggerService::sanitizeData(Json("text")), Json("text"));
+        // Long texts are cut for the log, at a character's start.
+        const std::string exact(LoggerService::kMaxLoggedText, 'a');
+        QCOMPARE(LoggerService::sanitizeData(Json(exact)), Json(exact));
+        const std::string longer = std::string(LoggerService::kMaxLoggedText - 1, 'a') + "é" + std::string(500, 'b');
+        const Json cut = LoggerService::sanitizeData(Json::object({{"contents", longer}}));
+        QCOMPARE(fromStd(cut["contents"].get<std::string>()),
+                 QString(QString(LoggerService::kMaxLoggedText - 1, u'a') + QStringLiteral("… [502 more bytes]")));
     }
 
     void requestResponseAndError()

@@ -196,6 +196,16 @@ Json LoggerService::sanitizeData(const Json& data)
             out.push_back(sanitizeData(element));
         return out;
     }
+    if (data.is_string()) {
+        const std::string& text = data.get_ref<const std::string&>();
+        if (text.size() <= kMaxLoggedText)
+            return data;
+        // Cut at a character's start, never inside one.
+        std::size_t cut = kMaxLoggedText;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+            --cut;
+        return Json(text.substr(0, cut) + "… [" + std::to_string(text.size() - cut) + " more bytes]");
+    }
     return data;
 }
 

@@ -39,6 +39,10 @@ public:
     void logApiError(const QString& method, const QString& url, const QString& errorMessage);
 
     static QString sanitizeUrl(const QString& url);
+    // A copy for the log: values under key and token names masked, and every text longer than
+    // kMaxLoggedText characters cut there with a note of how much was left out (a request's whole
+    // conversation, a file's content).
+    static constexpr std::size_t kMaxLoggedText = 2000;
     static Json sanitizeData(const Json& data);
     static HttpHeaders sanitizeHeaders(const HttpHeaders& headers);
     static bool isMaskedName(const QString& name);
