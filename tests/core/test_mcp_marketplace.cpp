@@ -9,6 +9,7 @@
 #include "core/services/mcp_installer_service.h"
 #include "core/services/mcp_marketplace_service.h"
 #include "fake_marketplace_server.h"
+#include "file_access_override.h"
 #include "log_capture.h"
 
 #include <QDirIterator>
@@ -106,6 +107,7 @@ private Q_SLOTS:
     void catalogueIdMustMatch();
     void notAnArchive();
     void reinstallReplacesOldFiles();
+    void failedReinstallKeepsTheInstalledPackage();
     void uninstall();
 };
 
@@ -438,6 +440,26 @@ void TestMcpMarketplace::reinstallReplacesOldFiles()
     install(packageArchive(packageManifest(QStringLiteral("weather")), {ZipItem::file(QStringLiteral("index.js"), "v2")}));
     QCOMPARE(filesUnder(installed(QStringLiteral("weather"))), (QStringList{"index.js", "zarn.manifest.json"}));
     QVERIFY(log.contains(QStringLiteral("Removing existing installation for weather")));
+}
+
+void TestMcpMarketplace::failedReinstallKeepsTheInstalledPackage()
+{
+    install(packageArchive(packageManifest(QStringLiteral("weather")),
+                           {ZipItem::file(QStringLiteral("index.js"), indexJs()), ZipItem::file(QStringLiteral("old.js"), "old")}));
+    const QStringList before = filesUnder(installed(QStringLiteral("weather")));
+    // The installed packages' folder cannot be changed (as for a user without the right): the
+    // reinstall fails and the package is still whole.
+    const QString folder = support() + QStringLiteral("/mcp_servers/installed");
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    QString failure;
+    {
+        DropFileAccessOverride asAUser;
+        failure = failureOf([&] { install(packageArchive(packageManifest(QStringLiteral("weather")), {ZipItem::file(QStringLiteral("index.js"), "v2")})); });
+    }
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QCOMPARE(failure, QStringLiteral("Exception: Cannot replace the existing installation at ") + installed(QStringLiteral("weather")));
+    QCOMPARE(filesUnder(installed(QStringLiteral("weather"))), before);
+    verifyNoWorkingFolder();
 }
 
 void TestMcpMarketplace::uninstall()

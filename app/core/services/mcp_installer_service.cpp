@@ -203,15 +203,19 @@ QCoro::Task<QString> McpInstallerService::installPackage(QString archivePath, st
     m_logger.info(QStringLiteral("Installing MCP package from ") + archivePath);
     const QString workingFolder = QDir(workingFolderRoot())
                                       .filePath(QStringLiteral("mcp_install_") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    const auto removeWorkingFolders = [&workingFolder] {
+        for (const QString& suffix : {QString(), QStringLiteral("-staged"), QStringLiteral("-previous")})
+            QDir(workingFolder + suffix).removeRecursively();
+    };
     QString id;
     try {
         id = install(archivePath, expectedId, workingFolder);
     } catch (...) {
         m_logger.error(QStringLiteral("Failed to install package"), exceptionText(std::current_exception()));
-        QDir(workingFolder).removeRecursively();
+        removeWorkingFolders();
         throw;
     }
-    QDir(workingFolder).removeRecursively();
+    removeWorkingFolders();
     co_return id;
 }
 
@@ -288,12 +292,25 @@ QString McpInstallerService::install(const QString& archivePath, const std::opti
 
     const QString destination = QDir(installedFolder()).filePath(manifest.id);
     m_logger.info(QStringLiteral("Installing to ") + destination + QStringLiteral("..."));
-    if (QFileInfo::exists(destination) || QFileInfo(destination).isSymLink()) {
+    // The new copy is made whole beside the installed one and then takes its place: a failure on the
+    // way leaves the installed package as it was, never none or half of one. Both sit beside the
+    // working folder and go with it.
+    const QString staged = workingFolder + QStringLiteral("-staged");
+    copyFolder(root, staged);
+    makeFolder(installedFolder());
+    const QFileInfo existing(destination);
+    const QString previous = workingFolder + QStringLiteral("-previous");
+    const bool replacing = existing.exists() || existing.isSymLink();
+    if (replacing) {
         m_logger.info(QStringLiteral("Removing existing installation for ") + manifest.id);
-        if (QFileInfo(destination).isSymLink() ? !QFile::remove(destination) : !QDir(destination).removeRecursively())
-            throw PlainException(QStringLiteral("Cannot remove the existing installation at ") + destination);
+        if (!QDir().rename(destination, previous))
+            throw PlainException(QStringLiteral("Cannot replace the existing installation at ") + destination);
     }
-    copyFolder(root, destination);
+    if (!QDir().rename(staged, destination)) {
+        if (replacing && !QDir().rename(previous, destination))
+            m_logger.error(QStringLiteral("Cannot put back the installation of ") + manifest.id, previous);
+        throw PlainException(QStringLiteral("Cannot move the new installation to ") + destination);
+    }
     m_logger.info(QStringLiteral("✓ Successfully installed ") + manifest.id + QStringLiteral(" to ") + destination);
     return manifest.id;
 }
