@@ -9,14 +9,6 @@ namespace zarn::mcp {
 
 namespace {
 constexpr const char* kHeartbeatPrefix = "zarn-heartbeat-";
-// Marks a reply whose redirect was refused, for its failure text.
-constexpr const char* kRefusedRedirect = "zarnRefusedRedirect";
-
-bool sameOrigin(const QUrl& a, const QUrl& b)
-{
-    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
-        && a.port(a.scheme() == QLatin1String("https") ? 443 : 80) == b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
-}
 }  // namespace
 
 HttpTransportBase::HttpTransportBase(HttpHeaders headers, bool enableCompression, bool useHttp2,
@@ -50,28 +42,19 @@ QNetworkRequest HttpTransportBase::makeRequest(const QUrl& url) const
     if (!m_enableCompression)
         request.setRawHeader("Accept-Encoding", "identity");
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, m_useHttp2);
-    // Each redirect is checked in track(): the configured headers (keys) go to the server's own origin only.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    // A redirect keeps the configured headers (they carry the server's keys) at the server's own
+    // origin: with them only same-origin redirects are followed; without them any but to plain http.
+    const bool configured = std::any_of(m_headers.begin(), m_headers.end(), [](const auto& header) {
+        return header.first.compare(QLatin1String("Accept"), Qt::CaseInsensitive) != 0
+            && header.first.compare(QLatin1String("Content-Type"), Qt::CaseInsensitive) != 0;
+    });
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         configured ? QNetworkRequest::SameOriginRedirectPolicy : QNetworkRequest::NoLessSafeRedirectPolicy);
     return request;
 }
 
 void HttpTransportBase::track(QNetworkReply* reply)
 {
-    connect(reply, &QNetworkReply::redirected, this, [this, reply](const QUrl& target) {
-        const QUrl from = reply->request().url();
-        const bool downgrade = from.scheme() == QLatin1String("https") && target.scheme() != QLatin1String("https");
-        // Without configured headers (beyond what it accepts) a request may follow a redirect
-        // elsewhere, never to plain http.
-        const bool configured = std::any_of(m_headers.begin(), m_headers.end(), [](const auto& header) {
-            return header.first.compare(QLatin1String("Accept"), Qt::CaseInsensitive) != 0;
-        });
-        if (!downgrade && (sameOrigin(from, target) || !configured)) {
-            Q_EMIT reply->redirectAllowed();
-            return;
-        }
-        reply->setProperty(kRefusedRedirect, true);
-        reply->abort();
-    });
     m_replies.insert(reply);
     connect(reply, &QObject::destroyed, this, [this, reply]() { m_replies.remove(reply); });
 }
@@ -177,7 +160,8 @@ bool HttpTransportBase::isEventStream(QNetworkReply* reply)
 
 QString HttpTransportBase::failureText(QNetworkReply* reply, const QByteArray& body)
 {
-    if (reply->property(kRefusedRedirect).toBool())
+    if (reply->error() == QNetworkReply::InsecureRedirectError
+        && reply->request().attribute(QNetworkRequest::RedirectPolicyAttribute).toInt() == QNetworkRequest::SameOriginRedirectPolicy)
         return QStringLiteral("The server redirected to another address; not followed, so that the headers configured for "
                               "this server are sent to it alone");
     const int status = statusOf(reply);

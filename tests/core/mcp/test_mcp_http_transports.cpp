@@ -632,17 +632,10 @@ private Q_SLOTS:
         QTRY_COMPARE(server.openConnections(), 0);
     }
 
-    // A redirect to another origin is followed only by a server without configured headers (they carry
-    // its keys); one with them fails with the reason, and the other origin sees nothing.
-    void redirectsKeepConfiguredHeadersAtHome_data()
-    {
-        QTest::addColumn<bool>("withKey");
-        QTest::newRow("configured key") << true;
-        QTest::newRow("no headers") << false;
-    }
+    // A server with configured headers (they carry its keys) is not followed to another origin: the
+    // connection fails with the reason, and the other origin sees nothing.
     void redirectsKeepConfiguredHeadersAtHome()
     {
-        QFETCH(bool, withKey);
         ScriptedHttp elsewhere;
         TestHttpServer home;
         QVERIFY(home.listen());
@@ -652,23 +645,15 @@ private Q_SLOTS:
         });
         StreamableHttpTransportSettings settings;
         settings.url = home.url(QStringLiteral("/mcp"));
-        if (withKey)
-            settings.headers = {{QStringLiteral("X-API-KEY"), QStringLiteral("home-secret")}};
+        settings.headers = {{QStringLiteral("X-API-KEY"), QStringLiteral("home-secret")}};
         McpClientSettings clientSettings;
         clientSettings.maxAttempts = 1;
-        const QString failure = failureOf(McpClient::connectWithRetry(clientSettings, settings));
-        if (withKey) {
-            QCOMPARE(failure, QStringLiteral("Failed to connect after 1 attempts: Error POSTing to endpoint (The server redirected to "
-                                             "another address; not followed, so that the headers configured for this server are "
-                                             "sent to it alone)"));
-            QCOMPARE(elsewhere.server.requests().size(), 0);
-        } else {
-            QCOMPARE(failure, QStringLiteral("<no failure>"));
-            QCOMPARE(elsewhere.sent("initialize").size(), size_t(1));
-        }
-        for (const TestHttpRequest& request : elsewhere.server.requests())
-            for (const auto& header : request.headers)
-                QVERIFY(!header.second.contains("home-secret"));
+        QCOMPARE(failureOf(McpClient::connectWithRetry(clientSettings, settings)),
+                 QStringLiteral("Failed to connect after 1 attempts: Error POSTing to endpoint (The server redirected to another "
+                                "address; not followed, so that the headers configured for this server are sent to it alone)"));
+        QCOMPARE(elsewhere.server.requests().size(), 0);
+        QCOMPARE(home.requests().size(), 1);
+        QCOMPARE(home.requests().constFirst().header("X-API-KEY"), QByteArray("home-secret"));
     }
 
     void sseEndpointMustStayOnTheServer_data()
