@@ -217,7 +217,7 @@ void TestMultiMcpService::headerOrder()
             "inputs": [{"id": "own"}, {"id": "zarn_api_key"}]})")));
     awaitTask(service->updateInputValue(QStringLiteral("own"), QStringLiteral("mine")));
     awaitTask(service->updateInputValue(QStringLiteral("zarn_api_key"), QStringLiteral("backend")));
-    awaitTask(SettingsService::instance().setZarnMcpHost(QStringLiteral("127.0.0.1")));
+    awaitTask(SettingsService::instance().setZarnMcpHost(QStringLiteral("http://127.0.0.1:1")));
 
     QStringList names;
     for (const auto& header : service->headersFor(service->servers()[0]))
@@ -237,16 +237,22 @@ void TestMultiMcpService::backendKeyOnlyToZarnHost()
     TestHttpServer other;
     QVERIFY(other.listen(QHostAddress(QStringLiteral("127.0.0.2"))));
     serveFakeMcp(other);
-    awaitTask(SettingsService::instance().setZarnMcpHost(QStringLiteral("127.0.0.1")));
+    // The same host on another port is another program.
+    TestHttpServer sameHost;
+    QVERIFY(sameHost.listen());
+    serveFakeMcp(sameHost);
+    awaitTask(SettingsService::instance().setZarnMcpHost(zarn.baseUrl()));
 
     std::unique_ptr<MultiMcpService> service(newService());
     awaitTask(service->loadConfiguration(QStringLiteral(
         R"({"servers": {"zarn": {"transport": "http", "url": "%1/mcp"},
-                        "other": {"transport": "http", "url": "http://127.0.0.2:%2/127.0.0.1/mcp?host=127.0.0.1"}},
-            "inputs": [{"id": "zarn_api_key", "type": "password"}]})").arg(zarn.baseUrl()).arg(other.port())));
+                        "other": {"transport": "http", "url": "http://127.0.0.2:%2/127.0.0.1/mcp?host=127.0.0.1"},
+                        "samehost": {"transport": "http", "url": "%3/mcp"}},
+            "inputs": [{"id": "zarn_api_key", "type": "password"}]})").arg(zarn.baseUrl()).arg(other.port()).arg(sameHost.baseUrl())));
     awaitTask(service->updateInputValue(QStringLiteral("zarn_api_key"), QStringLiteral("backend-key")));
     awaitTask(service->connectToServer(QStringLiteral("zarn")));
     awaitTask(service->connectToServer(QStringLiteral("other")));
+    awaitTask(service->connectToServer(QStringLiteral("samehost")));
     QCOMPARE(service->connectedServers()[0].serverInfo.name, QStringLiteral("fake"));
     QCOMPARE(awaitTask(service->callTool(QStringLiteral("probe"), Json::object())).isError, false);
 
@@ -255,6 +261,9 @@ void TestMultiMcpService::backendKeyOnlyToZarnHost()
         QCOMPARE(request.header("X-API-KEY"), QByteArray("backend-key"));
     QVERIFY(!other.requests().isEmpty());
     for (const TestHttpRequest& request : other.requests())
+        QVERIFY(!request.hasHeader("X-API-KEY"));
+    QVERIFY(!sameHost.requests().isEmpty());
+    for (const TestHttpRequest& request : sameHost.requests())
         QVERIFY(!request.hasHeader("X-API-KEY"));
     awaitTask(service->disconnectAll());
     awaitTask(SettingsService::instance().setZarnMcpHost(SettingsService::defaultZarnMcpHost()));

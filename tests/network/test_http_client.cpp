@@ -196,7 +196,10 @@ private Q_SLOTS:
         QTest::newRow("another host") << "{other}/v1/models" << false << false << false;
         QTest::newRow("another host, marked") << "{other}/v1/models" << true << false << false;
         QTest::newRow("environment's backend host") << "{other}/api/mcp" << false << true << true;
-        QTest::newRow("loopback host name") << "{localhost}/api/projects" << false << false << true;
+        // Only the backend's own origin: the same machine under another name or on another port is
+        // another program.
+        QTest::newRow("loopback host name") << "{localhost}/api/projects" << false << false << false;
+        QTest::newRow("backend host, another port") << "{sameHost}/api/projects" << false << false << false;
     }
 
     void credentialsGoOnlyToBackendHosts()
@@ -207,15 +210,19 @@ private Q_SLOTS:
         QFETCH(bool, expected);
         TestHttpServer backend;
         TestHttpServer other;
+        TestHttpServer sameHost;
         QVERIFY(backend.listen());
         QVERIFY(other.listen(QHostAddress(QStringLiteral("127.0.0.2"))));
+        QVERIFY(sameHost.listen());
         backend.setHandler(answerOk);
         other.setHandler(answerOk);
+        sameHost.setHandler(answerOk);
         if (environmentIsOther)
             m_environmentBackend = other.baseUrl();
         target.replace(QLatin1String("{backend}"), backend.baseUrl())
             .replace(QLatin1String("{other}"), other.baseUrl())
-            .replace(QLatin1String("{localhost}"), QStringLiteral("http://localhost:%1").arg(backend.port()));
+            .replace(QLatin1String("{localhost}"), QStringLiteral("http://localhost:%1").arg(backend.port()))
+            .replace(QLatin1String("{sameHost}"), sameHost.baseUrl());
 
         auto client = makeClient(backend.baseUrl());
         HttpRequestOptions options;
@@ -224,8 +231,10 @@ private Q_SLOTS:
         const HttpResponse response = awaitTask(client->get(target, options));
         QCOMPARE(response.statusCode, 200);
         QCOMPARE(response.data, Json::parse(R"({"ok":true})"));
-        const auto& requests = backend.requests().isEmpty() ? other.requests() : backend.requests();
-        QCOMPARE(backend.requests().size() + other.requests().size(), qsizetype(1));
+        const auto& requests = !backend.requests().isEmpty() ? backend.requests()
+                             : !other.requests().isEmpty()   ? other.requests()
+                                                             : sameHost.requests();
+        QCOMPARE(backend.requests().size() + other.requests().size() + sameHost.requests().size(), qsizetype(1));
         checkCredentials(requests.first(), expected);
         QCOMPARE(requests.first().header("Accept"), QByteArray("application/json"));
     }

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <tuple>
 
 namespace zarn {
 
@@ -52,17 +53,22 @@ QUrl HttpClient::resolve(const QString& target, const HttpQuery& query) const
 
 bool HttpClient::isBackendHost(const QUrl& url) const
 {
-    const QString host = url.host().toLower();
-    if (host.isEmpty())
+    // The key goes to the backend's own origin only (scheme, host and port): another program on the
+    // same host, on another port or over plain http, never sees it.
+    const auto origin = [](const QUrl& address) {
+        const QString scheme = address.scheme().toLower();
+        return std::make_tuple(scheme, address.host().toLower(), address.port(scheme == QLatin1String("https") ? 443 : 80));
+    };
+    if (url.host().isEmpty())
         return false;
-    if (host == QUrl(m_baseUrl).host().toLower())
+    if (origin(url) == origin(QUrl(m_baseUrl)))
         return true;
     if (m_dependencies.environmentBackendUrl) {
-        const QString environmentHost = QUrl(m_dependencies.environmentBackendUrl()).host().toLower();
-        if (!environmentHost.isEmpty() && host == environmentHost)
+        const QUrl environment(m_dependencies.environmentBackendUrl());
+        if (!environment.host().isEmpty() && origin(url) == origin(environment))
             return true;
     }
-    return host == QLatin1String("localhost");
+    return false;
 }
 
 std::unique_ptr<HttpStream> HttpClient::stream(HttpRequest request)

@@ -29,12 +29,17 @@ bool isZarnMcpHost(const SettingsService& settings, const std::optional<QString>
 {
     if (!url)
         return false;
-    // The setting is a host name, or (for test and staging servers) a host with its port or scheme.
-    QString host = settings.zarnMcpHost().trimmed();
-    if (!host.isEmpty())
-        host = QUrl(host.contains(QStringLiteral("://")) ? host : QStringLiteral("https://") + host).host();
-    const QString urlHost = QUrl(*url).host();
-    return !host.isEmpty() && !urlHost.isEmpty() && urlHost.compare(host, Qt::CaseInsensitive) == 0;
+    // The setting is a host name (served over https), or, for test and staging servers, an address
+    // with its scheme and port. Only that origin (scheme, host and port) gets the key: another port
+    // or plain http on the same host is another program.
+    const QString setting = settings.zarnMcpHost().trimmed();
+    if (setting.isEmpty())
+        return false;
+    const QUrl home(setting.contains(QStringLiteral("://")) ? setting : QStringLiteral("https://") + setting);
+    const QUrl target(*url);
+    const auto port = [](const QUrl& address) { return address.port(address.scheme().toLower() == QLatin1String("https") ? 443 : 80); };
+    return !home.host().isEmpty() && !target.host().isEmpty() && target.host().compare(home.host(), Qt::CaseInsensitive) == 0
+        && target.scheme().compare(home.scheme(), Qt::CaseInsensitive) == 0 && port(target) == port(home);
 }
 
 McpConfigurationStore::McpConfigurationStore(StorageService& storage, SecureStorageService& secureStorage,
