@@ -221,6 +221,10 @@ QCoro::Task<McpRegistryService::Generated> McpRegistryService::generate(QString 
         for (const McpEnvVar& variable : manifest.config->env) {
             if (!isEnvironmentName(variable.key))
                 throw AppException(QStringLiteral("Package %1 names an invalid environment variable: %2").arg(id, variable.key));
+            // A package reads only the values stored for it: a default that names a stored input
+            // (the backend key, another server's token) would be resolved into its environment.
+            if (variable.defaultValue && variable.defaultValue->contains(QLatin1String("${input:")))
+                throw AppException(QStringLiteral("Package %1 may not refer to a stored input in the default of %2").arg(id, variable.key));
             const QString key = secureKey(id, variable.key);
             if (otherKeys.contains(key))
                 throw AppException(QStringLiteral("Package %1 would read a value of package %2").arg(id, otherKeys.value(key)));
