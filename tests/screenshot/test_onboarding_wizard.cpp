@@ -192,6 +192,11 @@ private Q_SLOTS:
         shoot(QStringLiteral("2-en-1280-unconfirmed-key"), 1280);
         m_screen.click(m_screen.find(QStringLiteral("cancelAction")));
         QTRY_VERIFY(!m_screen.find(QStringLiteral("confirmAction")));
+        const auto notice = [this] {
+            QQuickItem* snack = inStep("step_zarn", "stepNotice");
+            return snack ? snack->property("text").toString() : QString();
+        };
+        QTRY_COMPARE(notice(), QStringLiteral("The key that the browser sent was not used."));
         QVERIFY(m_onboarding->zarnApiKeyText().isEmpty());
         m_links.send(QUrl(QStringLiteral("zarn-app:/auth-callback?key=") + foreignKey));
         QTRY_VERIFY(m_screen.find(QStringLiteral("confirmAction")) && m_screen.find(QStringLiteral("confirmAction"))->isVisible());
@@ -201,6 +206,7 @@ private Q_SLOTS:
         QTRY_COMPARE(inStep("step_zarn", "keyLengthNote")->property("text").toString(), QStringLiteral("Key format looks good"));
         // Once taken, the sign-in is over: the same link again is refused, and the step says so.
         m_links.send(QUrl(QStringLiteral("zarn-app:/auth-callback?key=") + foreignKey));
+        QTRY_VERIFY(notice().startsWith(QStringLiteral("A sign-in link was ignored")));
         QVERIFY(!m_screen.find(QStringLiteral("confirmAction")));
         m_browser->works = false;
         QMetaObject::invokeMethod(m_onboarding, "setZarnApiKey", Q_ARG(QString, QString()));

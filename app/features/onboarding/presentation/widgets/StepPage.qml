@@ -41,6 +41,7 @@ Item {
 
     SnackBar {
         id: snack
+        objectName: "stepNotice"
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 24
