@@ -321,7 +321,14 @@ void TestProjectForms::choiceListSearchAndToggle()
     ProjectChoiceList typeList(*m_projects);
     typeList.load();
     QTRY_COMPARE(typeList.view(), QStringLiteral("error"));
-    QVERIFY(typeList.errorText().startsWith(QStringLiteral("Error loading types: ")));
+    // The list's own error, shown after the picker's prefix, with the backend's message.
+    QVERIFY2(typeList.errorText().startsWith(QStringLiteral("Error loading types: Failed to load project types: ")), qPrintable(typeList.errorText()));
+    QVERIFY(typeList.errorText().contains(QStringLiteral("Types down")));
+    m_fake.on("GET", QStringLiteral("/api/v1/projects/categories"), FakeBackendReply::error(500, QStringLiteral("Categories down")));
+    list.load();
+    QTRY_COMPARE(list.view(), QStringLiteral("error"));
+    QVERIFY2(list.errorText().startsWith(QStringLiteral("Error loading categories: Failed to load project categories: ")), qPrintable(list.errorText()));
+    QVERIFY(list.errorText().contains(QStringLiteral("Categories down")));
 }
 
 void TestProjectForms::wizardStepsAndSubmission()

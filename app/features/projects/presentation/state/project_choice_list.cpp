@@ -100,7 +100,9 @@ QCoro::Task<> ProjectChoiceList::fetch(quint64 generation)
                 records.push_back(Record{dto.id, dto.title, dto.description});
         }
     } catch (...) {
-        error = backend_reply::errorText(std::current_exception());
+        // The list's entry holds this error; the picker shows it after its own prefix.
+        error = (categories ? QStringLiteral("Failed to load project categories: ") : QStringLiteral("Failed to load project types: "))
+            + backend_reply::errorText(std::current_exception());
     }
     if (!self || self->m_generation != generation)
         co_return;
