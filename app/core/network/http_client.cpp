@@ -1,11 +1,11 @@
 #include "http_client.h"
 
 #include "http_errors.h"
+#include "url_origin.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <tuple>
 
 namespace zarn {
 
@@ -55,17 +55,13 @@ bool HttpClient::isBackendHost(const QUrl& url) const
 {
     // The key goes to the backend's own origin only (scheme, host and port): another program on the
     // same host, on another port or over plain http, never sees it.
-    const auto origin = [](const QUrl& address) {
-        const QString scheme = address.scheme().toLower();
-        return std::make_tuple(scheme, address.host().toLower(), address.port(scheme == QLatin1String("https") ? 443 : 80));
-    };
     if (url.host().isEmpty())
         return false;
-    if (origin(url) == origin(QUrl(m_baseUrl)))
+    if (sameOrigin(url, QUrl(m_baseUrl)))
         return true;
     if (m_dependencies.environmentBackendUrl) {
         const QUrl environment(m_dependencies.environmentBackendUrl());
-        if (!environment.host().isEmpty() && origin(url) == origin(environment))
+        if (!environment.host().isEmpty() && sameOrigin(url, environment))
             return true;
     }
     return false;

@@ -1,5 +1,7 @@
 #include "http_stream.h"
 
+#include "url_origin.h"
+
 #include "http_client.h"
 #include "http_errors.h"
 
@@ -22,12 +24,6 @@ void setHeader(HttpHeaders& headers, const QString& name, const QString& value)
 bool isRedirectStatus(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-bool sameOrigin(const QUrl& a, const QUrl& b)
-{
-    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
-           && a.port(a.scheme() == QLatin1String("https") ? 443 : 80) == b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
 }
 
 // Headers that carry someone's identity: a caller's own are dropped when a redirect leaves the host.

@@ -3,6 +3,7 @@
 #include "../errors/exceptions.h"
 #include "../logging/logger_service.h"
 #include "../mcp/mcp_types.h"
+#include "../network/url_origin.h"
 #include "secure_storage_service.h"
 #include "settings_service.h"
 #include "storage_service.h"
@@ -37,9 +38,7 @@ bool isZarnMcpHost(const SettingsService& settings, const std::optional<QString>
         return false;
     const QUrl home(setting.contains(QStringLiteral("://")) ? setting : QStringLiteral("https://") + setting);
     const QUrl target(*url);
-    const auto port = [](const QUrl& address) { return address.port(address.scheme().toLower() == QLatin1String("https") ? 443 : 80); };
-    return !home.host().isEmpty() && !target.host().isEmpty() && target.host().compare(home.host(), Qt::CaseInsensitive) == 0
-        && target.scheme().compare(home.scheme(), Qt::CaseInsensitive) == 0 && port(target) == port(home);
+    return !home.host().isEmpty() && !target.host().isEmpty() && sameOrigin(target, home);
 }
 
 McpConfigurationStore::McpConfigurationStore(StorageService& storage, SecureStorageService& secureStorage,
