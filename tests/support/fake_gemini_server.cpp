@@ -1,5 +1,6 @@
 #include "fake_gemini_server.h"
 
+#include <QSet>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -327,6 +328,7 @@ QStringList FakeGeminiServer::checkBody(const Json& body, bool streaming)
             if (declarations.size() > kMaxDeclarations)
                 out << QStringLiteral("%1 function declarations, at most %2").arg(declarations.size()).arg(kMaxDeclarations);
             int index = 0;
+            QSet<QString> names;
             for (const Json& declaration : declarations) {
                 const QString where = QStringLiteral("functionDeclarations[%1]").arg(index++);
                 if (!declaration.is_object()
@@ -335,6 +337,10 @@ QStringList FakeGeminiServer::checkBody(const Json& body, bool streaming)
                     out << where + QStringLiteral(": a declaration is {\"name\", \"description\", \"parameters\"}");
                     continue;
                 }
+                const QString name = QString::fromStdString(declaration["name"].get<std::string>());
+                if (names.contains(name))
+                    out << where + QStringLiteral(": the name \"%1\" is declared twice").arg(name);
+                names.insert(name);
                 checkSchema(declaration["parameters"], where + QStringLiteral(".parameters"), out);
             }
         }

@@ -78,6 +78,7 @@ struct McpTool {
     QString description;
     Json inputSchema = Json::object();
     Json raw = Json::object();  // the whole entry as listed (annotations, title, ...)
+    QString serverId;  // in the catalogue's aggregated list: the server a call of this name goes to
 
     static McpTool fromJson(const Json& json);
     Json toJson() const { return raw; }

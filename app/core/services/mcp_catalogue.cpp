@@ -5,6 +5,7 @@
 #include "../logging/logger_service.h"
 #include "mcp_connection_manager.h"
 
+#include <QSet>
 #include <algorithm>
 
 namespace zarn {
@@ -33,13 +34,22 @@ void McpCatalogue::rebuild()
     std::vector<McpTool> tools;
     std::vector<McpResource> resources;
     std::vector<McpPrompt> prompts;
+    // The model refuses a request that declares a name twice: each name once, from the first server in
+    // connection order that lists it, which is where a call of it goes.
+    QSet<QString> toolNames;
     for (const ConnectedServer& server : m_connections.connected()) {
         log().debug(QStringLiteral("  📦 Server %1: %2 tools, %3 resources, %4 prompts")
                         .arg(server.id())
                         .arg(server.tools.size())
                         .arg(server.resources.size())
                         .arg(server.prompts.size()));
-        tools.insert(tools.end(), server.tools.begin(), server.tools.end());
+        for (const McpTool& tool : server.tools) {
+            if (toolNames.contains(tool.name))
+                continue;
+            toolNames.insert(tool.name);
+            tools.push_back(tool);
+            tools.back().serverId = server.id();
+        }
         resources.insert(resources.end(), server.resources.begin(), server.resources.end());
         prompts.insert(prompts.end(), server.prompts.begin(), server.prompts.end());
     }

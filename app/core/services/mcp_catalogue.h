@@ -14,7 +14,8 @@ namespace zarn {
 class McpConnectionManager;
 
 // The tools, resources and prompts of every connected server, in connection order, and the calls:
-// a tool call goes to the first connected server whose own list offers the tool; prompts and
+// the tool list holds each name once, from the first connected server whose own list offers it (its
+// `serverId`), and `callTool` goes there; prompts and
 // resources are asked of one named server. Rebuilt only when a connection comes, goes or is refreshed.
 class McpCatalogue : public QObject {
     Q_OBJECT

@@ -10,6 +10,7 @@
 #include "core/services/secure_storage_service.h"
 #include "core/services/settings_service.h"
 #include "core/services/storage_service.h"
+#include "fake_mcp_http.h"
 #include "fake_secret_store.h"
 #include "features/chat/data/datasources/gemini_data_source.h"
 #include "features/chat/data/models/message_model.h"
@@ -42,6 +43,7 @@ private Q_SLOTS:
     void malformedConversationFailsWhole();
     void failedWriteIsReportedAsFailure();
     void withoutMcpServerNoToolsAndNoCall();
+    void sharedToolNamesDeclaredOnceAndRoutedToTheirServer();
 
 private:
     std::unique_ptr<ChatRepositoryImpl> makeRepository(CacheService& cache);
@@ -273,6 +275,85 @@ void TestChatRepository::withoutMcpServerNoToolsAndNoCall()
     QCOMPARE(transcript.failure().kind(), Failure::Kind::Server);
     QVERIFY2(transcript.failure().message().contains(QStringLiteral("Gemini API key not configured")),
              qPrintable(transcript.failure().message()));
+}
+
+namespace {
+
+// A streamable HTTP MCP server that lists the given tools and records the tool names it is called with.
+void serveTools(TestHttpServer& server, std::vector<std::string> tools, QStringList& calls)
+{
+    serveFakeMcpHttp(server, [tools, &calls](const std::string& method, const Json& message, Json& reply, auto&) {
+        if (method == "initialize") {
+            reply["result"] = Json::parse(R"({"protocolVersion": "2025-03-26", "capabilities": {"tools": {}},
+                                              "serverInfo": {"name": "fake", "version": "1"}})");
+        } else if (method == "tools/list") {
+            Json list = Json::array();
+            for (const std::string& name : tools)
+                list.push_back(Json{{"name", name}, {"description", "d"}, {"inputSchema", {{"type", "object"}}}});
+            reply["result"] = Json{{"tools", list}};
+        } else if (method == "tools/call") {
+            calls << QString::fromStdString(message["params"]["name"].get<std::string>());
+            reply["result"] = Json::parse(R"({"content": [{"type": "text", "text": "done"}]})");
+        }
+    });
+}
+
+}  // namespace
+
+void TestChatRepository::sharedToolNamesDeclaredOnceAndRoutedToTheirServer()
+{
+    TestHttpServer first;
+    TestHttpServer second;
+    QVERIFY(first.listen());
+    QVERIFY(second.listen());
+    QStringList firstCalls;
+    QStringList secondCalls;
+    serveTools(first, {"write_file", "only_first"}, firstCalls);
+    serveTools(second, {"write_file", "only_second"}, secondCalls);
+    awaitTask(m_mcp->loadConfiguration(QStringLiteral(R"({"servers": {"first": {"transport": "http", "url": "%1/mcp"},
+                                                                      "second": {"transport": "http", "url": "%2/mcp"}}})")
+                                           .arg(first.baseUrl(), second.baseUrl())));
+    awaitTask(m_mcp->connectToServer(QStringLiteral("first")));
+    awaitTask(m_mcp->connectToServer(QStringLiteral("second")));
+    QCOMPARE(m_mcp->connectedServerCount(), 2);
+
+    CacheService cache(StorageService::instance(), LoggerService::instance());
+    auto repository = makeRepository(cache);
+    m_api->fake->enqueue(FakeGeminiReply::events({FakeGeminiServer::textPayload(QStringLiteral("Hello"))}));
+    auto stream = repository->sendMessageStream({}, QStringLiteral("Hi"), AIProvider::gemini);
+    while (awaitTask(stream->next())) {
+    }
+    // The model refuses a request that declares a name twice.
+    QStringList declared;
+    const Json body = m_api->fake->lastBody();
+    for (const Json& declaration : body["tools"][0]["functionDeclarations"])
+        declared << QString::fromStdString(declaration["name"].get<std::string>());
+    declared.sort();
+    QCOMPARE(declared, (QStringList{"only_first", "only_second", "write_file"}));
+
+    // The first server goes and comes back, so the second now comes first in connection order: the
+    // model's call still goes to the server whose declaration it was given.
+    awaitTask(m_mcp->disconnectFromServer(QStringLiteral("first")));
+    awaitTask(m_mcp->connectToServer(QStringLiteral("first")));
+    const Result<QString> written = awaitTask(repository->invokeMcpTool(QStringLiteral("write_file"), Json::object()));
+    QVERIFY(written.isSuccess());
+    QCOMPARE(firstCalls, QStringList{"write_file"});
+    QVERIFY(secondCalls.isEmpty());
+
+    // A name the model was not offered goes nowhere.
+    const Result<QString> invented = awaitTask(repository->invokeMcpTool(QStringLiteral("rm_rf"), Json::object()));
+    QVERIFY(invented.isFailure());
+    QVERIFY2(invented.failure().message().contains(QStringLiteral("Tool \"rm_rf\" was not offered to the model")),
+             qPrintable(invented.failure().message()));
+
+    // The next request declares what is connected now, and calls follow it.
+    m_api->fake->enqueue(FakeGeminiReply::events({FakeGeminiServer::textPayload(QStringLiteral("Again"))}));
+    stream = repository->sendMessageStream({}, QStringLiteral("Hi"), AIProvider::gemini);
+    while (awaitTask(stream->next())) {
+    }
+    QVERIFY(awaitTask(repository->invokeMcpTool(QStringLiteral("write_file"), Json::object())).isSuccess());
+    QCOMPARE(secondCalls, QStringList{"write_file"});
+    awaitTask(m_mcp->disconnectAll());
 }
 
 #endif

@@ -159,6 +159,7 @@ QCoro::Task<Result<QList<Json>>> ChatRepositoryImpl::getAvailableMcpTools()
         m_logger.info(QStringLiteral("📡 Connected servers: %1").arg(m_mcp.connectedServerCount()));
         if (!connected) {
             m_logger.warning(QStringLiteral("⚠️ No MCP servers connected - returning empty tool list"));
+            m_toolServers.clear();
             co_return Result<QList<Json>>(QList<Json>());
         }
         m_logger.info(QStringLiteral("📥 Fetching tools from MCP service..."));
@@ -166,7 +167,9 @@ QCoro::Task<Result<QList<Json>>> ChatRepositoryImpl::getAvailableMcpTools()
         m_logger.info(QStringLiteral("✅ Received %1 tools from MCP service").arg(tools.size()));
         QList<Json> descriptions;
         descriptions.reserve(static_cast<qsizetype>(tools.size()));
+        QHash<QString, QString> servers;
         for (const mcp::McpTool& tool : tools) {
+            servers.insert(tool.name, tool.serverId);
             Json description = Json::object();
             description["name"] = tool.name.toStdString();
             description["description"] = tool.description.toStdString();
@@ -175,6 +178,7 @@ QCoro::Task<Result<QList<Json>>> ChatRepositoryImpl::getAvailableMcpTools()
             descriptions.append(std::move(description));
         }
         m_logger.info(QStringLiteral("🎯 Converted %1 MCP tools for AI provider").arg(descriptions.size()));
+        m_toolServers = std::move(servers);
         co_return Result<QList<Json>>(std::move(descriptions));
     } catch (...) {
         failure = std::current_exception();
@@ -190,7 +194,11 @@ QCoro::Task<Result<QString>> ChatRepositoryImpl::invokeMcpTool(QString name, Jso
     std::exception_ptr failure;
     try {
         m_logger.debug(QStringLiteral("Invoking MCP tool: ") + name + QStringLiteral(" with args: ") + plainMapText(arguments));
-        const mcp::McpCallToolResult result = co_await m_mcp.callTool(name, arguments);
+        // Only a name the model was offered, on the server that offered it.
+        const auto server = m_toolServers.constFind(name);
+        if (server == m_toolServers.cend())
+            throw McpException(QStringLiteral("Tool \"%1\" was not offered to the model").arg(name));
+        const mcp::McpCallToolResult result = co_await m_mcp.callToolOnServer(*server, name, arguments);
         // The error flag is not consulted: the model reads what the tool said either way.
         QString text = toolResultText(result);
         m_logger.debug(QStringLiteral("MCP tool ") + name + QStringLiteral(" completed successfully"));

@@ -3,6 +3,7 @@
 #include "core/mcp/mcp_types.h"
 #include "features/chat/domain/repositories/chat_repository.h"
 
+#include <QHash>
 #include <memory>
 
 namespace zarn {
@@ -55,6 +56,9 @@ private:
     LoggerService& m_logger;
     MultiMcpService& m_mcp;
     SettingsService& m_settings;
+    // Tool name -> the server whose declaration of it went to the model last: a call goes there even
+    // when another server listing the same name connected since.
+    QHash<QString, QString> m_toolServers;
 };
 
 // The process-wide entry ("chatRepositoryProvider"), built on first read over the registered services.
