@@ -149,8 +149,14 @@ void TestMultiMcpService::referenceAndThinkingServers()
     QCOMPARE(connected[0].serverInfo.name, QStringLiteral("mcp-servers/everything"));
     QCOMPARE(connected[3].id(), QStringLiteral("t"));
     QVERIFY(connected[3].getTool(QStringLiteral("sequentialthinking")) || !connected[3].tools.empty());
-    // Duplicates stay: three reference servers offer the same tools.
-    QVERIFY(service->allTools().size() >= 3 * toolsOfOne);
+    // Three reference servers offer the same tools: each name once, from the first of them.
+    QSet<QString> names;
+    for (const McpTool& tool : service->allTools()) {
+        QVERIFY2(!names.contains(tool.name), qPrintable(tool.name));
+        names.insert(tool.name);
+        QCOMPARE(tool.serverId, connected[0].getTool(tool.name) ? QStringLiteral("a") : QStringLiteral("t"));
+    }
+    QCOMPARE(service->allTools().size(), toolsOfOne + connected[3].tools.size());
     const size_t aggregated = service->allTools().size();
     // Handing out the cached list leaves it in place for the next caller.
     QCOMPARE(awaitTask(service->getTools()).size(), aggregated);
@@ -348,6 +354,35 @@ void TestMultiMcpService::literalKeyMovesToSecureStore()
     QVERIFY(!server.requests().isEmpty());
     for (const TestHttpRequest& request : server.requests())
         QCOMPARE(request.header("X-API-KEY"), secret.toUtf8());
+    awaitTask(service->disconnectAll());
+
+    // Any header or environment value whose name says secret moves the same way; others stay.
+    const qsizetype before = server.requests().size();
+    awaitTask(service->loadConfiguration(
+        QStringLiteral(R"({"servers": {
+            "web": {"transport": "http", "url": "http://127.0.0.2:%1/mcp",
+                    "headers": {"Authorization": "Bearer sk-web-1", "X-Trace": "on"}},
+            "local": {"transport": "stdio", "command": "node", "args": ["x"],
+                      "env": {"GITHUB_TOKEN": "ghp-local-2", "DB_PASSWORD": "pw-3", "LOG_LEVEL": "debug",
+                              "API_KEY": "${input:given}"}}},
+            "inputs": [{"id": "given", "type": "password"}]})")
+            .arg(server.port())));
+    const QString rewritten = *service->configurationJson();
+    for (const QString literal : {QStringLiteral("sk-web-1"), QStringLiteral("ghp-local-2"), QStringLiteral("pw-3")}) {
+        QVERIFY2(!rewritten.contains(literal), qPrintable(literal));
+        QVERIFY(!StorageService::instance().getString(QStringLiteral("mcp_configuration"))->contains(literal));
+    }
+    QCOMPARE(m_secrets->values.value(QStringLiteral("mcp_input_web_authorization")), QStringLiteral("Bearer sk-web-1"));
+    QCOMPARE(m_secrets->values.value(QStringLiteral("mcp_input_local_github_token")), QStringLiteral("ghp-local-2"));
+    QCOMPARE(m_secrets->values.value(QStringLiteral("mcp_input_local_db_password")), QStringLiteral("pw-3"));
+    QVERIFY(rewritten.contains(QStringLiteral("\"X-Trace\": \"on\"")));
+    QVERIFY(rewritten.contains(QStringLiteral("\"LOG_LEVEL\": \"debug\"")));
+    QVERIFY(rewritten.contains(QStringLiteral("\"API_KEY\": \"${input:given}\"")));
+    QCOMPARE(service->inputs().size(), size_t(4));
+    QCOMPARE(service->inputs().back().description, std::optional<QString>(QStringLiteral("DB_PASSWORD of MCP server \"local\"")));
+    // The moved values still reach the server.
+    awaitTask(service->connectToServer(QStringLiteral("web")));
+    QCOMPARE(server.requests().at(before).header("Authorization"), QByteArray("Bearer sk-web-1"));
     awaitTask(service->disconnectAll());
 
     // On the ZARN MCP host the key becomes the value of the input "zarn_api_key".

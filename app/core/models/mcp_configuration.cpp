@@ -164,6 +164,15 @@ bool isHttpUrl(const QString& text)
 
 }  // namespace
 
+bool isSecretName(const QString& name)
+{
+    static const char* const words[] = {"auth", "key", "token", "secret", "password"};
+    for (const char* word : words)
+        if (name.contains(QLatin1String(word), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 QStringList placeholderIds(const QString& text)
 {
     QStringList ids;

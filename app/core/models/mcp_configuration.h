@@ -109,4 +109,8 @@ public:
 // The input ids named by "${input:ID}" placeholders in a text, left to right.
 QStringList placeholderIds(const QString& text);
 
+// Whether a header or environment name says its value is a secret ("Authorization", "X-API-KEY",
+// "GITHUB_TOKEN", ...): such values are kept in the secure store and hidden on screen.
+bool isSecretName(const QString& name);
+
 }  // namespace zarn

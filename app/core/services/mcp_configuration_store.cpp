@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
+#include <string_view>
 
 namespace zarn {
 
@@ -129,48 +130,56 @@ QCoro::Task<McpConfiguration> McpConfigurationStore::moveLiteralKeysToSecureStor
     std::vector<McpServerConfig> servers;
     for (const McpServerConfig& server : configuration.servers) {
         const Json& raw = server.raw();
-        const Json* headers = rawMember(raw, "headers");
-        std::optional<std::string> keyName;
-        if (headers && headers->is_object()) {
-            for (auto it = headers->begin(); it != headers->end(); ++it) {
-                if (QString::fromStdString(it.key()).compare(QLatin1String("X-API-KEY"), Qt::CaseInsensitive) != 0
-                    || !it.value().is_string())
+        // Every header and environment value whose name says it is a secret, written as a literal.
+        std::vector<std::pair<const char*, std::string>> literals;
+        for (const char* section : {"headers", "env"}) {
+            const Json* entries = rawMember(raw, section);
+            if (!entries || !entries->is_object())
+                continue;
+            for (auto it = entries->begin(); it != entries->end(); ++it) {
+                if (!it.value().is_string() || !isSecretName(QString::fromStdString(it.key())))
                     continue;
                 const QString value = QString::fromStdString(it.value().get<std::string>());
                 if (!value.isEmpty() && placeholderIds(value).isEmpty())
-                    keyName = it.key();
+                    literals.emplace_back(section, it.key());
             }
         }
-        if (!keyName) {
+        if (literals.empty()) {
             servers.push_back(server);
             continue;
         }
 
-        QString inputId;
-        if (isZarnMcpHost(m_settings, server.url())) {
-            inputId = QString::fromLatin1(kZarnApiKeyInput);
-        } else {
-            const QString base = QString(server.id()).trimmed().replace(unsafe, QStringLiteral("_")) + QStringLiteral("_api_key");
-            inputId = base;
-            for (int n = 2; taken.contains(inputId); ++n)
-                inputId = base + QLatin1Char('_') + QString::number(n);
-        }
-        const QString value = QString::fromStdString((*headers)[*keyName].get<std::string>());
-        co_await m_secureStorage.saveMcpInput(inputId, value);
-
         auto rewritten = std::make_shared<Json>(raw);
-        (*rewritten)["headers"][*keyName] = (QStringLiteral("${input:") + inputId + QLatin1Char('}')).toStdString();
+        const QString serverPart = QString(server.id()).trimmed().replace(unsafe, QStringLiteral("_"));
+        for (const auto& [section, key] : literals) {
+            const QString name = QString::fromStdString(key);
+            const bool apiKeyHeader = std::string_view(section) == "headers"
+                && name.compare(QLatin1String("X-API-KEY"), Qt::CaseInsensitive) == 0;
+            QString inputId;
+            if (apiKeyHeader && isZarnMcpHost(m_settings, server.url())) {
+                inputId = QString::fromLatin1(kZarnApiKeyInput);
+            } else {
+                const QString base = serverPart + QLatin1Char('_')
+                    + (apiKeyHeader ? QStringLiteral("api_key") : QString(name).toLower().replace(unsafe, QStringLiteral("_")));
+                inputId = base;
+                for (int n = 2; taken.contains(inputId); ++n)
+                    inputId = base + QLatin1Char('_') + QString::number(n);
+            }
+            const QString value = QString::fromStdString((*rewritten)[section][key].get<std::string>());
+            co_await m_secureStorage.saveMcpInput(inputId, value);
+            (*rewritten)[section][key] = (QStringLiteral("${input:") + inputId + QLatin1Char('}')).toStdString();
+            if (!taken.contains(inputId)) {
+                McpInputConfig input;
+                input.id = inputId;
+                input.type = QStringLiteral("password");
+                input.description = QStringLiteral("%1 of MCP server \"%2\"").arg(name, server.id());
+                input.password = true;
+                configuration.inputs.push_back(input);
+                taken.insert(inputId);
+            }
+        }
         servers.emplace_back(server.id(), server.type(), rewritten, server.command(), server.args(),
                              server.workingDirectory(), server.enabled());
-        if (!taken.contains(inputId)) {
-            McpInputConfig input;
-            input.id = inputId;
-            input.type = QStringLiteral("password");
-            input.description = QStringLiteral("X-API-KEY of MCP server \"%1\"").arg(server.id());
-            input.password = true;
-            configuration.inputs.push_back(input);
-            taken.insert(inputId);
-        }
         *moved = true;
     }
     configuration.servers = std::move(servers);

@@ -68,18 +68,9 @@ std::optional<QString> duplicateIdError(const std::vector<McpServerConfig>& serv
     return std::nullopt;
 }
 
-bool isSecretKey(const QString& key)
-{
-    static const char* const words[] = {"auth", "key", "token", "secret", "password"};
-    for (const char* word : words)
-        if (key.contains(QLatin1String(word), Qt::CaseInsensitive))
-            return true;
-    return false;
-}
-
 QString chipText(const QString& key, const QString& value)
 {
-    const QString shown = isSecretKey(key) ? QString(qBound(4, int(value.size()), 12), QChar(0x2022)) : value;
+    const QString shown = isSecretName(key) ? QString(qBound(4, int(value.size()), 12), QChar(0x2022)) : value;
     return key + QStringLiteral(": ") + shown;
 }
 

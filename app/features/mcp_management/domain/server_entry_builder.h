@@ -37,8 +37,7 @@ McpServerConfig buildServerEntry(const McpServerConfig* old, const ServerForm& f
 // The refusal of a new id that a configured server already has, or none.
 std::optional<QString> duplicateIdError(const std::vector<McpServerConfig>& servers, const QString& id);
 
-// Keys whose values chips hide.
-bool isSecretKey(const QString& key);
+// "key: value", the value hidden when the key names a secret (isSecretName).
 QString chipText(const QString& key, const QString& value);
 
 // "Required" for an empty field (blanks pass), else none.

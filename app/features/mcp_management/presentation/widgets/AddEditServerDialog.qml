@@ -200,6 +200,17 @@ Dialog {
                     }
                 }
             }
+            // A program's arguments show in every local user's process list; its environment does not.
+            Text {
+                objectName: "arguments_visibility_note"
+                visible: !editor.remote
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                text: "Other users of this computer can see arguments in the process list: put keys and tokens in environment variables."
+                color: AppTheme.colors.onSurfaceVariant
+                font.pixelSize: 12
+            }
             KeyValueSection {
                 visible: !editor.remote
                 Layout.fillWidth: true
