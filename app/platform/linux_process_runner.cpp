@@ -1,6 +1,7 @@
 #include "linux_process_runner.h"
 
 #include <QProcess>
+#include <QTimer>
 #include <coroutine>
 #include <csignal>
 #include <sys/types.h>
@@ -19,7 +20,31 @@ struct LinuxProcessRunner::Child {
     bool ended = false;
     bool failedToStart = false;
     bool killed = false;
+    bool timedOut = false;
     qint64 pid = 0;
+    qint64 outputLimit = 0;
+    ProcessResult output;
+
+    // Reads what arrived; with a limit, keeps the first bytes of each stream and drops the rest, so
+    // a command that prints without end holds no more than that.
+    void drain(QProcess::ProcessChannel channel)
+    {
+        process->setReadChannel(channel);
+        QByteArray& kept = channel == QProcess::StandardOutput ? output.standardOutput : output.standardError;
+        bool& cut = channel == QProcess::StandardOutput ? output.standardOutputCut : output.standardErrorCut;
+        const QByteArray bytes = process->readAll();
+        if (outputLimit <= 0) {
+            kept += bytes;
+            return;
+        }
+        const qint64 room = outputLimit - kept.size();
+        if (bytes.size() > room) {
+            kept += bytes.left(qMax<qint64>(room, 0));
+            cut = true;
+        } else {
+            kept += bytes;
+        }
+    }
 
     void end()
     {
@@ -80,8 +105,30 @@ QCoro::Task<ProcessResult> LinuxProcessRunner::run(ProcessRequest request)
         process->setProcessEnvironment(*request.environment);
     // A group of its own: killing the group also ends what the child started.
     process->setChildProcessModifier([] { ::setpgid(0, 0); });
+    child->outputLimit = request.outputLimit;
     QObject::connect(process, &QProcess::started, process, [child]() { child->pid = child->process->processId(); });
-    QObject::connect(process, &QProcess::finished, process, [child]() { child->end(); });
+    QObject::connect(process, &QProcess::readyReadStandardOutput, process, [child]() { child->drain(QProcess::StandardOutput); });
+    QObject::connect(process, &QProcess::readyReadStandardError, process, [child]() { child->drain(QProcess::StandardError); });
+    QObject::connect(process, &QProcess::finished, process, [child]() {
+        child->drain(QProcess::StandardOutput);
+        child->drain(QProcess::StandardError);
+        // What the command left running in its group (a shell's background job) ends with it. The
+        // group's number cannot be taken by another process while any member lives.
+        if (child->pid > 0)
+            ::kill(static_cast<pid_t>(-child->pid), SIGKILL);
+        child->end();
+    });
+    if (request.timeoutMs > 0) {
+        auto* timer = new QTimer(process);
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, process, [child]() {
+            if (child->ended)
+                return;
+            child->timedOut = true;
+            child->killGroup();
+        });
+        timer->start(request.timeoutMs);
+    }
     QObject::connect(process, &QProcess::errorOccurred, process, [child](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) {
             child->failedToStart = true;
@@ -102,12 +149,14 @@ QCoro::Task<ProcessResult> LinuxProcessRunner::run(ProcessRequest request)
     process->deleteLater();
     if (child->failedToStart)
         throw ProcessFailure(process->errorString().toStdString());
+    if (child->timedOut)
+        throw ProcessFailure(QStringLiteral("The command was stopped after %1 s without finishing")
+                                 .arg(request.timeoutMs / 1000.0)
+                                 .toStdString());
     if (child->killed)
         throw ProcessFailure("The process was stopped because its connection closed");
-    ProcessResult result;
+    ProcessResult result = std::move(child->output);
     result.exitCode = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
-    result.standardOutput = process->readAllStandardOutput();
-    result.standardError = process->readAllStandardError();
     co_return result;
 }
 

@@ -21,6 +21,10 @@ struct ProcessRequest {
     std::optional<QProcessEnvironment> environment;
     // Written to the child's standard input, which is then closed.
     QByteArray standardInput;
+    // 0: none. Past it the child is killed with what it started and the run fails.
+    int timeoutMs = 0;
+    // 0: none. Each output stream keeps at most this many bytes; the rest is read and dropped.
+    qint64 outputLimit = 0;
 };
 
 struct ProcessResult {
@@ -28,6 +32,9 @@ struct ProcessResult {
     int exitCode = 0;
     QByteArray standardOutput;
     QByteArray standardError;
+    // The stream reached the request's output limit: what followed was dropped.
+    bool standardOutputCut = false;
+    bool standardErrorCut = false;
 };
 
 // A run that produced no result: the program could not be started, or it was killed.
@@ -43,8 +50,9 @@ class ProcessRunner {
 public:
     virtual ~ProcessRunner() = default;
 
-    // Runs one program to its end and collects both output streams. Throws ProcessFailure when the
-    // program cannot be started or is killed before it ends.
+    // Runs one program to its end and collects both output streams; what the program left running in
+    // its process group is ended with it. Throws ProcessFailure when the program cannot be started,
+    // outlives its time-out or is killed before it ends.
     virtual QCoro::Task<ProcessResult> run(ProcessRequest request) = 0;
     // Kills every child still running; their runs fail with ProcessFailure.
     virtual void killAll() = 0;

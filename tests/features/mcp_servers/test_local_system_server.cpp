@@ -2,6 +2,7 @@
 // Linux, fetch against a loopback server, and the Windows tool forms from recorded outputs.
 #include "composition/built_in_servers.h"
 #include "core/logging/logger_service.h"
+#include "core/services/environment_service.h"
 #include "core/mcp/mcp_client.h"
 #include "core/mcp/mcp_server_registry.h"
 #include "features/mcp_servers/local_system/local_system_server.h"
@@ -96,6 +97,8 @@ private Q_SLOTS:
     void linuxSystemFacts();
     void commandKilledWhenConnectionCloses();
     void runnerKillsTheWholeGroup();
+    void outputsAreBounded();
+    void commandStoppedAtItsTimeOut();
 };
 
 #ifndef Q_MOC_RUN
@@ -597,6 +600,69 @@ void TestLocalSystemServer::runnerKillsTheWholeGroup()
     ProcessRequest missing;
     missing.program = dir.path() + QStringLiteral("/no-such-program");
     QVERIFY(failureOf(runner->run(missing)) != QLatin1String("<no failure>"));
+}
+
+void TestLocalSystemServer::outputsAreBounded()
+{
+    const qsizetype limit = 1024 * 1024;
+    auto client = connectLocal();
+    // A command that prints 8 MB: the first megabyte of it, and what it wrote to its other stream.
+    ToolAnswer answer = callTool(*client, QStringLiteral("execute_command"),
+                                 args(R"({"command": "head -c 8388608 /dev/zero | tr '\\0' a; echo done >&2"})"));
+    QCOMPARE(answer.text, QStringLiteral("STDOUT:\n") + QString(limit, QLatin1Char('a'))
+                              + QStringLiteral("\n[Cut at 1 MB: the rest of this output was left out.]\nSTDERR:\ndone\n\n"));
+    QVERIFY(!answer.isError);
+
+    QTemporaryDir dir;
+    const QString big = dir.path() + QStringLiteral("/big.txt");
+    writeFile(big, QByteArray(3 * limit, 'b'));
+    Json read = Json::object();
+    read["path"] = toStd(big);
+    answer = callTool(*client, QStringLiteral("read_file"), read);
+    QCOMPARE(answer.text, QString(limit, QLatin1Char('b'))
+                              + QStringLiteral("\n[Cut at 1 MB: the file has 3145728 bytes; the rest was not read.]"));
+
+    // A body of 8 MB: the download stops after the first megabyte.
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    server.setHandler([limit](const TestHttpRequest&, std::shared_ptr<TestHttpResponder> responder) {
+        responder->respond(200, QByteArray(8 * limit, 'c'), {{"Content-Type", "text/plain"}});
+    });
+    Json fetch = Json::object();
+    fetch["url"] = toStd(server.url(QStringLiteral("/big")).toString());
+    answer = callTool(*client, QStringLiteral("fetch_url"), fetch);
+    QCOMPARE(answer.text, QStringLiteral("Status Code: 200\n\n") + QString(limit, QLatin1Char('c'))
+                              + QStringLiteral("\n[Cut at 1 MB: the rest of the body was not downloaded.]"));
+    runTask(client->disconnect());
+
+    // What a finished command left running in its group ends with it.
+    const QString sleepPid = dir.path() + QStringLiteral("/sleep");
+    LinuxProcessRunner runner;
+    const ProcessResult result = runTask(runner.run(CommandInterpreter(CommandInterpreter::Kind::Posix)
+                                                        .command(QStringLiteral("sleep 300 & echo $! > %1").arg(sleepPid), {})));
+    QCOMPARE(result.exitCode, 0);
+    const qint64 sleeper = readPid(sleepPid);
+    QVERIFY(sleeper > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!processAlive(sleeper), 5000);
+}
+
+void TestLocalSystemServer::commandStoppedAtItsTimeOut()
+{
+    // A command may run as long as a tool call may take (the MCP time-out), no longer.
+    EnvironmentService::instance().loadFromText(QStringLiteral("MCP_SERVER_TIMEOUT=1500\n"));
+    QTemporaryDir dir;
+    const QString sleepPid = dir.path() + QStringLiteral("/sleep");
+    auto client = connectLocal();
+    Json command = Json::object();
+    command["command"] = toStd(QStringLiteral("sleep 300 & echo $! > %1.tmp; mv %1.tmp %1; yes").arg(sleepPid));
+    const ToolAnswer answer = callTool(*client, QStringLiteral("execute_command"), command);
+    EnvironmentService::instance().loadFromText(QString());
+    QCOMPARE(answer.text, QStringLiteral("Error executing command: The command was stopped after 1.5 s without finishing"));
+    QVERIFY(answer.isError);
+    const qint64 sleeper = readPid(sleepPid);
+    QVERIFY(sleeper > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!processAlive(sleeper), 5000);
+    runTask(client->disconnect());
 }
 
 #endif

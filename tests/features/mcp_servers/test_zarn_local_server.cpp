@@ -319,6 +319,14 @@ void TestZarnLocalServer::readFileSnippet_data()
     QTest::newRow("malformed within") << QByteArray("ok\nbad \xC3\x28\n") << 2 << "Error reading file: Invalid UTF-8 data at byte 7";
     // CRLF split across two reads of the file.
     QTest::newRow("CRLF across chunks") << QByteArray(65535, 'a') + "\r\nb" << 5 << QString(65535, QLatin1Char('a')) + "\nb";
+    // What a call keeps is bounded, also for a file without line breaks (read once, not over and over).
+    const QString note = QStringLiteral("\n[Cut at 1 MB: the rest of the file was not read.]");
+    const qsizetype limit = 1024 * 1024;
+    QTest::newRow("one line of 8 MB") << QByteArray(8 * limit, 'a') << 5 << QString(limit, QLatin1Char('a')) + note;
+    QTest::newRow("cut never splits a character")
+        << QByteArray(limit - 1, 'a') + "\xC3\xBC" << 5 << QString(limit - 1, QLatin1Char('a')) + note;
+    QTest::newRow("lines filling the budget") << QByteArray(limit - 2, 'a') + "\nbc\n" << 5
+                                              << QString(limit - 2, QLatin1Char('a')) + "\nb" + note;
 }
 
 void TestZarnLocalServer::readFileSnippet()

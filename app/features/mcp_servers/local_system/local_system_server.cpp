@@ -1,21 +1,17 @@
 #include "local_system_server.h"
 
-#include "features/mcp_servers/common/request_headers.h"
 #include "features/mcp_servers/common/strict_utf8.h"
+#include "features/mcp_servers/common/tool_output.h"
+#include "features/mcp_servers/common/web_fetch.h"
 #include "features/mcp_servers/common/machine_tool_schemas.h"
 #include "platform/directory_reader.h"
 #include "platform/linux_process_runner.h"
 
-#include <QCoroNetworkReply>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QUrl>
 #include <stdexcept>
 
 namespace zarn {
@@ -146,23 +142,15 @@ QCoro::Task<mcp::McpCallToolResult> LocalSystemServer::fetchUrl(Json arguments)
         throw std::invalid_argument("The argument \"headers\" must be an object");
     QString problem;
     try {
-        const QUrl url(address, QUrl::StrictMode);
-        const QString scheme = url.scheme().toLower();
-        if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-            throw std::invalid_argument(QStringLiteral("Unsupported URL: %1").arg(address).toStdString());
-        QNetworkRequest request(url);
-        request.setTransferTimeout(kFetchTimeoutMs);
+        // Built before the co_await: g++ 12 mishandles a conditional's temporaries inside one.
+        Json headers;
         if (present(arguments, "headers"))
-            applyRequestHeaders(request, arguments["headers"]);
-        // A client of its own for the call, made on the worker's thread.
-        QNetworkAccessManager manager;
-        QNetworkReply* reply = manager.get(request);  // freed with the manager
-        co_await qCoro(reply).waitForFinished();
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid())
-            throw std::runtime_error(reply->errorString().toStdString());
-        const QString body = QString::fromUtf8(reply->readAll());
-        co_return textResult(QStringLiteral("Status Code: %1\n\n%2").arg(status.toInt()).arg(body), Flag::Unset);
+            headers = arguments["headers"];
+        const FetchedPage page = co_await fetchWebPage(address, std::move(headers), kFetchTimeoutMs);
+        QString body = QString::fromUtf8(page.body);
+        if (page.cut)
+            body += cutNote(QStringLiteral("the rest of the body was not downloaded."));
+        co_return textResult(QStringLiteral("Status Code: %1\n\n%2").arg(page.status).arg(body), Flag::Unset);
     } catch (...) {
         problem = currentFailure();
     }
@@ -184,20 +172,11 @@ QCoro::Task<mcp::McpCallToolResult> LocalSystemServer::executeCommand(Json argum
                 commandArguments << fromStd(item.get<std::string>());
             }
         }
-        ProcessRequest request = m_platform.interpreter.command(command, commandArguments);
+        ProcessRequest request = boundedCommand(m_platform.interpreter.command(command, commandArguments));
         if (present(arguments, "workingDirectory"))
             request.workingDirectory = textArgument(arguments, "workingDirectory");
         const ProcessResult result = co_await m_runner->run(std::move(request));
-        const QString out = QString::fromLocal8Bit(result.standardOutput);
-        const QString err = QString::fromLocal8Bit(result.standardError);
-        QString text;
-        if (!out.isEmpty())
-            text += QStringLiteral("STDOUT:\n") + out + QLatin1Char('\n');
-        if (!err.isEmpty())
-            text += QStringLiteral("STDERR:\n") + err + QLatin1Char('\n');
-        if (out.isEmpty() && err.isEmpty())
-            text = QStringLiteral("Command completed with exit code %1 (No output).\n").arg(result.exitCode);
-        co_return textResult(text, result.exitCode != 0 ? Flag::Set : Flag::Cleared);
+        co_return textResult(commandResultText(result), result.exitCode != 0 ? Flag::Set : Flag::Cleared);
     } catch (...) {
         problem = currentFailure();
     }
@@ -213,10 +192,16 @@ QCoro::Task<mcp::McpCallToolResult> LocalSystemServer::readFile(Json arguments)
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             throw std::runtime_error(file.errorString().toStdString());
-        const QByteArray bytes = file.readAll();
+        // One byte past the limit tells whether there is more.
+        QByteArray bytes = file.read(kToolOutputLimitBytes + 1);
         if (file.error() != QFileDevice::NoError)
             throw std::runtime_error(file.errorString().toStdString());
-        co_return textResult(decodeUtf8Strictly(bytes), Flag::Unset);
+        if (bytes.size() <= kToolOutputLimitBytes)
+            co_return textResult(decodeUtf8Strictly(bytes), Flag::Unset);
+        bytes.truncate(wholeCharacters(bytes, kToolOutputLimitBytes));
+        co_return textResult(decodeUtf8Strictly(bytes)
+                                 + cutNote(QStringLiteral("the file has %1 bytes; the rest was not read.").arg(file.size())),
+                             Flag::Unset);
     } catch (...) {
         co_return failure("Error reading file: ", currentFailure());
     }

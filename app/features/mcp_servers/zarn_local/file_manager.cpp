@@ -2,6 +2,7 @@
 
 #include "core/errors/exceptions.h"
 #include "features/mcp_servers/common/strict_utf8.h"
+#include "features/mcp_servers/common/tool_output.h"
 #include "platform/directory_reader.h"
 
 #include <QFile>
@@ -34,22 +35,31 @@ void walk(const QString& folder, const QString& term, QStringList& found)
     }
 }
 
-// Reads lines from a file in chunks, so a large file is read only as far as needed.
+// Reads lines from a file in chunks, so a large file is read only as far as needed. Each byte is
+// looked at once, so a file without line breaks costs no more than one with many.
 class LineReader {
 public:
     explicit LineReader(QFile& file) : m_file(file) {}
 
-    // The next line without its end, or false at the end of the file.
-    bool next(QString& line)
+    // The next line without its end, or false at the end of the file. A line longer than `maxBytes`
+    // gives its first bytes (whole characters) and sets `cut`; reading ends there.
+    bool next(QString& line, qsizetype maxBytes, bool& cut)
     {
         for (;;) {
             const qsizetype end = lineEnd();
+            const qsizetype length = (end >= 0 ? end : m_buffer.size()) - m_start;
+            if (length > maxBytes) {
+                const QByteArray head = m_buffer.mid(m_start, maxBytes);
+                line = decodeUtf8Strictly(head.left(wholeCharacters(head, maxBytes)), m_offset);
+                cut = true;
+                return true;
+            }
             if (end >= 0) {
                 take(end, line);
                 return true;
             }
             if (m_atEnd) {
-                if (m_buffer.isEmpty())
+                if (m_start == m_buffer.size())
                     return false;
                 // The last line has no line end.
                 take(m_buffer.size(), line);
@@ -60,34 +70,41 @@ public:
     }
 
 private:
-    // Where the first complete line ends in the buffer; -1 when more bytes are needed to tell.
-    qsizetype lineEnd() const
+    // Where the first complete line ends in the buffer; -1 when more bytes are needed to tell. The
+    // search goes on where the last one stopped.
+    qsizetype lineEnd()
     {
-        for (qsizetype i = 0; i < m_buffer.size(); ++i) {
-            const char c = m_buffer[i];
+        for (; m_scanned < m_buffer.size(); ++m_scanned) {
+            const char c = m_buffer[m_scanned];
             if (c == '\n')
-                return i;
-            // A CR at the end of the buffer may be the first half of CRLF.
-            if (c == '\r' && (i + 1 < m_buffer.size() || m_atEnd))
-                return i;
-            if (c == '\r')
+                return m_scanned;
+            if (c == '\r') {
+                // A CR at the end of the buffer may be the first half of CRLF.
+                if (m_scanned + 1 < m_buffer.size() || m_atEnd)
+                    return m_scanned;
                 return -1;
+            }
         }
         return -1;
     }
 
     void take(qsizetype end, QString& line)
     {
-        line = decodeUtf8Strictly(m_buffer.left(end), m_offset);
-        qsizetype skip = end;
+        line = decodeUtf8Strictly(m_buffer.mid(m_start, end - m_start), m_offset);
+        qsizetype next = end;
         if (end < m_buffer.size())
-            skip += (m_buffer[end] == '\r' && end + 1 < m_buffer.size() && m_buffer[end + 1] == '\n') ? 2 : 1;
-        m_buffer.remove(0, skip);
-        m_offset += skip;
+            next += (m_buffer[end] == '\r' && end + 1 < m_buffer.size() && m_buffer[end + 1] == '\n') ? 2 : 1;
+        m_offset += next - m_start;
+        m_start = next;
+        m_scanned = next;
     }
 
     void fill()
     {
+        // What was taken goes before the next chunk comes.
+        m_buffer.remove(0, m_start);
+        m_scanned -= m_start;
+        m_start = 0;
         const QByteArray chunk = m_file.read(kChunk);
         if (chunk.isEmpty()) {
             if (m_file.error() != QFileDevice::NoError)
@@ -100,7 +117,9 @@ private:
     static constexpr qint64 kChunk = 64 * 1024;
     QFile& m_file;
     QByteArray m_buffer;
-    qint64 m_offset = 0;
+    qsizetype m_start = 0;    // where the next line begins in the buffer
+    qsizetype m_scanned = 0;  // how far the buffer was searched for a line end
+    qint64 m_offset = 0;      // of m_start in the file
     bool m_atEnd = false;
 };
 
@@ -132,8 +151,18 @@ QString FileManager::readFile(const QString& path, int maxLines) const
                 throw std::runtime_error(file.errorString().toStdString());
             LineReader reader(file);
             QString line;
-            while (lines.size() < maxLines && reader.next(line))
-                lines << line;
+            // The lines' bytes count against one budget, each line end as one.
+            qsizetype budget = kToolOutputLimitBytes;
+            bool cut = false;
+            while (lines.size() < maxLines && reader.next(line, qMax<qsizetype>(budget, 0), cut)) {
+                if (!cut || !line.isEmpty())
+                    lines << line;
+                if (cut)
+                    break;
+                budget -= line.toUtf8().size() + 1;
+            }
+            if (cut)
+                return lines.join(QLatin1Char('\n')) + cutNote(QStringLiteral("the rest of the file was not read."));
         }
         return lines.join(QLatin1Char('\n'));
     } catch (...) {

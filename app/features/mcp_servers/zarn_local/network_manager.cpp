@@ -1,16 +1,12 @@
 #include "network_manager.h"
 
 #include "core/errors/exceptions.h"
-#include "features/mcp_servers/common/request_headers.h"
 #include "features/mcp_servers/common/strict_utf8.h"
+#include "features/mcp_servers/common/tool_output.h"
+#include "features/mcp_servers/common/web_fetch.h"
 
-#include <QCoroNetworkReply>
 #include <QHostInfo>
-#include <QNetworkAccessManager>
 #include <QNetworkInterface>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QUrl>
 #include <coroutine>
 #include <stdexcept>
 
@@ -51,23 +47,11 @@ QCoro::Task<QString> NetworkManager::fetchUrl(QString address, Json headers)
 {
     QString problem;
     try {
-        const QUrl url(address, QUrl::StrictMode);
-        const QString scheme = url.scheme().toLower();
-        // Local files and resources are no business of a web fetch.
-        if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-            throw std::invalid_argument(QStringLiteral("Unsupported URL: %1").arg(address).toStdString());
-        QNetworkRequest request(url);
-        request.setTransferTimeout(kFetchTimeoutMs);
-        applyRequestHeaders(request, headers);
-        // A client of its own for the call, made on the worker's thread.
-        QNetworkAccessManager manager;
-        QNetworkReply* reply = manager.get(request);  // freed with the manager
-        co_await qCoro(reply).waitForFinished();
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid())
-            throw std::runtime_error(reply->errorString().toStdString());
-        const QString body = decodeUtf8Strictly(reply->readAll());
-        co_return QStringLiteral("Status: %1\n\n").arg(status.toInt()) + body;
+        const FetchedPage page = co_await fetchWebPage(address, headers, kFetchTimeoutMs);
+        QString body = decodeUtf8Strictly(page.body);
+        if (page.cut)
+            body += cutNote(QStringLiteral("the rest of the body was not downloaded."));
+        co_return QStringLiteral("Status: %1\n\n").arg(page.status) + body;
     } catch (...) {
         problem = exceptionText(std::current_exception());
     }

@@ -1,6 +1,7 @@
 #include "system_manager.h"
 
 #include "core/errors/exceptions.h"
+#include "features/mcp_servers/common/tool_output.h"
 #include "power_shell.h"
 
 #include <stdexcept>
@@ -46,19 +47,10 @@ QCoro::Task<QString> SystemManager::executeCommand(QString command, Json argumen
                 commandArguments << fromStd(item.get<std::string>());
             }
         }
-        ProcessRequest request = m_interpreter.command(command, commandArguments);
+        ProcessRequest request = boundedCommand(m_interpreter.command(command, commandArguments));
         request.workingDirectory = workingDirectory;
         const ProcessResult result = co_await m_runner.run(std::move(request));
-        const QString out = QString::fromLocal8Bit(result.standardOutput);
-        const QString err = QString::fromLocal8Bit(result.standardError);
-        QString text;
-        if (!out.isEmpty())
-            text += QStringLiteral("STDOUT:\n") + out + QLatin1Char('\n');
-        if (!err.isEmpty())
-            text += QStringLiteral("STDERR:\n") + err + QLatin1Char('\n');
-        if (text.isEmpty())
-            text = QStringLiteral("Command completed with exit code %1 (No output).\n").arg(result.exitCode);
-        co_return text;
+        co_return commandResultText(result);
     } catch (...) {
         problem = currentFailure();
     }
