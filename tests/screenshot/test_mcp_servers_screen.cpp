@@ -155,6 +155,8 @@ private Q_SLOTS:
         m_screen.click(m_screen.find(QStringLiteral("execute_args-prompt")));
         QTRY_VERIFY(m_screen.find(QStringLiteral("prompt_name")));
         QTest::qWait(400);
+        // The server's description of the argument stands under its field, as plain text.
+        QVERIFY(!m_screen.textOf(QStringLiteral("argumentDescription_city")).isEmpty());
         m_screen.type(m_screen.find(QStringLiteral("argument_city")), QStringLiteral("Paris"));
         m_screen.click(m_screen.find(QStringLiteral("execute")));
         QTRY_COMPARE_WITH_TIMEOUT(m_screen.textOf(QStringLiteral("prompt_result")), QStringLiteral("What's weather in Paris?"), 15000);

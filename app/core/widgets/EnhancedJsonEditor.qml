@@ -83,7 +83,7 @@ Rectangle {
 
     component BarButton: IconButton {
         property string tip
-        ToolTip.text: tip
+        ToolTip.text: tip  // own text: the bar's own button names
         iconColor: AppTheme.colors.onSurfaceVariant
     }
 
@@ -278,7 +278,7 @@ Rectangle {
                         textFormat: TextEdit.PlainText
                         wrapMode: TextEdit.NoWrap
                         selectByMouse: true
-                        placeholderText: editor.hintText
+                        placeholderText: editor.hintText  // own text: the caller's hint
                         font.family: "monospace"
                         font.pixelSize: 13
                         color: AppTheme.colors.onSurface

@@ -93,7 +93,7 @@ RoutePage {
                     TextField {
                         objectName: "input"
                         Layout.fillWidth: true
-                        placeholderText: fieldItem.description
+                        placeholderText: fieldItem.description  // own text: the add-on's own field description
                         text: fieldItem.text
                         echoMode: fieldItem.masked ? TextInput.Password : TextInput.Normal
                         passwordCharacter: "•"

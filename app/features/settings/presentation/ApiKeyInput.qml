@@ -41,7 +41,7 @@ ColumnLayout {
         id: input
         objectName: "apiKeyField"
         Layout.fillWidth: true
-        placeholderText: field.hintText
+        placeholderText: field.hintText  // own text: the screen's hint
         echoMode: field.obscured ? TextInput.Password : TextInput.Normal
         passwordCharacter: "•"
         leftPadding: 44

@@ -236,7 +236,7 @@ RoutePage {
             id: urlField
             objectName: "urlField"
             Layout.fillWidth: true
-            placeholderText: ApiKeyProvider.defaultBackendUrl
+            placeholderText: ApiKeyProvider.defaultBackendUrl  // own text: the built-in address
             leftPadding: 44
             selectByMouse: true
             onTextEdited: if (urlDialog.error.length > 0) urlDialog.error = page.validateBackendUrl(text)

@@ -322,14 +322,14 @@ RoutePage {
                                 required property var modelData
                                 required property int index
                                 objectName: "style" + index
-                                text: modelData.label
+                                text: modelData.label  // own text: the fixed styles and lengths
                                 checkable: true
                                 checked: settings.style === index
                                 enabled: screen.on
                                 flat: !checked
                                 highlighted: checked
                                 ToolTip.visible: hovered
-                                ToolTip.text: modelData.description
+                                ToolTip.text: modelData.description  // own text: the fixed styles and lengths
                                 onClicked: {
                                     checked = Qt.binding(() => settings.style === index);
                                     if (settings.style !== index)
@@ -352,14 +352,14 @@ RoutePage {
                                 required property var modelData
                                 required property int index
                                 objectName: "length" + index
-                                text: modelData.label
+                                text: modelData.label  // own text: the fixed styles and lengths
                                 checkable: true
                                 checked: settings.length === index
                                 enabled: screen.on
                                 flat: !checked
                                 highlighted: checked
                                 ToolTip.visible: hovered
-                                ToolTip.text: modelData.description
+                                ToolTip.text: modelData.description  // own text: the fixed styles and lengths
                                 onClicked: {
                                     checked = Qt.binding(() => settings.length === index);
                                     if (settings.length !== index)

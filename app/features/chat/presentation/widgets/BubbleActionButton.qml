@@ -20,7 +20,7 @@ AbstractButton {
     hoverEnabled: true
     Accessible.name: tooltip
     ToolTip.visible: hovered && tooltip.length > 0
-    ToolTip.text: tooltip
+    ToolTip.text: tooltip  // own text: the bubble's action names
     ToolTip.delay: 500
 
     contentItem: Item {

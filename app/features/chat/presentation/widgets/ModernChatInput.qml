@@ -153,7 +153,7 @@ Item {
                     TextArea {
                         id: field
                         objectName: "messageField"
-                        placeholderText: input.hintText
+                        placeholderText: input.hintText  // own text: the screen's translated hint
                         textFormat: TextEdit.PlainText
                         wrapMode: TextEdit.Wrap
                         verticalAlignment: TextEdit.AlignVCenter

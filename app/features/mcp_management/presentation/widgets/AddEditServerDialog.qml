@@ -85,7 +85,7 @@ Dialog {
                 color: AppTheme.colors.onSurfaceVariant
                 font.pixelSize: 12
             }
-            ComboBox {
+            PlainComboBox {
                 id: transportBox
                 objectName: "transport_box"
                 Layout.fillWidth: true

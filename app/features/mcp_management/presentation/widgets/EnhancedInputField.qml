@@ -98,7 +98,7 @@ Rectangle {
             id: input
             objectName: "input_text"
             Layout.fillWidth: true
-            placeholderText: "Enter " + field.inputType
+            placeholderText: "Enter " + field.inputType  // own text: a type of the four the configuration accepts
             echoMode: field.password && field.obscured ? TextInput.Password : TextInput.Normal
             passwordCharacter: "•"
             selectByMouse: true

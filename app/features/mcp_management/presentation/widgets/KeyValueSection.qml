@@ -38,7 +38,7 @@ ColumnLayout {
         IconButton {
             objectName: "add_" + section.title
             iconName: "add"
-            ToolTip.text: section.title
+            ToolTip.text: section.title  // own text: the dialog's section names
             onClicked: section.addRequested()
         }
     }

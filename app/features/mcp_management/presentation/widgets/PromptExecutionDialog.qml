@@ -120,13 +120,23 @@ Dialog {
                         objectName: "argument_" + argumentRow.modelData.name
                         Layout.fillWidth: true
                         Layout.preferredHeight: argumentRow.modelData.multiline ? 80 : implicitHeight
-                        placeholderText: argumentRow.modelData.description
                         wrapMode: TextEdit.Wrap
                         textFormat: TextEdit.PlainText
                         text: controller.argument(argumentRow.modelData.name)
                         onTextChanged: controller.setArgument(argumentRow.modelData.name, text)
                         // One line unless the argument takes longer text.
                         Keys.onReturnPressed: event => { event.accepted = !argumentRow.modelData.multiline }
+                    }
+                    // The server's description, under the field: a placeholder would render its markup.
+                    Text {
+                        objectName: "argumentDescription_" + argumentRow.modelData.name
+                        Layout.fillWidth: true
+                        visible: text.length > 0
+                        textFormat: Text.PlainText
+                        text: argumentRow.modelData.description
+                        wrapMode: Text.Wrap
+                        color: AppTheme.colors.onSurfaceVariant
+                        font.pixelSize: 11
                     }
                 }
             }

@@ -73,7 +73,7 @@ TesterCard {
             size: 20
             color: AppTheme.colors.onSurfaceVariant
         }
-        ComboBox {
+        PlainComboBox {
             objectName: "transportBox"
             Layout.fillWidth: true
             enabled: formCard.editable

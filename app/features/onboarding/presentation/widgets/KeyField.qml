@@ -30,7 +30,7 @@ ColumnLayout {
         objectName: "keyInput"
         Layout.fillWidth: true
         text: field.key
-        placeholderText: field.hint
+        placeholderText: field.hint  // own text: the step's translated hint
         echoMode: field.hidden ? TextInput.Password : TextInput.Normal
         passwordCharacter: "•"
         leftPadding: 44

@@ -451,7 +451,7 @@ RoutePage {
                         required property int index
                         readonly property string caption: index < holder.tabs.length ? holder.tabs[index] : ""
                         objectName: "tab_" + caption
-                        text: caption
+                        text: caption  // own text: the screen's tab names
                         width: implicitWidth
                         onClicked: screen.chosenTab = screen.currentTab
                     }

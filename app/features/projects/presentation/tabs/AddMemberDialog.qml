@@ -54,7 +54,7 @@ Dialog {
                 color: AppTheme.colors.onSurfaceVariant
                 font.pixelSize: 12
             }
-            ComboBox {
+            PlainComboBox {
                 id: roleBox
                 objectName: "memberRoleBox"
                 Layout.fillWidth: true

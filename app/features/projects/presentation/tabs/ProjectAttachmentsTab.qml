@@ -193,8 +193,12 @@ ColumnLayout {
                     size: 22
                     color: file.modelData.status === "validated" ? "#16A34A" : AppTheme.colors.error
                     HoverHandler { id: statusHover }
-                    ToolTip.visible: statusHover.hovered
-                    ToolTip.text: file.modelData.tip
+                    // The validation's message comes from the backend.
+                    PlainToolTip {
+                        objectName: "fileStatusTip"
+                        visible: statusHover.hovered
+                        text: file.modelData.tip
+                    }
                 }
                 Button {
                     objectName: "validateFile"

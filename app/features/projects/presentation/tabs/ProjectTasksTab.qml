@@ -174,8 +174,10 @@ ColumnLayout {
                             HoverHandler {
                                 id: assigneeHover
                             }
-                            ToolTip.visible: assigneeHover.hovered
-                            ToolTip.text: "Assigned to " + assignee.fullName
+                            PlainToolTip {
+                                visible: assigneeHover.hovered
+                                text: "Assigned to " + assignee.fullName
+                            }
                         }
                     }
                 }

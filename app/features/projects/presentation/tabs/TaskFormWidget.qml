@@ -96,7 +96,7 @@ ColumnLayout {
             Layout.fillWidth: true
             Layout.preferredWidth: 1
             label: "Priority"
-            ComboBox {
+            PlainComboBox {
                 objectName: "taskPriority"
                 width: parent.width
                 model: widget.form.priorities
@@ -108,7 +108,7 @@ ColumnLayout {
             Layout.fillWidth: true
             Layout.preferredWidth: 1
             label: "Status"
-            ComboBox {
+            PlainComboBox {
                 objectName: "taskStatus"
                 width: parent.width
                 model: widget.form.statuses

@@ -35,7 +35,7 @@ Dialog {
     ColumnLayout {
         anchors.fill: parent
         spacing: 12
-        ComboBox {
+        PlainComboBox {
             objectName: "attachmentType"
             Layout.fillWidth: true
             model: form.typeNames
