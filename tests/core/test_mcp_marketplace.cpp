@@ -243,8 +243,10 @@ void TestMcpMarketplace::downloadIntoPrivateFolder()
     const QFileInfo folder(QFileInfo(first).absolutePath());
     QCOMPARE(folder.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther), QFileDevice::Permissions());
 
-    // Each download has a folder of its own; discarding removes file and folder.
-    const QString second = awaitTask(m_service->downloadPackage(QStringLiteral("weather"), m_catalogue->downloadUrl(QStringLiteral("weather.zip"))));
+    // Each download has a folder of its own; discarding removes file and folder. A catalogue that
+    // declared more than came is no failure.
+    const QString second = awaitTask(m_service->downloadPackage(QStringLiteral("weather"), m_catalogue->downloadUrl(QStringLiteral("weather.zip")),
+                                                                bytes.size() + 427));
     QVERIFY(QFileInfo(second).absolutePath() != QFileInfo(first).absolutePath());
     McpMarketplaceService::discardDownload(first);
     McpMarketplaceService::discardDownload(second);
@@ -265,8 +267,6 @@ void TestMcpMarketplace::refusedDownloads_data()
                                   << "Exception: Refused download address: packages are fetched only over https or from the catalogue";
     QTest::newRow("size mismatch") << "weather" << "http://127.0.0.1:%1/downloads/weather.zip" << qint64(5)
                                    << "Exception: The download is larger than the declared 5 bytes";
-    QTest::newRow("shorter than declared") << "weather" << "http://127.0.0.1:%1/downloads/weather.zip" << qint64(100000)
-                                           << "Exception: The download has 9 bytes, not the declared 100000";
     QTest::newRow("unsafe id") << "../weather" << "http://127.0.0.1:%1/downloads/weather.zip" << qint64(0)
                                << "Invalid package id: ../weather";
 }

@@ -254,6 +254,10 @@ void TestMarketplaceScreen::marketplaceAsAPersonUsesIt()
     submitSearch(QStringLiteral("tide"));
     QTRY_COMPARE(m_screen.textOf(QStringLiteral("packagesError")), QStringLiteral("Error: Exception: Failed to load packages: 204"));
     m_screen.shoot(QStringLiteral("browse-error"));
+    // The backend's own words, as the other screens show them.
+    m_catalogue.setListForm(FakeMarketplaceServer::ListForm::ServerError);
+    submitSearch(QStringLiteral("tide"));
+    QTRY_COMPARE(m_screen.textOf(QStringLiteral("packagesError")), QStringLiteral("Error: [500] Database connection pool exhausted"));
     m_catalogue.setListForm(FakeMarketplaceServer::ListForm::Wrapped);
     m_catalogue.setPackages({FakeMarketplaceServer::packageEntry(QStringLiteral("fixture-weather"), QStringLiteral("Fixture Weather"),
                                                                  Json{{"rating", 4}, {"downloadCount", 1234}, {"isVerified", true}}),

@@ -108,6 +108,9 @@ FakeMarketplaceServer::FakeMarketplaceServer()
             case ListForm::TextBody:
                 responder->respond(200, "no packages today", {{"Content-Type", "text/plain"}});
                 return;
+            case ListForm::ServerError:
+                responder->respondJson(500, R"({"message": "Database connection pool exhausted"})");
+                return;
             }
         }
         if (path.startsWith(list + QLatin1Char('/'))) {

@@ -37,7 +37,7 @@ Json packageManifest(const QString& id, const QString& name = QStringLiteral("Fi
 //   GET /downloads/<file>               an archive added with addArchive, or 404
 class FakeMarketplaceServer {
 public:
-    enum class ListForm { Wrapped, Bare, NoContent, ObjectWithoutContent, TextBody };
+    enum class ListForm { Wrapped, Bare, NoContent, ObjectWithoutContent, TextBody, ServerError };
 
     FakeMarketplaceServer();
     bool listen() { return m_server.listen(); }

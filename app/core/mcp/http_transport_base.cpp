@@ -3,6 +3,7 @@
 #include "mcp_types.h"
 
 #include <QMetaEnum>
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace zarn::mcp {
@@ -158,6 +159,38 @@ bool HttpTransportBase::isEventStream(QNetworkReply* reply)
                                                                                  Qt::CaseInsensitive);
 }
 
+QString HttpTransportBase::bodySummary(const QByteArray& body)
+{
+    const QByteArray trimmed = body.trimmed();
+    if (trimmed.startsWith('{') || trimmed.startsWith('['))
+        return QString::fromUtf8(trimmed.left(500));
+    QString text = QString::fromUtf8(trimmed.left(64 * 1024));
+    if (text.startsWith(QLatin1Char('<'))) {
+        // A page: the text of its body, its tags as line ends; its title when the body has none.
+        static const QRegularExpression title(QStringLiteral("<title[^>]*>(.*?)</title>"),
+                                              QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression hidden(QStringLiteral("<(head|script|style)\\b.*?</\\1\\s*>|<!--.*?-->"),
+                                               QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+        const QString pageTitle = title.match(text).captured(1);
+        text.remove(hidden).replace(tag, QStringLiteral("\n"));
+        if (text.trimmed().isEmpty())
+            text = pageTitle;
+        text.replace(QLatin1String("&lt;"), QLatin1String("<"))
+            .replace(QLatin1String("&gt;"), QLatin1String(">"))
+            .replace(QLatin1String("&quot;"), QLatin1String("\""))
+            .replace(QLatin1String("&#39;"), QLatin1String("'"))
+            .replace(QLatin1String("&nbsp;"), QLatin1String(" "))
+            .replace(QLatin1String("&amp;"), QLatin1String("&"));
+    }
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        const QString shown = line.simplified();
+        if (!shown.isEmpty())
+            return shown.size() > 200 ? shown.left(200) + QChar(0x2026) : shown;
+    }
+    return QString();
+}
+
 QString HttpTransportBase::failureText(QNetworkReply* reply, const QByteArray& body)
 {
     if (reply->error() == QNetworkReply::InsecureRedirectError
@@ -170,9 +203,9 @@ QString HttpTransportBase::failureText(QNetworkReply* reply, const QByteArray& b
         const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         if (!reason.isEmpty())
             text += QLatin1Char(' ') + reason;
-        const QByteArray snippet = body.trimmed().left(500);
-        if (!snippet.isEmpty())
-            text += QStringLiteral(": ") + QString::fromUtf8(snippet);
+        const QString summary = bodySummary(body);
+        if (!summary.isEmpty())
+            text += QStringLiteral(": ") + summary;
         return text;
     }
     // Qt's own error strings carry the full URL: name the error kind instead.

@@ -26,6 +26,10 @@ public:
 
     void setProtocolVersion(const QString& version) override { m_protocolVersion = version; }
 
+    // What a failed reply's body says, for a message: a JSON body as it came (500 bytes at most); of
+    // anything else (an HTML error page) its first line of text, 200 characters at most.
+    static QString bodySummary(const QByteArray& body);
+
 protected:
     QNetworkAccessManager* network();
     QNetworkRequest makeRequest(const QUrl& url) const;

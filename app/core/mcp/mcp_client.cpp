@@ -65,7 +65,7 @@ Json McpClientSettings::defaultCapabilities()
     Json roots = Json::object();
     roots["listChanged"] = true;
     capabilities["roots"] = roots;
-    capabilities["sampling"] = Json::object();
+    // No "sampling": the client answers sampling/createMessage with "method not found".
     return capabilities;
 }
 

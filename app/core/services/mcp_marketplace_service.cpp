@@ -161,9 +161,9 @@ QCoro::Task<QString> McpMarketplaceService::download(QString id, QString url, st
         if (file.write(*piece) != piece->size())
             throw PlainException(QStringLiteral("Cannot write the download: ") + file.errorString());
     }
+    // Shorter than the catalogue said is no fault of the archive (its size may be rounded or stale);
+    // what it unpacks to is checked on its own.
     file.close();
-    if (declaredSize && *declaredSize > 0 && received != *declaredSize)
-        throw PlainException(QStringLiteral("The download has %1 bytes, not the declared %2").arg(received).arg(*declaredSize));
     folder.setAutoRemove(false);
     co_return path;
 }

@@ -104,7 +104,7 @@ private Q_SLOTS:
         auto c = connectFake(serverWith("2025-03-26", allCapabilities()));
         const Json& init = c.transport->sent.at(0);
         QCOMPARE(fromStd(init["params"].dump()),
-                 QStringLiteral(R"({"protocolVersion":"2025-03-26","capabilities":{"roots":{"listChanged":true},"sampling":{}},"clientInfo":{"name":"ZARN","version":"1.1.0"}})"));
+                 QStringLiteral(R"({"protocolVersion":"2025-03-26","capabilities":{"roots":{"listChanged":true}},"clientInfo":{"name":"ZARN","version":"1.1.0"}})"));
         QCOMPARE(fromStd(c.transport->sent.at(1).dump()), QStringLiteral(R"({"jsonrpc":"2.0","method":"notifications/initialized"})"));
         QCOMPARE(c.client->serverInfo()->name, QStringLiteral("fake"));
         // The report is kept for a listener that comes after the handshake.

@@ -632,6 +632,33 @@ private Q_SLOTS:
         QTRY_COMPARE(server.openConnections(), 0);
     }
 
+    // A failed reply's body in a message: an error page is cut to what it says in a line.
+    void failedBodySummary_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("express 404 page")
+            << QByteArray("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>Error</title>\n</head>\n"
+                          "<body>\n<pre>Cannot POST /wrong</pre>\n</body>\n</html>\n")
+            << "Cannot POST /wrong";
+        QTest::newRow("page with only a title") << QByteArray("<html><head><title>502 Bad Gateway</title></head><body></body></html>")
+                                                << "502 Bad Gateway";
+        QTest::newRow("entities and script") << QByteArray("<html><script>var x = '<b>';</script><p>a &lt;b&gt; &amp; c</p></html>")
+                                             << "a <b> & c";
+        QTest::newRow("JSON as it came") << QByteArray(R"({"error": {"code": -1, "message": "no"}})")
+                                         << R"({"error": {"code": -1, "message": "no"}})";
+        QTest::newRow("plain text, first line") << QByteArray("  \n first line\nsecond line\n") << "first line";
+        QTest::newRow("long line") << QByteArray(300, 'x') << QString(200, QLatin1Char('x')) + QChar(0x2026);
+        QTest::newRow("nothing") << QByteArray(" \n ") << QString();
+    }
+
+    void failedBodySummary()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, summary);
+        QCOMPARE(HttpTransportBase::bodySummary(body), summary);
+    }
+
     // A server with configured headers (they carry its keys) is not followed to another origin: the
     // connection fails with the reason, and the other origin sees nothing.
     void redirectsKeepConfiguredHeadersAtHome()

@@ -112,6 +112,12 @@ private Q_SLOTS:
                                                 << "Invalid thoughtNumber: must be an integer";
         QTest::newRow("fractional total") << R"({"thought":"a","thoughtNumber":1,"totalThoughts":2.5,"nextThoughtNeeded":true})"
                                           << "Invalid totalThoughts: must be an integer";
+        QTest::newRow("thought number past 64 bits") << R"({"thought":"a","thoughtNumber":18446744073709551615,"totalThoughts":3,"nextThoughtNeeded":true})"
+                                                     << "Invalid thoughtNumber: must be an integer";
+        QTest::newRow("negative thought number") << R"({"thought":"a","thoughtNumber":-1,"totalThoughts":3,"nextThoughtNeeded":true})"
+                                                 << "Invalid thoughtNumber: must be at least 1";
+        QTest::newRow("zero total") << R"({"thought":"a","thoughtNumber":1,"totalThoughts":0,"nextThoughtNeeded":true})"
+                                    << "Invalid totalThoughts: must be at least 1";
         QTest::newRow("missing next") << R"({"thought":"a","thoughtNumber":1,"totalThoughts":3})"
                                       << "Invalid nextThoughtNeeded: must be a boolean";
         QTest::newRow("no arguments") << R"({})" << "Invalid thought: must be a string";

@@ -2,6 +2,7 @@
 
 #include "core/errors/exceptions.h"
 #include "core/logging/logger_service.h"
+#include "core/models/backend_reply.h"
 #include "core/qml/qml_instance.h"
 #include "core/services/mcp_installer_service.h"
 #include "core/services/mcp_marketplace_service.h"
@@ -62,7 +63,7 @@ QCoro::Task<> MarketplaceState::loadInstalled()
     try {
         servers = co_await m_dependencies.registry().getAllServers();
     } catch (...) {
-        error = exceptionText(std::current_exception());
+        error = backend_reply::errorText(std::current_exception());
     }
     if (generation != m_installedGeneration)
         co_return;
@@ -83,7 +84,7 @@ QCoro::Task<> MarketplaceState::installFromFile()
         const QStringList extensions{QStringLiteral("mcp"), QStringLiteral("zip")};
         path = co_await m_dependencies.filePicker().pickFile(QStringLiteral("Install from File"), extensions);
     } catch (...) {
-        Q_EMIT snackBarRequested(QStringLiteral("Installation failed: ") + exceptionText(std::current_exception()), true, kSnackBarMs);
+        Q_EMIT snackBarRequested(QStringLiteral("Installation failed: ") + backend_reply::errorText(std::current_exception()), true, kSnackBarMs);
         co_return;
     }
     if (!path)
@@ -125,7 +126,7 @@ QCoro::Task<> PackageListHolder::load()
     try {
         packages = co_await marketplace->marketplace().searchPackages(marketplace->searchQuery());
     } catch (...) {
-        error = exceptionText(std::current_exception());
+        error = backend_reply::errorText(std::current_exception());
     }
     // Gone with its screen, or a newer search took over.
     if (!self || generation != m_generation)
@@ -175,7 +176,7 @@ QCoro::Task<> PackageDetailsHolder::load()
     try {
         details = co_await marketplace->marketplace().getPackageDetails(m_packageId);
     } catch (...) {
-        error = exceptionText(std::current_exception());
+        error = backend_reply::errorText(std::current_exception());
     }
     if (!self || generation != m_generation)
         co_return;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace zarn {
@@ -22,6 +23,11 @@ bool present(const Json& arguments, const char* key)
 // An integer, also when a client wrote it as a number with a zero fraction (1.0).
 std::optional<long long> integerOf(const Json& value)
 {
+    // An unsigned value past the signed range would wrap to a negative one.
+    if (value.is_number_unsigned())
+        return value.get<unsigned long long>() <= static_cast<unsigned long long>(std::numeric_limits<long long>::max())
+                   ? std::optional<long long>(static_cast<long long>(value.get<unsigned long long>()))
+                   : std::nullopt;
     if (value.is_number_integer())
         return value.get<long long>();
     if (value.is_number_float()) {
@@ -80,9 +86,13 @@ mcp::McpCallToolResult ThinkingServer::processThought(const Json& arguments)
         const auto number = present(arguments, "thoughtNumber") ? integerOf(arguments["thoughtNumber"]) : std::nullopt;
         if (!number)
             throw ThoughtError("Invalid thoughtNumber: must be an integer");
+        if (*number < 1)
+            throw ThoughtError("Invalid thoughtNumber: must be at least 1");
         const auto total = present(arguments, "totalThoughts") ? integerOf(arguments["totalThoughts"]) : std::nullopt;
         if (!total)
             throw ThoughtError("Invalid totalThoughts: must be an integer");
+        if (*total < 1)
+            throw ThoughtError("Invalid totalThoughts: must be at least 1");
         if (!present(arguments, "nextThoughtNeeded") || !arguments["nextThoughtNeeded"].is_boolean())
             throw ThoughtError("Invalid nextThoughtNeeded: must be a boolean");
 
