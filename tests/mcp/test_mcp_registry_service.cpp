@@ -317,13 +317,19 @@ void TestMcpRegistryService::reloadStartsThePackage()
     QVERIFY(!r.mcp->configurationJson()->contains(QLatin1String(kToken)));
     QVERIFY(!capture.anyContains(QLatin1String(kToken)));
 
-    // Closing the connection leaves no process.
+    // Uninstalled (its folder removed, as the installer does), the package is neither configured nor
+    // connected at the next reload, and its process has ended.
     QFile pid(pidFile);
     QVERIFY(pid.open(QIODevice::ReadOnly));
     const qint64 processId = pid.readAll().toLongLong();
     QVERIFY(processId > 0);
-    awaitTask(r.mcp->shutdown());
+    QVERIFY(QDir(r.packageFolder(QString::fromLatin1(kPackage))).removeRecursively());
+    awaitTask(r.registry->reloadActiveServers(), 60000);
+    QVERIFY(!findServer(*r.mcp, QString::fromLatin1(kPackage)));
+    QVERIFY(!r.mcp->isServerConnected(QString::fromLatin1(kPackage)));
+    QVERIFY(capture.contains(QStringLiteral("Removing the entry of package fixture-token: it is no longer installed")));
     QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(processId), 0) != 0, 5000);
+    awaitTask(r.mcp->shutdown());
 }
 
 void TestMcpRegistryService::userConfigurationSurvivesReloads()

@@ -84,7 +84,7 @@ private Q_SLOTS:
     void storedConfiguration();
     void bundledEnvironment();
     void failedToolListingClosesSession();
-    void updateServersDisconnectsDroppedAndDisabled();
+    void updateServersDisconnectsDroppedAndDisabled();  // and a replaced or cleared configuration
 
 private:
     std::unique_ptr<TempPreferencesFolder> m_folder;
@@ -495,7 +495,23 @@ void TestMultiMcpService::updateServersDisconnectsDroppedAndDisabled()
     const QString stored = *StorageService::instance().getString(QStringLiteral("mcp_configuration"));
     QVERIFY(stored.contains(QStringLiteral("\"enabled\": false")));
     QVERIFY(!stored.contains(QStringLiteral("/b\"")));
-    awaitTask(service->disconnectAll());
+
+    // A replaced document (the quick setup's bundled servers, the editor) and a cleared one leave
+    // connected only what they still configure, and the counts say so.
+    for (const QString id : {QStringLiteral("a"), QStringLiteral("b")}) {
+        awaitTask(service->loadConfiguration(QStringLiteral(
+            R"({"servers": {"a": {"transport": "http", "url": "%1/a"}, "b": {"transport": "http", "url": "%1/b"},
+                            "c": {"transport": "http", "url": "%1/c"}}})").arg(fake.baseUrl())));
+        awaitTask(service->connectToServer(id));
+    }
+    QCOMPARE(service->connectedServerCount(), 3);
+    awaitTask(service->loadConfiguration(QStringLiteral(R"({"servers": {"b": {"transport": "http", "url": "%1/b"}}})").arg(fake.baseUrl())));
+    QCOMPARE(service->connectedServerCount(), 1);
+    QCOMPARE(service->connectedServers()[0].id(), QStringLiteral("b"));
+    QCOMPARE(service->allTools().size(), size_t(1));
+    awaitTask(service->clearConfiguration(false));
+    QCOMPARE(service->connectedServerCount(), 0);
+    QVERIFY(service->allTools().empty());
 }
 
 #endif

@@ -345,9 +345,22 @@ QCoro::Task<> McpRegistryService::reload(bool waitForConnections)
         Json servers = Json::object();
         Json inputs = Json::array();
         QSet<QString> declared;
+        // An entry that starts a package's launcher stays only while that package is installed: an
+        // uninstalled one (or one whose folder went) is neither configured nor started.
+        QSet<QString> packages;
+        for (const Generated& item : generated)
+            if (item.installedPackage)
+                packages.insert(fromStd(item.config.value("id", std::string())));
+        const QString packageRoot = QDir::cleanPath(QFileInfo(installedFolder()).absoluteFilePath()) + QLatin1Char('/');
         if (service.configuration()) {
-            for (const McpServerConfig& server : service.configuration()->servers)
+            for (const McpServerConfig& server : service.configuration()->servers) {
+                const QString command = server.command() ? QDir::cleanPath(*server.command()) : QString();
+                if (command.startsWith(packageRoot) && !packages.contains(server.id())) {
+                    m_logger.info(QStringLiteral("Removing the entry of package %1: it is no longer installed").arg(server.id()));
+                    continue;
+                }
                 servers[toStd(server.id())] = server.toJson();
+            }
             for (const McpInputConfig& input : service.configuration()->inputs) {
                 inputs.push_back(input.toJson());
                 declared.insert(input.id);

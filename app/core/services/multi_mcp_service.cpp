@@ -76,15 +76,8 @@ QCoro::Task<> MultiMcpService::init()
         afterApply();
 }
 
-QCoro::Task<> MultiMcpService::loadConfiguration(QString text)
+QCoro::Task<> MultiMcpService::disconnectServersNotIn(std::vector<McpServerConfig> servers)
 {
-    co_await m_store.load(std::move(text));
-    afterApply();
-}
-
-QCoro::Task<> MultiMcpService::updateServers(std::vector<McpServerConfig> servers)
-{
-    // Connected and connecting servers that the list drops or disables; a connect under way is cancelled.
     QStringList ids;
     for (const ConnectedServer& server : m_connections.connected())
         ids << server.id();
@@ -96,6 +89,18 @@ QCoro::Task<> MultiMcpService::updateServers(std::vector<McpServerConfig> server
         if (entry == servers.end() || !entry->enabled())
             co_await m_connections.disconnectFromServer(id);
     }
+}
+
+QCoro::Task<> MultiMcpService::loadConfiguration(QString text)
+{
+    co_await m_store.load(std::move(text));
+    co_await disconnectServersNotIn(m_store.servers());
+    afterApply();
+}
+
+QCoro::Task<> MultiMcpService::updateServers(std::vector<McpServerConfig> servers)
+{
+    co_await disconnectServersNotIn(servers);
     co_await m_store.replaceServers(std::move(servers));
     afterApply();
 }
@@ -103,6 +108,7 @@ QCoro::Task<> MultiMcpService::updateServers(std::vector<McpServerConfig> server
 QCoro::Task<> MultiMcpService::clearConfiguration(bool deleteInputValues)
 {
     co_await m_store.clear(deleteInputValues);
+    co_await disconnectServersNotIn({});
     publishConfiguration();
 }
 

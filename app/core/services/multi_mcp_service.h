@@ -116,6 +116,9 @@ Q_SIGNALS:
 private:
     void afterApply();
     void publishConfiguration();
+    // Disconnects (and cancels the connects of) the servers that `servers` drops or disables: what is
+    // not configured any more is not connected either.
+    QCoro::Task<> disconnectServersNotIn(std::vector<McpServerConfig> servers);
 
     McpConfigurationStore m_store;
     McpTransportBuilder m_builder;
