@@ -212,8 +212,14 @@ private Q_SLOTS:
         QVERIFY(m_screen.find(QStringLiteral("error_text")));
         QVERIFY(!m_screen.textOf(QStringLiteral("error_text")).isEmpty());
         m_screen.ensureVisible(m_screen.find(QStringLiteral("error_banner")));
+        // It stays once the connect's own updates are in, until dismissed.
+        QTRY_COMPARE(m_screen.textOf(QStringLiteral("status"), m_screen.find(QStringLiteral("server_card_broken"))), QStringLiteral("Disconnected"));
+        QTest::qWait(300);
+        QVERIFY(m_screen.find(QStringLiteral("error_banner")));
         m_screen.shoot(QStringLiteral("error-en"));
         qInfo("error banner: %s", qPrintable(m_screen.textOf(QStringLiteral("error_text"))));
+        m_screen.click(m_screen.find(QStringLiteral("dismiss_error")));
+        QTRY_VERIFY(!m_screen.find(QStringLiteral("error_banner")));
     }
 
     void arabic()

@@ -34,7 +34,7 @@ private Q_SLOTS:
     void referenceServerConnectsTestsAndRefreshes();
     void failures_data();
     void failures();
-    void streamEventClearsError();
+    void streamEventKeepsError();
     void overlappingConnectsClearMarkers();
     void configurationChanges();
     void duplicateIdRefused();
@@ -204,18 +204,27 @@ void TestMultiMcpNotifier::failures()
     }
 }
 
-void TestMultiMcpNotifier::streamEventClearsError()
+void TestMultiMcpNotifier::streamEventKeepsError()
 {
-    awaitTask(m_holder->loadConfiguration(document(QStringLiteral(R"("a": {"transport": "stdio", "command": "x"})"),
+    awaitTask(m_holder->loadConfiguration(document(QStringLiteral(R"("a": {"transport": "stdio", "command": "/nonexistent/zarn-mcp-server"})"),
                                                    QStringLiteral(R"([{"id": "k"}])"))));
+    // A failing connect fires the service's streams itself; its reason is still there once they are in.
+    awaitTask(m_holder->connectToServer(QStringLiteral("a")), 30000);
+    QVERIFY(m_holder->hasError());
+    const QString reason = m_holder->errorText();
+    QVERIFY(!reason.isEmpty());
+    QSignalSpy changed(m_holder.get(), &MultiMcpNotifier::stateChanged);
+    awaitTask(m_service->updateInputValue(QStringLiteral("k"), QStringLiteral("v")));
+    QTRY_COMPARE(m_holder->state().inputValues.value(QStringLiteral("k")), std::optional<QString>(QStringLiteral("v")));
+    QCoreApplication::processEvents();
+    QCOMPARE(m_holder->errorText(), reason);
+    // The person's next step clears it: dismissing, or another operation.
+    m_holder->dismissError();
+    QVERIFY(!m_holder->hasError());
     awaitTask(m_holder->connectToServer(QStringLiteral("nope")));
     QVERIFY(m_holder->hasError());
-    QSignalSpy changed(m_holder.get(), &MultiMcpNotifier::stateChanged);
-    // The input-values event arrives queued and clears the error.
-    awaitTask(m_service->updateInputValue(QStringLiteral("k"), QStringLiteral("v")));
-    QVERIFY(m_holder->hasError());
-    QTRY_VERIFY(!m_holder->hasError());
-    QCOMPARE(m_holder->state().inputValues.value(QStringLiteral("k")), std::optional<QString>(QStringLiteral("v")));
+    awaitTask(m_holder->refreshTools());
+    QVERIFY(!m_holder->hasError());
 }
 
 void TestMultiMcpNotifier::overlappingConnectsClearMarkers()

@@ -201,6 +201,14 @@ RoutePage {
                         text: McpServersProvider.error
                         color: AppTheme.colors.onErrorContainer
                     }
+                    IconButton {
+                        objectName: "dismiss_error"
+                        Layout.alignment: Qt.AlignTop
+                        iconName: "close"
+                        iconColor: AppTheme.colors.onErrorContainer
+                        ToolTip.text: "Dismiss"
+                        onClicked: McpServersProvider.dismissError()
+                    }
                 }
             }
 

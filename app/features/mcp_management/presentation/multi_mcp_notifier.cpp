@@ -79,8 +79,10 @@ MultiMcpNotifier::MultiMcpNotifier(MultiMcpService& service, SecureStorageServic
 
 void MultiMcpNotifier::onServiceEvent(std::function<void(MultiMcpState&)> change)
 {
-    // Posted in publishing order; applied to the state current when it is delivered.
-    QMetaObject::invokeMethod(this, [this, change = std::move(change)] { update(change); }, Qt::QueuedConnection);
+    // Posted in publishing order; applied to the state current when it is delivered. A failure on
+    // screen stays: the streams a failed operation itself fires must not wipe its message before it is
+    // read. The person's next action (dismiss, retry, another operation) clears it.
+    QMetaObject::invokeMethod(this, [this, change = std::move(change)] { update(change, m_state.error); }, Qt::QueuedConnection);
 }
 
 void MultiMcpNotifier::update(const std::function<void(MultiMcpState&)>& change, std::optional<QString> error)

@@ -71,6 +71,7 @@ public:
     Q_INVOKABLE void setServerEnabled(const QString& id, bool enabled) { toggleServer(id, enabled); }
     Q_INVOKABLE void deleteServer(const QString& id) { removeServer(id); }
     Q_INVOKABLE void startRefresh() { refreshTools(); }
+    Q_INVOKABLE void dismissError() { update([](MultiMcpState&) {}); }
     // The pull-to-refresh control: `done` runs when the refresh has ended.
     Q_INVOKABLE void refreshThen(const QJSValue& done);
     Q_INVOKABLE QString serverName(const QString& id) const;
