@@ -249,7 +249,9 @@ private Q_SLOTS:
         QCOMPARE(m_screen.find(QStringLiteral("jsonEditorField"))->property("text").toString(), typed);
         m_screen.click(m_screen.find(QStringLiteral("load_configuration")));
         QTRY_COMPARE(serverIds(), (QStringList{QStringLiteral("think"), QStringLiteral("clock")}));
-        QCOMPARE(m_holder->configurationText(), typed);
+        // The load ends once the server it no longer configures is disconnected.
+        QTRY_COMPARE(m_holder->configurationText(), typed);
+        QCOMPARE(m_holder->connectedCount(), 0);
         QTRY_COMPARE(barText(),
                      QStringLiteral("Configuration loaded successfully!"));
         QTRY_COMPARE(m_screen.textOf(QStringLiteral("configuration_counts")), QStringLiteral("Loaded servers: 2 · Inputs: 0"));

@@ -218,6 +218,7 @@ RoutePage {
                 iconName: "settings_ethernet"
                 title: "Connection Summary"
                 Row {
+                    id: counters
                     width: parent.width
                     Repeater {
                         model: [
@@ -230,7 +231,7 @@ RoutePage {
                         delegate: Column {
                             id: counter
                             required property var modelData
-                            width: parent.width / 5
+                            width: counters.width / 5
                             Text {
                                 objectName: "count_" + counter.modelData.label
                                 anchors.horizontalCenter: parent.horizontalCenter
@@ -268,7 +269,7 @@ RoutePage {
                     visible: !McpServersProvider.isLoadingTools
                     textFormat: Text.PlainText
                     text: McpServersProvider.toolCount > 0
-                        ? McpTexts.toolsFound(McpServersProvider.toolCount, McpServersProvider.connectedCount)
+                        ? McpTexts.toolsFound(McpServersProvider.tools.count, McpServersProvider.tools.serverCount)
                         : McpServersProvider.connectedCount === 0 ? "Connect to MCP servers to load tools."
                                                                   : "No tools reported by the connected servers."
                     color: AppTheme.colors.onSurfaceVariant
@@ -291,7 +292,7 @@ RoutePage {
                     visible: !McpServersProvider.isLoadingTools
                     textFormat: Text.PlainText
                     text: McpServersProvider.resourceCount > 0
-                        ? McpTexts.resourcesFound(McpServersProvider.resourceCount, McpServersProvider.connectedCount, screen.localeName)
+                        ? McpTexts.resourcesFound(McpServersProvider.resources.count, McpServersProvider.resources.serverCount, screen.localeName)
                         : McpServersProvider.connectedCount === 0 ? "Connect to MCP servers to load resources."
                                                                   : screen.t("resourcesEmpty")
                     color: AppTheme.colors.onSurfaceVariant
@@ -316,7 +317,7 @@ RoutePage {
                     visible: !McpServersProvider.isLoadingTools
                     textFormat: Text.PlainText
                     text: McpServersProvider.promptCount > 0
-                        ? McpTexts.promptsFound(McpServersProvider.promptCount, McpServersProvider.connectedCount, screen.localeName)
+                        ? McpTexts.promptsFound(McpServersProvider.prompts.count, McpServersProvider.prompts.serverCount, screen.localeName)
                         : McpServersProvider.connectedCount === 0 ? "Connect to MCP servers to load prompts."
                                                                   : screen.t("promptsEmpty")
                     color: AppTheme.colors.onSurfaceVariant

@@ -154,6 +154,7 @@ void CatalogueModel::setServers(const ConnectedServerMap& servers)
     beginResetModel();
     m_rows = std::move(rows);
     endResetModel();
+    Q_EMIT countsChanged();
 }
 
 }  // namespace zarn

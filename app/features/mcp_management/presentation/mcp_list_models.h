@@ -3,6 +3,7 @@
 #include "multi_mcp_state.h"
 
 #include <QAbstractListModel>
+#include <algorithm>
 #include <QStringList>
 
 namespace zarn {
@@ -59,6 +60,9 @@ private:
 // server's name; "first"/"last" mark the ends of a group).
 class CatalogueModel : public QAbstractListModel {
     Q_OBJECT
+    // The entries listed, and the servers they come from (a server without any is not counted).
+    Q_PROPERTY(int count READ count NOTIFY countsChanged)
+    Q_PROPERTY(int serverCount READ serverCount NOTIFY countsChanged)
 public:
     enum class Kind { Tools, Resources, Prompts };
     enum Role {
@@ -77,6 +81,11 @@ public:
     QHash<int, QByteArray> roleNames() const override;
     void setServers(const ConnectedServerMap& servers);
     const std::vector<Row>& rows() const { return m_rows; }
+    int count() const { return int(m_rows.size()); }
+    int serverCount() const { return int(std::count_if(m_rows.begin(), m_rows.end(), [](const Row& r) { return r.first; })); }
+
+Q_SIGNALS:
+    void countsChanged();
 
 private:
     Kind m_kind;
