@@ -1,4 +1,5 @@
 #include "linux_process_runner.h"
+#include "process_start_check.h"
 
 #include <QProcess>
 #include <QTimer>
@@ -94,6 +95,9 @@ LinuxProcessRunner::~LinuxProcessRunner()
 
 QCoro::Task<ProcessResult> LinuxProcessRunner::run(ProcessRequest request)
 {
+    // A start that cannot succeed is not tried: each failed one costs a descriptor for good.
+    if (const QString problem = startFailure(request.program, request.workingDirectory, request.environment); !problem.isEmpty())
+        throw ProcessFailure(problem.toStdString());
     auto child = std::make_shared<Child>();
     auto* process = new QProcess();
     child->process = process;

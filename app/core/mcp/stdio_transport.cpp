@@ -1,6 +1,7 @@
 #include "stdio_transport.h"
 
 #include "mcp_types.h"
+#include "../../platform/process_start_check.h"
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
@@ -112,6 +113,20 @@ QCoro::Task<> StdioTransport::start()
         throw McpStateException(QStringLiteral("Transport already started"));
     m_started = true;
 
+    std::optional<QProcessEnvironment> environment;
+    if (m_settings.environment) {
+        environment = QProcessEnvironment::systemEnvironment();
+        for (auto it = m_settings.environment->cbegin(); it != m_settings.environment->cend(); ++it)
+            environment->insert(it.key(), it.value());
+    }
+    // A start that cannot succeed is not tried: each failed one costs a descriptor for good.
+    if (const QString problem = startFailure(m_settings.command, m_settings.workingDirectory.value_or(QString()), environment);
+        !problem.isEmpty()) {
+        m_started = false;
+        markClosed();
+        throw std::runtime_error(QStringLiteral("Failed to start process \"%1\": %2").arg(m_settings.command, problem).toStdString());
+    }
+
     // Standard output comes through a pipe of our own, so that its end is seen even while the
     // process runs on.
     int fds[2];
@@ -140,12 +155,8 @@ QCoro::Task<> StdioTransport::start()
     });
     if (m_settings.workingDirectory)
         process->setWorkingDirectory(*m_settings.workingDirectory);
-    if (m_settings.environment) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (auto it = m_settings.environment->cbegin(); it != m_settings.environment->cend(); ++it)
-            environment.insert(it.key(), it.value());
-        process->setProcessEnvironment(environment);
-    }
+    if (environment)
+        process->setProcessEnvironment(*environment);
     connect(process, &QProcess::readyReadStandardError, this, &StdioTransport::readErrors);
 
     QPointer<StdioTransport> self(this);

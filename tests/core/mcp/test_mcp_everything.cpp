@@ -6,6 +6,7 @@
 #include "log_capture.h"
 #include "mcp_test_support.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <QNetworkAccessManager>
@@ -350,6 +351,28 @@ private Q_SLOTS:
         // Three attempts, one second apart.
         QVERIFY(timer.elapsed() >= 1900);
         QVERIFY(childPids().isEmpty());
+    }
+
+    // A start that fails (a missing program, a folder that is not there) leaves no descriptor behind.
+    void failedStartsKeepNoDescriptor()
+    {
+        const auto descriptors = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size(); };
+        StdioTransportSettings missing;
+        missing.command = QStringLiteral("zarn-no-such-program");
+        StdioTransportSettings noFolder;
+        noFolder.command = QStringLiteral("node");
+        noFolder.workingDirectory = QStringLiteral("/nonexistent/zarn-folder");
+        McpClientSettings once;
+        once.maxAttempts = 1;
+        const qsizetype before = descriptors();
+        for (int round = 0; round < 10; ++round) {
+            QCOMPARE(failureOf(McpClient::connectWithRetry(once, missing)),
+                     QStringLiteral("Failed to connect after 1 attempts: Failed to start process \"zarn-no-such-program\": "
+                                    "execvp: No such file or directory"));
+            QVERIFY(failureOf(McpClient::connectWithRetry(once, noFolder)).endsWith(QLatin1String("chdir: No such file or directory")));
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(descriptors(), before);
     }
 
     void serverThatNeverAnswersLeavesNoChild()

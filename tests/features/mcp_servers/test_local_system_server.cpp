@@ -12,6 +12,7 @@
 #include "mcp_test_support.h"
 #include "test_http_server.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -592,14 +593,26 @@ void TestLocalSystemServer::runnerKillsTheWholeGroup()
     QCOMPARE(runner->runningCount(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!processAlive(sleeper), 5000);
 
-    // Standard input reaches the child; a program that is not there fails to start.
+    // Standard input reaches the child; a program that is not there fails to start, and leaves no
+    // descriptor behind however often it is tried (the Windows tools on Linux are).
     ProcessRequest cat;
     cat.program = QStringLiteral("cat");
     cat.standardInput = "fed";
     QCOMPARE(runTask(runner->run(cat)).standardOutput, QByteArray("fed"));
-    ProcessRequest missing;
-    missing.program = dir.path() + QStringLiteral("/no-such-program");
-    QVERIFY(failureOf(runner->run(missing)) != QLatin1String("<no failure>"));
+    const auto descriptors = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size(); };
+    const qsizetype before = descriptors();
+    for (int round = 0; round < 10; ++round) {
+        ProcessRequest missing;
+        missing.program = dir.path() + QStringLiteral("/no-such-program");
+        QCOMPARE(failureOf(runner->run(missing)), QStringLiteral("execvp: No such file or directory"));
+        ProcessRequest powerShell;
+        powerShell.program = QStringLiteral("zarn-no-such-powershell");
+        QCOMPARE(failureOf(runner->run(powerShell)), QStringLiteral("execvp: No such file or directory"));
+        ProcessRequest noFolder = cat;
+        noFolder.workingDirectory = dir.path() + QStringLiteral("/gone");
+        QCOMPARE(failureOf(runner->run(noFolder)), QStringLiteral("chdir: No such file or directory"));
+    }
+    QCOMPARE(descriptors(), before);
 }
 
 void TestLocalSystemServer::outputsAreBounded()
