@@ -5,19 +5,25 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace zarn::mcp {
 
-// A one-shot result that one coroutine awaits and event handlers settle (a response arriving, a
-// time-out, a close). The waiter resumes from the event loop, never inside the handler that settled
-// it, so a resumed coroutine may freely delete the object whose signal settled it.
+struct Done {};
+
+// A one-shot result that coroutines await and event handlers settle (a response arriving, a time-out,
+// a close). Waiters resume from the event loop, never inside the handler that settled it, so a resumed
+// coroutine may freely delete the object whose signal settled it. Any number may wait for a `Done`
+// (a shared renewal or close: each gets its answer); a value is moved to its one waiter.
 // Copies share one state. Use on one thread.
 template <typename T>
 class AsyncResult {
     struct State {
         std::optional<T> value;
         std::exception_ptr error;
-        std::coroutine_handle<> waiter;
+        std::vector<std::coroutine_handle<>> waiters;
         bool done = false;
     };
 
@@ -43,12 +49,15 @@ public:
     struct Awaiter {
         std::shared_ptr<State> state;
         bool await_ready() const noexcept { return state->done; }
-        void await_suspend(std::coroutine_handle<> handle) noexcept { state->waiter = handle; }
+        void await_suspend(std::coroutine_handle<> handle) { state->waiters.push_back(handle); }
         T await_resume()
         {
             if (state->error)
                 std::rethrow_exception(state->error);
-            return std::move(*state->value);
+            if constexpr (std::is_same_v<T, Done>)
+                return *state->value;
+            else
+                return std::move(*state->value);
         }
     };
 
@@ -59,15 +68,11 @@ private:
     void finish()
     {
         m_state->done = true;
-        if (auto handle = m_state->waiter) {
-            m_state->waiter = {};
+        for (std::coroutine_handle<> handle : std::exchange(m_state->waiters, {}))
             QTimer::singleShot(0, [handle]() { handle.resume(); });
-        }
     }
 
     std::shared_ptr<State> m_state = std::make_shared<State>();
 };
-
-struct Done {};
 
 }  // namespace zarn::mcp

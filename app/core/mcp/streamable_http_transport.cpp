@@ -80,6 +80,7 @@ void StreamableHttpTransport::captureSession(QNetworkReply* reply)
     const QByteArray session = reply->rawHeader("Mcp-Session-Id");
     if (!session.isEmpty() && QString::fromUtf8(session) != m_sessionId) {
         m_sessionId = QString::fromUtf8(session);
+        m_sessionLost = false;
         LoggerService::instance().debug(QStringLiteral("MCP HTTP session started"));
     }
 }
@@ -221,7 +222,7 @@ void StreamableHttpTransport::onEnd(const ExchangePtr& ex, QNetworkReply* reply)
         const QString text = failureText(reply, rest);
         // The server no longer knows the session (it restarted): 404, or the "No valid session ID"
         // 400 of servers that do not say 404.
-        const bool unknownSession = !ex->sessionId.isEmpty()
+        const bool unknownSession = (!ex->sessionId.isEmpty() || m_sessionLost)
             && (status == 404 || (status == 400 && rest.contains("ession")));
         if (unknownSession) {
             ex->sessionLost = true;
@@ -354,6 +355,7 @@ void StreamableHttpTransport::loseSession(const QString& sessionId)
         return;
     LoggerService::instance().info(QStringLiteral("MCP HTTP session expired on the server"));
     m_sessionId.clear();
+    m_sessionLost = true;
     setProtocolVersion(QString());
     m_serverStreamOpened = false;
     m_serverStreamFailures = 0;

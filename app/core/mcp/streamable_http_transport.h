@@ -78,6 +78,9 @@ private:
 
     StreamableHttpTransportSettings m_settings;
     QString m_sessionId;
+    // The server dropped our session and no new one has started: a request that went out without one
+    // meanwhile (it waited for a slot) is refused for the same reason.
+    bool m_sessionLost = false;
     int m_inFlight = 0;
     std::deque<ExchangePtr> m_waiting;
     std::map<std::string, ExchangePtr> m_exchanges;  // requests in flight or waiting, by id

@@ -490,6 +490,35 @@ private Q_SLOTS:
         runTask(client->disconnect());
     }
 
+    // Every request under way when the session goes is answered after the one shared renewal, and
+    // every one of several disconnects at once completes.
+    void everyWaiterOfASharedRenewalOrClose()
+    {
+        ScriptedHttp fake;
+        fake.onRequest = [&](const TestHttpRequest& request, const Json& message, std::shared_ptr<TestHttpResponder> responder) {
+            if (request.header("Mcp-Session-Id") != fake.session)
+                responder->respond(404, QByteArray(), kJson);
+            else
+                responder->respond(200, answerBytes(message["id"], R"({"content":[]})"), kJson);
+        };
+        auto client = runTask(McpClient::connectWithRetry(quickSettings(5000), fake.settings()));
+        fake.session = "restarted";
+        std::vector<QCoro::Task<McpCallToolResult>> calls;
+        for (int i = 0; i < 5; ++i)
+            calls.push_back(client->callTool(QStringLiteral("t"), Json::object()));
+        for (auto& call : calls)
+            runTask(std::move(call), 5000);
+        QCOMPARE(fake.sent("initialize").size(), size_t(2));
+        QVERIFY(client->isConnected());
+
+        std::vector<QCoro::Task<>> closes;
+        for (int i = 0; i < 3; ++i)
+            closes.push_back(client->disconnect());
+        for (auto& close : closes)
+            runTask(std::move(close), 5000);
+        QVERIFY(!client->isConnected());
+    }
+
     void protocolVersionHeader_data()
     {
         QTest::addColumn<QString>("version");
