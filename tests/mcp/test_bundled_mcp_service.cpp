@@ -411,6 +411,8 @@ void TestBundledMcpService::reinitializeKeepsTheUsersServers()
     BundledMcpService& service = machine.make();
     LogCapture capture;
     awaitTask(service.reinitializeWithNewKeys(), 60000);
+    // Back before the remote server's three attempts are over.
+    QVERIFY(!capture.contains(QStringLiteral("Failed to connect to zarn: ")));
 
     QStringList ids;
     for (const McpServerConfig& server : mcp.servers())
@@ -420,11 +422,12 @@ void TestBundledMcpService::reinitializeKeepsTheUsersServers()
     for (const McpInputConfig& input : mcp.inputs())
         inputs << input.id;
     QCOMPARE(inputs, (QStringList{"mine_token", "zarn_api_key"}));
-    QVERIFY(mcp.isServerConnected(QStringLiteral("zarn-local-system")));
-    QVERIFY(mcp.isServerConnected(QStringLiteral("zarn-thinking")));
+    // The connects go on after the call has returned (a page that saved the keys waits for none).
+    QTRY_VERIFY_WITH_TIMEOUT(capture.contains(QStringLiteral("Failed to connect to zarn: ")), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(mcp.isServerConnected(QStringLiteral("zarn-local-system")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(mcp.isServerConnected(QStringLiteral("zarn-thinking")), 30000);
     QVERIFY(!mcp.isServerConnected(QStringLiteral("zarn")));
     QVERIFY(!mcp.isServerConnected(QStringLiteral("mine")));
-    QVERIFY(capture.contains(QStringLiteral("Failed to connect to zarn: ")));
     QVERIFY(capture.contains(QStringLiteral("✓ Connected to zarn-thinking")));
     QVERIFY(capture.contains(QStringLiteral("✓ Bundled MCP servers reinitialized successfully")));
     QCOMPARE(StorageService::instance().getBool(QString::fromLatin1(BundledMcpService::kInitializedFlag)), true);

@@ -3,6 +3,7 @@
 #include "../app_paths.h"
 #include "../logging/logger_service.h"
 #include "../mcp/mcp_server_registry.h"
+#include "../utils/fire_and_forget.h"
 #include "../../platform/linux_process_runner.h"
 #include "multi_mcp_service.h"
 #include "secure_storage_service.h"
@@ -10,6 +11,7 @@
 #include "storage_service.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -662,21 +664,28 @@ QCoro::Task<> BundledMcpService::reinitializeWithNewKeys()
             co_await service.loadConfiguration(fromStd(document.dump()));
             m_logger.info(QStringLiteral("✓ Bundled MCP servers configuration loaded"));
 
+            // The connects go on in the background: a remote server that answers slowly (three attempts)
+            // must not hold the page that saved the keys or the address; the MCP page shows them.
             m_logger.info(QStringLiteral("🔌 Auto-connecting to %1 bundled MCP server(s)...").arg(offeredIds.size()));
-            for (const QString& id : std::as_const(offeredIds)) {
-                const McpServerConfig* server = nullptr;
-                for (const McpServerConfig& candidate : service.servers())
-                    if (candidate.id() == id)
-                        server = &candidate;
-                const QString name = server ? server->name() : id;
-                m_logger.info(QStringLiteral("🔌 Connecting to ") + name + QStringLiteral("..."));
-                try {
-                    co_await service.connectToServer(id);
-                    m_logger.info(QStringLiteral("✓ Connected to ") + name);
-                } catch (...) {
-                    m_logger.warning(QStringLiteral("Failed to connect to %1: %2").arg(name, exceptionText(std::current_exception())));
+            fireAndForget([](LoggerService& logger, MultiMcpService& service, QStringList ids) -> QCoro::Task<> {
+                for (const QString& id : std::as_const(ids)) {
+                    QString name = id;
+                    for (const McpServerConfig& candidate : service.servers())
+                        if (candidate.id() == id)
+                            name = candidate.name();
+                    // Gone from the configuration meanwhile (replaced by the user): nothing to connect.
+                    if (std::none_of(service.servers().begin(), service.servers().end(),
+                                     [&](const McpServerConfig& s) { return s.id() == id; }))
+                        continue;
+                    logger.info(QStringLiteral("🔌 Connecting to ") + name + QStringLiteral("..."));
+                    try {
+                        co_await service.connectToServer(id);
+                        logger.info(QStringLiteral("✓ Connected to ") + name);
+                    } catch (...) {
+                        logger.warning(QStringLiteral("Failed to connect to %1: %2").arg(name, exceptionText(std::current_exception())));
+                    }
                 }
-            }
+            }(m_logger, service, offeredIds));
         }
         m_logger.info(QStringLiteral("✓ Bundled MCP servers reinitialized successfully"));
     } catch (...) {
