@@ -24,6 +24,7 @@
 #include "features/addons/data/addon_local_data_source.h"
 #include "features/addons/data/addon_repository_impl.h"
 #include "features/addons/data/addon_restore.h"
+#include "features/addons/data/built_in_addons.h"
 #include "features/addons/data/custom_http_mcp_addon.h"
 #include "features/addons/data/wazuh_addon.h"
 #include "features/chat/data/datasources/summary_data_source.h"
@@ -260,7 +261,7 @@ QCoro::Task<> registerAddonRegistry()
 QCoro::Task<> registerExampleMcpAddon()
 {
     try {
-        AddonRegistry::instance().registerAddon(std::make_shared<CustomHttpMcpAddon>(CustomHttpMcpAddon::exampleManifest()));
+        AddonRegistry::instance().registerAddon(makeBuiltInAddon(QString::fromLatin1(CustomHttpMcpAddon::kServerId)));
     } catch (...) {
         LoggerService::instance().warning(QStringLiteral("Failed to register example MCP addon: ")
                                           + exceptionText(std::current_exception()));
@@ -282,7 +283,7 @@ QCoro::Task<> registerAddonStorage()
 QCoro::Task<> registerWazuhAddon()
 {
     try {
-        AddonRegistry::instance().registerAddon(std::make_shared<WazuhAddon>());
+        AddonRegistry::instance().registerAddon(makeBuiltInAddon(QString::fromLatin1(WazuhAddon::kId)));
     } catch (...) {
         LoggerService::instance().warning(QStringLiteral("Failed to register Wazuh addon: ") + exceptionText(std::current_exception()));
     }

@@ -132,10 +132,14 @@ private Q_SLOTS:
         QTRY_COMPARE(m_screen.textOf(QStringLiteral("errorText")), QStringLiteral("Bad state: Missing server URL configuration"));
         QTRY_COMPARE(m_screen.textOf(QStringLiteral("stateLabel"), card(QStringLiteral("custom-http-mcp"))), QStringLiteral("Error"));
         QVERIFY(m_screen.find(QStringLiteral("uninstall"), card(QStringLiteral("custom-http-mcp"))));
-        QVERIFY(!m_screen.find(QStringLiteral("enable"), card(QStringLiteral("custom-http-mcp"))));
+        QVERIFY(m_screen.find(QStringLiteral("enable"), card(QStringLiteral("custom-http-mcp"))));
         m_screen.shoot(QStringLiteral("error"));
         m_screen.click(m_screen.find(QStringLiteral("dismiss")));
         QTRY_VERIFY(!m_screen.find(QStringLiteral("errorBanner")));
+        // Uninstalled, it is still listed, as not installed, and can be installed again.
+        m_screen.click(m_screen.find(QStringLiteral("uninstall"), card(QStringLiteral("custom-http-mcp"))));
+        QTRY_COMPARE(m_screen.textOf(QStringLiteral("stateLabel"), card(QStringLiteral("custom-http-mcp"))), QStringLiteral("Not Installed"));
+        QVERIFY(m_screen.find(QStringLiteral("install"), card(QStringLiteral("custom-http-mcp"))));
 
         // The monitor: install, then its form.
         m_screen.click(m_screen.find(QStringLiteral("install"), card(QStringLiteral("wazuh-siem"))));

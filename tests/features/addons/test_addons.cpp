@@ -147,7 +147,8 @@ private Q_SLOTS:
         QTest::newRow("disabling") << "a" << AddonState::disabling << "Disabling" << "-c----";
         QTest::newRow("disabled") << "wazuh-siem" << AddonState::disabled << "Disabled" << "-c-e-u";
         QTest::newRow("uninstalling") << "a" << AddonState::uninstalling << "Uninstalling" << "-c----";
-        QTest::newRow("error") << "a" << AddonState::error << "Error" << "-c---u";
+        // Out of an error a person can configure and enable again.
+        QTest::newRow("error") << "a" << AddonState::error << "Error" << "-c-e-u";
         QTest::newRow("downloading") << "a" << AddonState::downloading << "Downloading" << "-c----";
         QTest::newRow("updating") << "a" << AddonState::updating << "Updating" << "-c----";
     }
@@ -223,7 +224,7 @@ private Q_SLOTS:
         QCOMPARE(holder->error(), QStringLiteral("Bad state: Missing Wazuh API URL configuration"));
         QCOMPARE(role(holder->addons(), QStringLiteral("wazuh-siem"), AddonListModel::StateLabelRole).toString(), QStringLiteral("Error"));
         QCOMPARE(role(holder->addons(), QStringLiteral("wazuh-siem"), AddonListModel::ShowUninstallRole).toBool(), true);
-        QCOMPARE(role(holder->addons(), QStringLiteral("wazuh-siem"), AddonListModel::ShowEnableRole).toBool(), false);
+        QCOMPARE(role(holder->addons(), QStringLiteral("wazuh-siem"), AddonListModel::ShowEnableRole).toBool(), true);
         // A registry event refreshes the list, not the banner.
         AddonRegistry::instance().registerAddon(std::make_shared<TestAddon>(QStringLiteral("other")));
         QCOMPARE(holder->addons()->rowCount(), 2);

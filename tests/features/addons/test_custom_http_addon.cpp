@@ -77,15 +77,26 @@ private Q_SLOTS:
         QVERIFY(!mcp.configurationJson()->contains(QStringLiteral("addon-key-5566778899")));
         QVERIFY(!StorageService::instance().getString(QStringLiteral("mcp_configuration"))->contains(QStringLiteral("addon-key")));
 
-        awaitTask(mcp.connectToServer(QStringLiteral("custom-http-mcp")), 20000);
-        QVERIFY(mcp.isServerConnected(QStringLiteral("custom-http-mcp")));
+        // Enabled is connected, with no visit to the MCP page.
+        QTRY_VERIFY_WITH_TIMEOUT(mcp.isServerConnected(QStringLiteral("custom-http-mcp")), 20000);
         const std::vector<mcp::McpTool> tools = awaitTask(mcp.getServerTools(QStringLiteral("custom-http-mcp")), 20000);
         QVERIFY(std::any_of(tools.begin(), tools.end(), [](const mcp::McpTool& tool) { return tool.name == QLatin1String("echo"); }));
 
-        // Disabling keeps the server configured and connected.
+        // A changed address applies at once: the entry follows it and the server reconnects there.
+        awaitTask(AddonRegistry::instance().configureAddon(QStringLiteral("custom-http-mcp"),
+                                                           {{QStringLiteral("timeout"), QStringLiteral("50")}}));
+        QCOMPARE(addon->state(), AddonState::enabled);
+        for (const McpServerConfig& config : mcp.servers())
+            if (config.id() == QLatin1String("custom-http-mcp"))
+                QCOMPARE(config.raw()["request"]["timeout"].get<int>(), 50);
+        QTRY_VERIFY_WITH_TIMEOUT(mcp.isServerConnected(QStringLiteral("custom-http-mcp")), 20000);
+
+        // Disabled, its tools no longer reach the chat: the entry and the connection go.
         awaitTask(AddonRegistry::instance().disableAddon(QStringLiteral("custom-http-mcp")));
-        QVERIFY(mcp.isServerConnected(QStringLiteral("custom-http-mcp")));
-        QCOMPARE(mcp.servers().size(), std::size_t(3));
+        QVERIFY(!mcp.isServerConnected(QStringLiteral("custom-http-mcp")));
+        QCOMPARE(mcp.servers().size(), std::size_t(2));
+        for (const mcp::McpTool& tool : mcp.allTools())
+            QVERIFY(tool.serverId != QLatin1String("custom-http-mcp"));
         awaitTask(mcp.disconnectAll(), 10000);
         QVERIFY(!log.anyContains(QStringLiteral("addon-key-5566778899")));
     }

@@ -90,7 +90,8 @@ QCoro::Task<> BaseAddonService::configure(QVariantMap values)
 {
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         m_configuration.insert(it.key(), it.value());
-    co_return;
+    if (m_state == AddonState::enabled)
+        co_await guarded([this]() -> QCoro::Task<> { co_await onReconfigure(); });
 }
 
 }  // namespace zarn

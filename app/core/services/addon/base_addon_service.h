@@ -64,7 +64,8 @@ public:
     QCoro::Task<> enable() override;
     QCoro::Task<> disable() override;
     QCoro::Task<> uninstall() override;
-    // Merges values into the configuration; no transition, no state change.
+    // Merges values into the configuration; no transition. An enabled add-on applies the new values
+    // at once (onReconfigure); a failure there leaves it in `error` with the reason.
     QCoro::Task<> configure(QVariantMap values) override;
     bool restoreState(AddonState state) override;
 
@@ -74,6 +75,8 @@ protected:
     virtual QCoro::Task<> onEnable() = 0;
     virtual QCoro::Task<> onDisable() = 0;
     virtual QCoro::Task<> onUninstall() = 0;
+    // A configuration changed while enabled: apply it at once (default: nothing to apply).
+    virtual QCoro::Task<> onReconfigure() { co_return; }
 
     void setState(AddonState state);
 

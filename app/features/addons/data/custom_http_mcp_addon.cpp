@@ -1,6 +1,8 @@
 #include "custom_http_mcp_addon.h"
 
+#include "core/logging/logger_service.h"
 #include "core/services/multi_mcp_service.h"
+#include "core/utils/fire_and_forget.h"
 
 namespace zarn {
 
@@ -61,16 +63,19 @@ Json CustomHttpMcpAddon::serverEntry() const
 
 QCoro::Task<bool> CustomHttpMcpAddon::validateRequirements() { co_return true; }
 QCoro::Task<> CustomHttpMcpAddon::onInstall() { co_return; }
-QCoro::Task<> CustomHttpMcpAddon::onDisable() { co_return; }
-QCoro::Task<> CustomHttpMcpAddon::onUninstall() { co_return; }
 
-QCoro::Task<> CustomHttpMcpAddon::onEnable()
+MultiMcpService& CustomHttpMcpAddon::mcp() const { return m_mcp ? *m_mcp : MultiMcpService::instance(); }
+
+QString CustomHttpMcpAddon::serverId() const
 {
-    const Json entry = serverEntry();
-    const QString serverId = manifest().mcpServer ? manifest().mcpServer->serverId : QString::fromLatin1(kServerId);
-    MultiMcpService& service = m_mcp ? *m_mcp : MultiMcpService::instance();
-    // The add-on's server joins the configuration in its own entry; the other servers and the inputs
-    // stay. The key header's value moves to the secure store as the configuration is applied.
+    return manifest().mcpServer ? manifest().mcpServer->serverId : QString::fromLatin1(kServerId);
+}
+
+QCoro::Task<> CustomHttpMcpAddon::putEntry(std::optional<Json> entry)
+{
+    MultiMcpService& service = mcp();
+    // The add-on's server has an entry of its own; the other servers and the inputs stay. A key
+    // header's value moves to the secure store as the configuration is applied.
     Json servers = Json::object();
     Json inputs = Json::array();
     if (service.configuration()) {
@@ -79,12 +84,50 @@ QCoro::Task<> CustomHttpMcpAddon::onEnable()
         for (const McpInputConfig& input : service.configuration()->inputs)
             inputs.push_back(input.toJson());
     }
-    servers[toStd(serverId)] = entry;
+    if (entry)
+        servers[toStd(serverId())] = *entry;
+    else if (!servers.contains(toStd(serverId())))
+        co_return;
+    else
+        servers.erase(toStd(serverId()));
     Json document = Json::object();
     document["servers"] = servers;
     if (!inputs.empty())
         document["inputs"] = inputs;
+    // A configuration without the entry disconnects the server.
     co_await service.loadConfiguration(fromStd(document.dump()));
 }
+
+void CustomHttpMcpAddon::connectInBackground()
+{
+    // Enabled means its tools reach the chat without a visit to the MCP page; a failure shows there.
+    fireAndForget([](MultiMcpService& service, QString id) -> QCoro::Task<> {
+        try {
+            co_await service.connectToServer(id);
+        } catch (...) {
+            LoggerService::instance().warning(QStringLiteral("Failed to connect the add-on's server %1").arg(id),
+                                              exceptionText(std::current_exception()));
+        }
+    }(mcp(), serverId()));
+}
+
+QCoro::Task<> CustomHttpMcpAddon::onEnable()
+{
+    co_await putEntry(serverEntry());
+    connectInBackground();
+}
+
+QCoro::Task<> CustomHttpMcpAddon::onReconfigure()
+{
+    const Json entry = serverEntry();
+    // The old connection goes with the old address.
+    if (mcp().isServerConnected(serverId()))
+        co_await mcp().disconnectFromServer(serverId());
+    co_await putEntry(entry);
+    connectInBackground();
+}
+
+QCoro::Task<> CustomHttpMcpAddon::onDisable() { co_await putEntry(std::nullopt); }
+QCoro::Task<> CustomHttpMcpAddon::onUninstall() { co_await putEntry(std::nullopt); }
 
 }  // namespace zarn

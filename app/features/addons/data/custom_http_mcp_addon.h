@@ -7,7 +7,9 @@ namespace zarn {
 class MultiMcpService;
 
 // The example MCP add-on: enabling it puts one remote MCP server ("url", optional "api_key" sent as
-// X-API-KEY, "timeout") into the MCP configuration, beside the servers already configured.
+// X-API-KEY, "timeout") into the MCP configuration, beside the servers already configured, and
+// connects it in the background; disabling or uninstalling takes the entry out (which disconnects
+// it); a changed configuration of the enabled add-on replaces the entry and reconnects.
 class CustomHttpMcpAddon : public McpAddonService {
     Q_OBJECT
 public:
@@ -27,8 +29,15 @@ protected:
     QCoro::Task<> onEnable() override;
     QCoro::Task<> onDisable() override;
     QCoro::Task<> onUninstall() override;
+    QCoro::Task<> onReconfigure() override;
 
 private:
+    MultiMcpService& mcp() const;
+    QString serverId() const;
+    // The configuration with the add-on's entry set to `entry`, or without it when none.
+    QCoro::Task<> putEntry(std::optional<Json> entry);
+    void connectInBackground();
+
     MultiMcpService* m_mcp;
 };
 

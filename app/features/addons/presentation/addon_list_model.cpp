@@ -36,7 +36,8 @@ AddonControls addonControls(const QString& id, AddonState state)
     controls.openMonitor = id == QLatin1String(WazuhAddon::kId) && state == AddonState::enabled;
     controls.configure = state != AddonState::notInstalled;
     controls.install = state == AddonState::notInstalled;
-    controls.enable = state == AddonState::installed || state == AddonState::disabled;
+    // An add-on whose enable failed (no address yet) can be enabled again once configured.
+    controls.enable = state == AddonState::installed || state == AddonState::disabled || state == AddonState::error;
     controls.disable = state == AddonState::enabled;
     controls.uninstall = state == AddonState::installed || state == AddonState::disabled || state == AddonState::error;
     return controls;

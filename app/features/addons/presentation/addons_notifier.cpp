@@ -5,6 +5,7 @@
 #include "core/services/service_locator.h"
 #include "core/utils/fire_and_forget.h"
 #include "features/addons/data/addon_repository.h"
+#include "features/addons/data/built_in_addons.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -138,6 +139,12 @@ QCoro::Task<> AddonsNotifier::run(Operation operation, QString id, QVariantMap c
     AddonsState next = m_state;
     if (failure)
         next.error = failure;
+    // An uninstalled add-on leaves the registry; a shipped one comes back, not installed, so that
+    // the list still offers it.
+    if (!failure && operation == Operation::uninstall && !m_registry.getAddon(id)) {
+        if (std::shared_ptr<Addon> fresh = makeBuiltInAddon(id))
+            m_registry.registerAddon(std::move(fresh));
+    }
     next.addons = m_registry.getAll();
     next.isLoading = false;
     publish(std::move(next));
