@@ -120,9 +120,9 @@ private Q_SLOTS:
         services.settings = &m_settings;
         services.preferences = &m_storage;
         services.errorDetails = m_errorDetails;
-        services.checkForUpdates = [this]() -> QCoro::Task<> {
+        services.checkForUpdates = [this]() -> QCoro::Task<std::optional<QString>> {
             ++m_updateChecks;
-            co_return;
+            co_return std::nullopt;
         };
         SettingsPageServices::install(services);
         ApiKeyNotifier::Dependencies deps;

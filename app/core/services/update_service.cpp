@@ -102,7 +102,7 @@ QCoro::Task<> UpdateService::init()
         logger().error(QStringLiteral("UpdateService: Failed to initialize"), exceptionText(failure));
 }
 
-QCoro::Task<> UpdateService::checkForUpdates(bool silent)
+QCoro::Task<std::optional<QString>> UpdateService::checkForUpdates(bool silent)
 {
     if (!m_initialized)
         co_await init();
@@ -115,10 +115,19 @@ QCoro::Task<> UpdateService::checkForUpdates(bool silent)
         failure = std::current_exception();
     }
     if (!failure)
-        co_return;
+        co_return std::nullopt;
     logger().error(QStringLiteral("UpdateService: Failed to check for updates"), exceptionText(failure));
     if (!silent)
         Q_EMIT updateState(UpdateState{UpdateStatus::error});
+    QString words;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AppException& e) {
+        words = e.message();
+    } catch (...) {
+        words = exceptionText(std::current_exception());
+    }
+    co_return words;
 }
 
 }  // namespace zarn

@@ -61,7 +61,8 @@ public:
     QCoro::Task<> init();
     bool isInitialized() const { return m_initialized; }
     // Asks the updater to check now. Never throws; a failure that is not silent publishes an error.
-    QCoro::Task<> checkForUpdates(bool silent = false);
+    // The failure's words for a person (none when the check ran), also published when not silent.
+    QCoro::Task<std::optional<QString>> checkForUpdates(bool silent = false);
 
 Q_SIGNALS:
     void updateState(const zarn::UpdateState& state);

@@ -37,6 +37,7 @@ class TestSettingsPages : public QObject {
     std::unique_ptr<DebugModeNotifier> m_debug;
     std::unique_ptr<ErrorDetailsNotifier> m_errorDetails;
     int m_updateChecks = 0;
+    std::optional<QString> m_updateFailure;
 
     std::unique_ptr<SettingsHome> makeHome()
     {
@@ -45,9 +46,10 @@ class TestSettingsPages : public QObject {
         deps.debugMode = m_debug.get();
         deps.errorDetails = m_errorDetails.get();
         deps.settings = m_settings.get();
-        deps.checkForUpdates = [this]() -> QCoro::Task<> {
+        deps.checkForUpdates = [this]() -> QCoro::Task<std::optional<QString>> {
             ++m_updateChecks;
-            co_return;
+            std::optional<QString> failure = m_updateFailure;
+            co_return failure;
         };
         return std::make_unique<SettingsHome>(std::move(deps));
     }
@@ -177,10 +179,19 @@ private Q_SLOTS:
         QVERIFY(!m_settings->autoUpdateOnStartup());
         QVERIFY(!home->autoUpdateOnStartup());
         QCOMPARE(notices.last().at(0).toString(), QStringLiteral("Auto update on startup disabled"));
+        QSignalSpy failures(home.get(), &SettingsHome::failed);
         home->checkForUpdates();
         QCOMPARE(notices.last().at(0).toString(), QStringLiteral("Checking for updates..."));
         QCOMPARE(notices.last().at(1).toInt(), 4000);
         QTRY_COMPARE(m_updateChecks, 1);
+        QCoreApplication::processEvents();
+        QVERIFY(failures.isEmpty());
+        // A check that cannot run says why.
+        m_updateFailure = QStringLiteral("Automatic updates are not supported on this platform");
+        home->checkForUpdates();
+        QTRY_COMPARE(failures.size(), 1);
+        QCOMPARE(failures.last().at(0).toString(), *m_updateFailure);
+        m_updateFailure.reset();
     }
 
     void resetRemovesTheFlag()

@@ -180,9 +180,14 @@ QCoro::Task<bool> SettingsHome::changeInterval(QString text)
 void SettingsHome::checkForUpdates()
 {
     Q_EMIT notice(QStringLiteral("Checking for updates..."), kUpdateNoticeMs);
-    // The update service logs and publishes its own failures; this page shows nothing further.
-    if (m_checkForUpdates)
-        fireAndForget(m_checkForUpdates());
+    if (!m_checkForUpdates)
+        return;
+    // A check that cannot run (no updater on this platform) says so here, where it was asked for.
+    fireAndForget([](QPointer<SettingsHome> self, QCoro::Task<std::optional<QString>> check) -> QCoro::Task<> {
+        const std::optional<QString> failure = co_await std::move(check);
+        if (self && failure)
+            Q_EMIT self->failed(*failure);
+    }(this, m_checkForUpdates()));
 }
 
 }  // namespace zarn

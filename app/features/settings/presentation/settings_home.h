@@ -37,7 +37,8 @@ public:
         DebugModeNotifier* debugMode = nullptr;
         ErrorDetailsNotifier* errorDetails = nullptr;
         SettingsService* settings = nullptr;
-        std::function<QCoro::Task<>()> checkForUpdates;
+        // The failure's words, none when the check ran.
+        std::function<QCoro::Task<std::optional<QString>>()> checkForUpdates;
     };
     static constexpr int kMinimumIntervalSeconds = 300;
     static constexpr int kMaximumIntervalSeconds = 86400;
@@ -98,7 +99,7 @@ private:
     QPointer<DebugModeNotifier> m_debugMode;
     QPointer<ErrorDetailsNotifier> m_errorDetails;
     SettingsService* m_settings = nullptr;
-    std::function<QCoro::Task<>()> m_checkForUpdates;
+    std::function<QCoro::Task<std::optional<QString>>()> m_checkForUpdates;
 };
 
 // The catalogue of the language the holder has in force (English for anything unsupported).

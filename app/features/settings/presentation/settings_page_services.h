@@ -17,7 +17,7 @@ struct SettingsPageServices {
     StorageService* preferences = nullptr;
     ErrorDetailsNotifier* errorDetails = nullptr;
     // A check for updates that is not silent: the updater shows its own dialogs.
-    std::function<QCoro::Task<>()> checkForUpdates;
+    std::function<QCoro::Task<std::optional<QString>>()> checkForUpdates;
 
     static void install(SettingsPageServices services);
     static const SettingsPageServices& installed();
