@@ -277,10 +277,12 @@ private Q_SLOTS:
         QTRY_COMPARE(textOf(QStringLiteral("infoValue"), find(QStringLiteral("tileBandwidth"))), QStringLiteral("Testing..."));
         QCOMPARE(find(QStringLiteral("speedTestButton"))->property("iconName").toString(), QStringLiteral("stop"));
         click(find(QStringLiteral("speedTestButton")));
+        // The card says the test measured nothing instead of showing zeros.
         QTRY_COMPARE(textOf(QStringLiteral("infoValue"), find(QStringLiteral("tileBandwidth"))),
-                     QStringLiteral("↓ 0.0 Mbps\n↑ 0.0 Mbps"));
+                     QStringLiteral("WiFi (Speed Test Unsupported)"));
         QTest::qWait(500);
         QCOMPARE(m_connection->connectionType(), QStringLiteral("WiFi (Speed Test Unsupported)"));
+        shoot(QStringLiteral("speed-test-unsupported"));
     }
 
     void tapsOpenProjects()

@@ -387,7 +387,8 @@ void TestMachineFacts::speedTestReportsItselfUnsupported()
     QCOMPARE(notifier.connectionType(), QStringLiteral("WiFi (Speed Test Unsupported)"));
     QCOMPARE(notifier.downloadSpeedMbps(), 0.0);
     QCOMPARE(notifier.uploadSpeedMbps(), 0.0);
-    QCOMPARE(notifier.bandwidthText(), QStringLiteral("↓ 0.0 Mbps\n↑ 0.0 Mbps"));
+    // The card shows the note, not zeros that would read as a measurement.
+    QCOMPARE(notifier.bandwidthText(), QStringLiteral("WiFi (Speed Test Unsupported)"));
 }
 
 void TestMachineFacts::pendingTasks_data()

@@ -43,7 +43,13 @@ void ConnectionNotifier::setState(ConnectionStatsEntity next)
     Q_EMIT stateChanged();
 }
 
-QString ConnectionNotifier::bandwidthText() const { return bandwidthValueText(m_state); }
+QString ConnectionNotifier::bandwidthText() const
+{
+    // A test that measured nothing: its zeros are no measurement, the note says what happened.
+    if (!m_state.isTesting && m_state.connectionType.endsWith(QLatin1String(kUnsupportedNote)))
+        return m_state.connectionType.trimmed();
+    return bandwidthValueText(m_state);
+}
 
 QList<ConnectionKind> ConnectionNotifier::thisMachineConnectivity()
 {
