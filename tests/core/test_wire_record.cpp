@@ -127,6 +127,9 @@ void TestWireRecord::dates_data()
     QTest::newRow("utc") << std::optional<QString>(QStringLiteral("2024-01-15T10:30:00Z")) << std::optional<QDateTime>(utc);
     QTest::newRow("offset") << std::optional<QString>(QStringLiteral("2024-01-15T12:30:00+02:00"))
                             << std::optional<QDateTime>(utc);
+    // An offset gives the UTC value, whose day is the one shown.
+    QTest::newRow("offset across midnight") << std::optional<QString>(QStringLiteral("2025-03-15T01:00:00+02:00"))
+                                            << std::optional<QDateTime>(QDateTime(QDate(2025, 3, 14), QTime(23, 0), Qt::UTC));
     QTest::newRow("microseconds") << std::optional<QString>(QStringLiteral("2024-01-15T10:30:00.123456Z"))
                                   << std::optional<QDateTime>(utc.addMSecs(123));
     QTest::newRow("local") << std::optional<QString>(QStringLiteral("2024-01-15T10:30:00"))
@@ -166,8 +169,11 @@ void TestWireRecord::dates()
     QFETCH(std::optional<QDateTime>, expected);
     const std::optional<QDateTime> parsed = wire::parseDateTime(text);
     QCOMPARE(parsed.has_value(), expected.has_value());
-    if (expected)
+    if (expected) {
         QCOMPARE(*parsed, *expected);
+        QCOMPARE(parsed->timeSpec(), expected->timeSpec());
+        QCOMPARE(parsed->date(), expected->date());
+    }
 }
 
 #endif

@@ -201,6 +201,9 @@ std::optional<QDateTime> parseDateTime(const std::optional<QString>& text)
     static const QRegularExpression longFraction(QStringLiteral("(\\.\\d{3})\\d+"));
     value.replace(longFraction, QStringLiteral("\\1"));
     QDateTime parsed = QDateTime::fromString(value, Qt::ISODateWithMs);
+    // A text with an offset is a UTC date-time, the offset applied: its day is the UTC day.
+    if (parsed.isValid() && parsed.timeSpec() == Qt::OffsetFromUTC)
+        return parsed.toUTC();
     if (parsed.isValid())
         return parsed;
     const QDate date = QDate::fromString(value, Qt::ISODate);
