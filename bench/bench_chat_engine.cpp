@@ -67,11 +67,11 @@ public:
         return std::make_shared<TimedStream>(m_inner->sendMessageStream(std::move(history), std::move(message), provider), waitedNs);
     }
     QCoro::Task<Result<QList<Json>>> getAvailableMcpTools() override { return m_inner->getAvailableMcpTools(); }
-    QCoro::Task<Result<QString>> invokeMcpTool(QString name, Json arguments) override
+    QCoro::Task<Result<ToolOutput>> invokeMcpTool(QString name, Json arguments) override
     {
         QElapsedTimer timer;
         timer.start();
-        Result<QString> result = co_await m_inner->invokeMcpTool(std::move(name), std::move(arguments));
+        Result<ToolOutput> result = co_await m_inner->invokeMcpTool(std::move(name), std::move(arguments));
         waitedNs += timer.nsecsElapsed();
         co_return result;
     }

@@ -38,7 +38,7 @@ class NoRepository : public ChatRepository {
 public:
     std::shared_ptr<ChatReplyStream> sendMessageStream(QList<MessageEntity>, QString, AIProvider) override { return {}; }
     QCoro::Task<Result<QList<Json>>> getAvailableMcpTools() override { co_return QList<Json>(); }
-    QCoro::Task<Result<QString>> invokeMcpTool(QString, Json) override { co_return QString(); }
+    QCoro::Task<Result<ToolOutput>> invokeMcpTool(QString, Json) override { co_return ToolOutput{}; }
     QCoro::Task<VoidResult> saveConversation(QString, QList<MessageEntity>) override { co_return Unit{}; }
     QCoro::Task<Result<QList<MessageEntity>>> loadConversation(QString) override { co_return QList<MessageEntity>(); }
     QCoro::Task<VoidResult> deleteConversation(QString) override { co_return Unit{}; }

@@ -239,7 +239,7 @@ void TestChatRepository::withoutMcpServerNoToolsAndNoCall()
     CacheService cache(StorageService::instance(), LoggerService::instance());
     auto repository = makeRepository(cache);
     LogCapture logs;
-    const Result<QString> call = awaitTask(repository->invokeMcpTool(QStringLiteral("echo"), Json::object()));
+    const auto call = awaitTask(repository->invokeMcpTool(QStringLiteral("echo"), Json::object()));
     QVERIFY(call.isFailure());
     QCOMPARE(call.failure(), Failure(ServerFailure(QStringLiteral("MCP service is not connected"))));
     QVERIFY(!logs.contains(QStringLiteral("Invoking MCP tool: echo")));
@@ -292,8 +292,11 @@ void serveTools(TestHttpServer& server, std::vector<std::string> tools, QStringL
                 list.push_back(Json{{"name", name}, {"description", "d"}, {"inputSchema", {{"type", "object"}}}});
             reply["result"] = Json{{"tools", list}};
         } else if (method == "tools/call") {
-            calls << QString::fromStdString(message["params"]["name"].get<std::string>());
-            reply["result"] = Json::parse(R"({"content": [{"type": "text", "text": "done"}]})");
+            const std::string name = message["params"]["name"].get<std::string>();
+            calls << QString::fromStdString(name);
+            reply["result"] = name == "broken"
+                                  ? Json::parse(R"({"content": [{"type": "text", "text": "disk full"}], "isError": true})")
+                                  : Json::parse(R"({"content": [{"type": "text", "text": "done"}]})");
         }
     });
 }
@@ -308,7 +311,7 @@ void TestChatRepository::sharedToolNamesDeclaredOnceAndRoutedToTheirServer()
     QVERIFY(second.listen());
     QStringList firstCalls;
     QStringList secondCalls;
-    serveTools(first, {"write_file", "only_first"}, firstCalls);
+    serveTools(first, {"write_file", "only_first", "broken"}, firstCalls);
     serveTools(second, {"write_file", "only_second"}, secondCalls);
     awaitTask(m_mcp->loadConfiguration(QStringLiteral(R"({"servers": {"first": {"transport": "http", "url": "%1/mcp"},
                                                                       "second": {"transport": "http", "url": "%2/mcp"}}})")
@@ -329,19 +332,27 @@ void TestChatRepository::sharedToolNamesDeclaredOnceAndRoutedToTheirServer()
     for (const Json& declaration : body["tools"][0]["functionDeclarations"])
         declared << QString::fromStdString(declaration["name"].get<std::string>());
     declared.sort();
-    QCOMPARE(declared, (QStringList{"only_first", "only_second", "write_file"}));
+    QCOMPARE(declared, (QStringList{"broken", "only_first", "only_second", "write_file"}));
 
     // The first server goes and comes back, so the second now comes first in connection order: the
     // model's call still goes to the server whose declaration it was given.
     awaitTask(m_mcp->disconnectFromServer(QStringLiteral("first")));
     awaitTask(m_mcp->connectToServer(QStringLiteral("first")));
-    const Result<QString> written = awaitTask(repository->invokeMcpTool(QStringLiteral("write_file"), Json::object()));
+    const auto written = awaitTask(repository->invokeMcpTool(QStringLiteral("write_file"), Json::object()));
     QVERIFY(written.isSuccess());
+    QCOMPARE(written.value().text, QStringLiteral("done"));
+    QVERIFY(!written.value().failed);
     QCOMPARE(firstCalls, QStringList{"write_file"});
+    // A result the server marks as failed still carries its text, and says it failed.
+    const auto broken = awaitTask(repository->invokeMcpTool(QStringLiteral("broken"), Json::object()));
+    QVERIFY(broken.isSuccess());
+    QCOMPARE(broken.value().text, QStringLiteral("disk full"));
+    QVERIFY(broken.value().failed);
+    firstCalls.removeAll(QStringLiteral("broken"));
     QVERIFY(secondCalls.isEmpty());
 
     // A name the model was not offered goes nowhere.
-    const Result<QString> invented = awaitTask(repository->invokeMcpTool(QStringLiteral("rm_rf"), Json::object()));
+    const auto invented = awaitTask(repository->invokeMcpTool(QStringLiteral("rm_rf"), Json::object()));
     QVERIFY(invented.isFailure());
     QVERIFY2(invented.failure().message().contains(QStringLiteral("Tool \"rm_rf\" was not offered to the model")),
              qPrintable(invented.failure().message()));

@@ -22,7 +22,7 @@ public:
 
     std::shared_ptr<ChatReplyStream> sendMessageStream(QList<MessageEntity>, QString, AIProvider) override { return {}; }
     QCoro::Task<Result<QList<Json>>> getAvailableMcpTools() override { co_return QList<Json>(); }
-    QCoro::Task<Result<QString>> invokeMcpTool(QString, Json) override { co_return QString(); }
+    QCoro::Task<Result<ToolOutput>> invokeMcpTool(QString, Json) override { co_return ToolOutput{}; }
     QCoro::Task<VoidResult> saveConversation(QString id, QList<MessageEntity> messages) override
     {
         co_await QCoro::sleepFor(std::chrono::milliseconds(20));

@@ -278,13 +278,18 @@ QCoro::Task<> ExchangeRunner::toolLoop(MessageEntity reply, std::shared_ptr<Exch
         m_store.updateToolCall(reply.id(), call.id(), {.isExecuting = true});
         const QString name = call.name();
         const Json arguments = call.arguments();
-        const Result<QString> result = co_await m_repository->invokeMcpTool(name, arguments);
+        const Result<ChatRepository::ToolOutput> result = co_await m_repository->invokeMcpTool(name, arguments);
         if (!self || !isCurrent(exchange))
             co_return;
         if (result.isSuccess()) {
             m_logger.info(QStringLiteral("Tool ") + call.name() + QStringLiteral(" executed successfully"));
-            m_logger.debug(QStringLiteral("Tool result: ") + cut(result.value(), 200));
-            m_store.updateToolCall(reply.id(), call.id(), {.result = std::optional<QString>(result.value()), .isExecuting = false});
+            m_logger.debug(QStringLiteral("Tool result: ") + cut(result.value().text, 200));
+            // A result the server marked as failed goes to the model as it is, and shows as a failure.
+            std::optional<QString> failed;
+            if (result.value().failed)
+                failed = QStringLiteral("The tool reported a failure");
+            m_store.updateToolCall(reply.id(), call.id(),
+                                   {.result = std::optional<QString>(result.value().text), .error = failed, .isExecuting = false});
         } else {
             m_logger.error(QStringLiteral("Tool invocation failed: ") + call.name(), result.failure().toString());
             m_store.updateToolCall(reply.id(), call.id(),

@@ -187,10 +187,10 @@ QCoro::Task<Result<QList<Json>>> ChatRepositoryImpl::getAvailableMcpTools()
     co_return Result<QList<Json>>(ErrorHandler::handleException(failure));
 }
 
-QCoro::Task<Result<QString>> ChatRepositoryImpl::invokeMcpTool(QString name, Json arguments)
+QCoro::Task<Result<ChatRepository::ToolOutput>> ChatRepositoryImpl::invokeMcpTool(QString name, Json arguments)
 {
     if (!mcpConnected())
-        co_return Result<QString>(ServerFailure(QStringLiteral("MCP service is not connected")));
+        co_return Result<ToolOutput>(ServerFailure(QStringLiteral("MCP service is not connected")));
     std::exception_ptr failure;
     try {
         m_logger.debug(QStringLiteral("Invoking MCP tool: ") + name + QStringLiteral(" with args: ") + plainMapText(arguments));
@@ -199,15 +199,15 @@ QCoro::Task<Result<QString>> ChatRepositoryImpl::invokeMcpTool(QString name, Jso
         if (server == m_toolServers.cend())
             throw McpException(QStringLiteral("Tool \"%1\" was not offered to the model").arg(name));
         const mcp::McpCallToolResult result = co_await m_mcp.callToolOnServer(*server, name, arguments);
-        // The error flag is not consulted: the model reads what the tool said either way.
-        QString text = toolResultText(result);
+        // The model reads what the tool said either way; the flag only marks the call as failed on screen.
+        ToolOutput output{toolResultText(result), result.isError};
         m_logger.debug(QStringLiteral("MCP tool ") + name + QStringLiteral(" completed successfully"));
-        co_return Result<QString>(std::move(text));
+        co_return Result<ToolOutput>(std::move(output));
     } catch (...) {
         failure = std::current_exception();
     }
     m_logger.error(QStringLiteral("Failed to invoke MCP tool: ") + name, exceptionText(failure));
-    co_return Result<QString>(ErrorHandler::handleException(failure));
+    co_return Result<ToolOutput>(ErrorHandler::handleException(failure));
 }
 
 QString ChatRepositoryImpl::plainMapText(const Json& value)

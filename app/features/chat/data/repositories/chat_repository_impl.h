@@ -25,7 +25,7 @@ public:
     std::shared_ptr<ChatReplyStream> sendMessageStream(QList<MessageEntity> history, QString message,
                                                        AIProvider provider) override;
     QCoro::Task<Result<QList<Json>>> getAvailableMcpTools() override;
-    QCoro::Task<Result<QString>> invokeMcpTool(QString name, Json arguments) override;
+    QCoro::Task<Result<ToolOutput>> invokeMcpTool(QString name, Json arguments) override;
     QCoro::Task<VoidResult> saveConversation(QString conversationId, QList<MessageEntity> messages) override;
     QCoro::Task<Result<QList<MessageEntity>>> loadConversation(QString conversationId) override;
     QCoro::Task<VoidResult> deleteConversation(QString conversationId) override;

@@ -35,8 +35,13 @@ public:
                                                                AIProvider provider) = 0;
     // {"name", "description", "inputSchema"} of every tool of the connected MCP servers.
     virtual QCoro::Task<Result<QList<Json>>> getAvailableMcpTools() = 0;
-    // The tool's result flattened to one text.
-    virtual QCoro::Task<Result<QString>> invokeMcpTool(QString name, Json arguments) = 0;
+    // The tool's result flattened to one text, and whether the server marked it as a failure (the
+    // model reads the text either way).
+    struct ToolOutput {
+        QString text;
+        bool failed = false;
+    };
+    virtual QCoro::Task<Result<ToolOutput>> invokeMcpTool(QString name, Json arguments) = 0;
     virtual QCoro::Task<VoidResult> saveConversation(QString conversationId, QList<MessageEntity> messages) = 0;
     virtual QCoro::Task<Result<QList<MessageEntity>>> loadConversation(QString conversationId) = 0;
     virtual QCoro::Task<VoidResult> deleteConversation(QString conversationId) = 0;
