@@ -127,7 +127,11 @@ private Q_SLOTS:
             QTRY_VERIFY(m_screen.find(QStringLiteral("argument_field")));
             QTest::qWait(400);
             m_screen.type(m_screen.find(QStringLiteral("argument_field")), argument);
-            m_screen.click(m_screen.find(QStringLiteral("argument_add")));
+            // The first with Add, the second with Return.
+            if (argument == everythingServerScript())
+                m_screen.click(m_screen.find(QStringLiteral("argument_add")));
+            else
+                QTest::keyClick(m_window, Qt::Key_Return);
             QTRY_VERIFY(!m_screen.find(QStringLiteral("argument_field")));
         }
         m_screen.shoot(QStringLiteral("add-dialog-en"));

@@ -184,6 +184,8 @@ private Q_SLOTS:
         // Adding a dialect: the dialog refuses empty fields first.
         m_screen.click(m_screen.find(QStringLiteral("addDialect")));
         QTRY_VERIFY(findOverlay(QStringLiteral("dialectNameField")));
+        // Wide enough for its hints, not the width of its title.
+        QVERIFY(findOverlay(QStringLiteral("dialectNameField"))->width() >= 400);
         clickOverlay(QStringLiteral("dialectConfirm"));
         QTRY_VERIFY(findOverlay(QStringLiteral("nameError")));
         QVERIFY(findOverlay(QStringLiteral("promptError")));

@@ -285,6 +285,10 @@ Dialog {
 
     Dialog {
         id: argumentDialog
+        function addTyped(): void {
+            editor.addArgument(argumentField.text);
+            argumentDialog.close();
+        }
         objectName: "argument_dialog"
         title: "Add Argument"
         modal: true
@@ -294,7 +298,8 @@ Dialog {
             argumentField.text = "";
             argumentField.forceActiveFocus();
         }
-        TextField { id: argumentField; objectName: "argument_field"; anchors.fill: parent }
+        // Return confirms, as Add does.
+        TextField { id: argumentField; objectName: "argument_field"; anchors.fill: parent; onAccepted: argumentDialog.addTyped() }
         footer: DialogButtonBox {
             Button {
                 text: McpTexts.text("cancel", dialog.localeName)
@@ -303,10 +308,7 @@ Dialog {
             Button {
                 objectName: "argument_add"
                 text: "Add"
-                onClicked: {
-                    editor.addArgument(argumentField.text);
-                    argumentDialog.close();
-                }
+                onClicked: argumentDialog.addTyped()
             }
         }
     }

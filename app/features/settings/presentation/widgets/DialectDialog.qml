@@ -33,6 +33,8 @@ AlertDialogView {
     }
 
     objectName: "dialectDialog"
+    // Five fields with long hints: the dialog's full width, not the width of its title.
+    width: Math.min(560, parent ? parent.width - 48 : 560)
     title: adding ? "Add Custom Dialect" : "Edit Custom Dialect"
     closePolicy: Popup.CloseOnEscape
 
