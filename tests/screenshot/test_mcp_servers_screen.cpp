@@ -125,6 +125,8 @@ private Q_SLOTS:
         for (const QString& argument : {everythingServerScript(), QStringLiteral("stdio")}) {
             m_screen.click(m_screen.find(QStringLiteral("add_argument")));
             QTRY_VERIFY(m_screen.find(QStringLiteral("argument_field")));
+            // The button's tool tip stays hidden under the dialog it opened.
+            QVERIFY(!m_screen.find(QStringLiteral("add_argument"))->property("toolTipAllowed").toBool());
             QTest::qWait(400);
             m_screen.type(m_screen.find(QStringLiteral("argument_field")), argument);
             // The first with Add, the second with Return.

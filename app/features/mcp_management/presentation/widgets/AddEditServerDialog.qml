@@ -129,6 +129,7 @@ Dialog {
                 visible: editor.remote
                 Layout.fillWidth: true
                 title: "Headers"
+                dialogOpen: pairDialog.visible
                 chips: editor.headerChips
                 offerKey: editor.keyInjectionOffered
                 onAddRequested: pairDialog.ask("Add Header", true)
@@ -172,6 +173,8 @@ Dialog {
                 IconButton {
                     objectName: "add_argument"
                     iconName: "add"
+                    // The pointer stays over the button while the dialog it opened is up.
+                    toolTipAllowed: !argumentDialog.visible
                     ToolTip.text: "Add Argument"
                     onClicked: argumentDialog.open()
                 }
@@ -215,6 +218,7 @@ Dialog {
                 visible: !editor.remote
                 Layout.fillWidth: true
                 title: "Environment Variables"
+                dialogOpen: pairDialog.visible
                 chips: editor.envChips
                 onAddRequested: pairDialog.ask("Add Environment Variable", false)
                 onRemoveRequested: key => editor.removeEnv(key)

@@ -13,6 +13,8 @@ ColumnLayout {
     property string title
     property var chips: []
     property bool offerKey: false
+    // A dialog the section's buttons opened is up: their tool tips stay hidden under it.
+    property bool dialogOpen: false
 
     signal addRequested()
     signal keyRequested()
@@ -32,12 +34,14 @@ ColumnLayout {
             objectName: "inject_key"
             visible: section.offerKey
             iconName: "key"
+            toolTipAllowed: !section.dialogOpen
             ToolTip.text: "Inject ZARN API Key"
             onClicked: section.keyRequested()
         }
         IconButton {
             objectName: "add_" + section.title
             iconName: "add"
+            toolTipAllowed: !section.dialogOpen
             ToolTip.text: section.title  // own text: the dialog's section names
             onClicked: section.addRequested()
         }
