@@ -180,6 +180,7 @@ Dialog {
                 }
             }
             Flow {
+                id: argumentChips
                 visible: !editor.remote
                 Layout.fillWidth: true
                 spacing: 6
@@ -190,11 +191,14 @@ Dialog {
                         required property string modelData
                         radius: 8
                         color: AppTheme.colors.surfaceContainerHighest
-                        implicitWidth: argText.implicitWidth + 16
+                        // A long path stays inside the dialog, cut in its middle.
+                        implicitWidth: Math.min(argText.implicitWidth + 16, argumentChips.width)
                         implicitHeight: argText.implicitHeight + 8
                         Text {
                             id: argText
                             anchors.centerIn: parent
+                            width: Math.min(implicitWidth, argChip.width - 16)
+                            elide: Text.ElideMiddle
                             textFormat: Text.PlainText
                             text: argChip.modelData
                             color: AppTheme.colors.onSurface
