@@ -64,9 +64,11 @@ Item {
         sourceRect: bar.backdropRect
         smooth: true
     }
+    // Enough of the surface that scrolled content only tints the bar: the title and the actions stay
+    // readable; without the blur the content would show sharp, so the bar is then all but opaque.
     Rectangle {
         anchors.fill: parent
-        color: AppTheme.alpha(AppTheme.colors.surface, 0.5)
+        color: AppTheme.alpha(AppTheme.colors.surface, behind.visible ? 0.85 : 0.96)
     }
 
     Item {
