@@ -10,6 +10,7 @@
 #include "features/addons/data/custom_http_mcp_addon.h"
 #include "await_task.h"
 #include "fake_secret_store.h"
+#include "log_capture.h"
 #include "temp_preferences.h"
 
 #include <QCoroTimer>
@@ -255,6 +256,7 @@ private Q_SLOTS:
         awaitTask(local->configure({{QStringLiteral("url"), QStringLiteral("https://mcp.example.test/mcp")},
                                     {QStringLiteral("api_key"), QStringLiteral("addon-secret-0123456789")},
                                     {QStringLiteral("timeout"), QStringLiteral("soon")}}));
+        LogCapture log;
         awaitTask(local->enable());
         QCOMPARE(local->state(), AddonState::enabled);
         QCOMPARE(mcp.servers().size(), std::size_t(2));
@@ -264,6 +266,13 @@ private Q_SLOTS:
         QCOMPARE(added.raw()["request"]["timeout"].get<int>(), 30);
         QVERIFY(!mcp.configurationJson()->contains(QStringLiteral("addon-secret-0123456789")));
         QVERIFY(!StorageService::instance().getString(QStringLiteral("mcp_configuration"))->contains(QStringLiteral("addon-secret")));
+
+        // Enabling started its connect in the background; disabling takes the entry out, which ends that
+        // attempt, and the background step ends with it (before the service it uses goes).
+        awaitTask(local->disable());
+        QCOMPARE(mcp.servers().size(), std::size_t(1));
+        QTRY_VERIFY(log.contains(QStringLiteral("Failed to connect the add-on's server custom-http-mcp")));
+        awaitTask(mcp.shutdown());
     }
 };
 
