@@ -653,13 +653,10 @@ QCoro::Task<> BundledMcpService::reinitializeWithNewKeys()
             document["inputs"] = inputs;
             m_logger.debug(QStringLiteral("MCP Config: ") + fromStd(masked(document).dump()));
 
-            // Connections that the new keys or the new list replace are closed first.
-            const ConnectedServerMap connected = service.connectedServers();
-            for (const ConnectedServer& server : connected) {
-                const QString id = server.config.id();
-                if (shipped.contains(id) && (!offered.contains(id) || id == QLatin1String(kRemoteServerName)))
-                    co_await service.disconnectFromServer(id);
-            }
+            // The remote server's connection carries the old key: closed first. The load disconnects the
+            // shipped servers the new list drops.
+            if (service.isServerConnected(QString::fromLatin1(kRemoteServerName)))
+                co_await service.disconnectFromServer(QString::fromLatin1(kRemoteServerName));
 
             co_await service.loadConfiguration(fromStd(document.dump()));
             m_logger.info(QStringLiteral("✓ Bundled MCP servers configuration loaded"));
@@ -669,14 +666,12 @@ QCoro::Task<> BundledMcpService::reinitializeWithNewKeys()
             m_logger.info(QStringLiteral("🔌 Auto-connecting to %1 bundled MCP server(s)...").arg(offeredIds.size()));
             fireAndForget([](LoggerService& logger, MultiMcpService& service, QStringList ids) -> QCoro::Task<> {
                 for (const QString& id : std::as_const(ids)) {
-                    QString name = id;
-                    for (const McpServerConfig& candidate : service.servers())
-                        if (candidate.id() == id)
-                            name = candidate.name();
+                    const auto& servers = service.servers();
+                    const auto server = std::find_if(servers.begin(), servers.end(), [&](const McpServerConfig& s) { return s.id() == id; });
                     // Gone from the configuration meanwhile (replaced by the user): nothing to connect.
-                    if (std::none_of(service.servers().begin(), service.servers().end(),
-                                     [&](const McpServerConfig& s) { return s.id() == id; }))
+                    if (server == servers.end())
                         continue;
+                    const QString name = server->name();
                     logger.info(QStringLiteral("🔌 Connecting to ") + name + QStringLiteral("..."));
                     try {
                         co_await service.connectToServer(id);

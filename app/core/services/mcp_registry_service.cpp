@@ -394,19 +394,8 @@ QCoro::Task<> McpRegistryService::reload(bool waitForConnections)
         Json document = Json::object();
         document["servers"] = servers;
         document["inputs"] = inputs;
+        // The load disconnects what the document no longer configures.
         co_await service.loadConfiguration(fromStd(document.dump()));
-
-        QSet<QString> loaded;
-        for (const McpServerConfig& server : service.servers())
-            loaded.insert(server.id());
-        const ConnectedServerMap connected = service.connectedServers();
-        for (const ConnectedServer& server : connected) {
-            const QString id = server.config.id();
-            if (loaded.contains(id))
-                continue;
-            m_logger.info(QStringLiteral("Disconnecting removed server: ") + id);
-            co_await service.disconnectFromServer(id);
-        }
         for (const McpServerConfig& server : service.servers())
             if (!service.isServerConnected(server.id()))
                 toConnect << server.id();
