@@ -2,6 +2,7 @@
 
 #include "mcp_types.h"
 
+#include <utility>
 #include <QMetaObject>
 #include <algorithm>
 #include <memory>
@@ -356,6 +357,13 @@ void StreamableHttpTransport::loseSession(const QString& sessionId)
     LoggerService::instance().info(QStringLiteral("MCP HTTP session expired on the server"));
     m_sessionId.clear();
     m_sessionLost = true;
+    // Requests still waiting for a slot were meant for the lost session as well: they end as lost now,
+    // so that they share the one renewal and are asked again in the new session, rather than going out
+    // without a session and racing it.
+    for (const ExchangePtr& waiting : std::exchange(m_waiting, {})) {
+        waiting->sessionLost = true;
+        finish(waiting, QStringLiteral("the session ended before the request was sent"));
+    }
     setProtocolVersion(QString());
     m_serverStreamOpened = false;
     m_serverStreamFailures = 0;
