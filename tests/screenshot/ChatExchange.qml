@@ -12,8 +12,29 @@ ApplicationWindow {
     LayoutMirroring.enabled: AppLocalizations.rightToLeft
     LayoutMirroring.childrenInherit: true
 
-    ChatScreen {
-        objectName: "chatScreen"
+    // The chat page as the application's navigator shows it: made from script when the person comes
+    // to it, destroyed when they leave for another page.
+    Item {
+        id: pages
+        objectName: "pages"
         anchors.fill: parent
+        property Item page: null
+
+        Component {
+            id: chatPage
+            ChatScreen {
+                objectName: "chatScreen"
+                anchors.fill: parent
+            }
+        }
+        function leave(): void {
+            if (page)
+                page.destroy();
+            page = null;
+        }
+        function enter(): void {
+            page = chatPage.createObject(pages) as Item;
+        }
+        Component.onCompleted: enter()
     }
 }

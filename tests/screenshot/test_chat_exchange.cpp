@@ -32,6 +32,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace zarn;
@@ -143,6 +144,13 @@ class TestChatExchange : public QObject {
     }
 
 
+    static QQuickItem* itemAt(QQuickItem* list, int row)
+    {
+        QQuickItem* item = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, row));
+        return item;
+    }
+
     void shoot(const QString& name)
     {
         // Past the entrance animations and the list's scroll to the end.
@@ -227,6 +235,33 @@ private Q_SLOTS:
                                   "through unchanged."),
                    QStringLiteral("hello from the chat screen"));
         shoot(QStringLiteral("chat-exchange-en"));
+    }
+
+    // Leaving the chat page and coming back builds the rows again over the same model; a garbage
+    // collection in between must not take a message from a row that is drawn.
+    void wholeConversationAfterLeavingAndComingBack()
+    {
+        QCOMPARE(m_chat->messageCount(), 5);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("TypeError|Cannot read property")));
+        QObject* pages = m_window->findChild<QObject*>(QStringLiteral("pages"));
+        QVERIFY(pages);
+        for (int round = 0; round < 20; ++round) {
+            QMetaObject::invokeMethod(pages, "leave");
+            QTest::qWait(20);
+            QMetaObject::invokeMethod(pages, "enter");
+            QQuickItem* list = nullptr;
+            QTRY_VERIFY((list = find("messageList")) && list->property("count").toInt() == 5);
+            m_engine->collectGarbage();
+            QTest::qWait(20);
+            for (int row = 0; row < 5; ++row) {
+                const QString where = QStringLiteral("round %1 row %2").arg(round).arg(row);
+                QQuickItem* item = nullptr;
+                QTRY_VERIFY2((item = itemAt(list, row)) != nullptr, qPrintable(where));
+                QVERIFY2(item->property("message").value<QObject*>(), qPrintable(where));
+                QTRY_VERIFY2(item->height() > 0, qPrintable(where));
+            }
+        }
+        shoot(QStringLiteral("chat-exchange-back-en"));
     }
 
     void exchangeInArabic()

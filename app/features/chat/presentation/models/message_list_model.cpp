@@ -132,16 +132,19 @@ QList<int> MessageListModel::changedRoles(const MessageEntity& before, const Mes
 
 MessageListModel::~MessageListModel()
 {
-    while (!m_entries.isEmpty())
-        dropEntry(m_entries.size() - 1);
+    for (const QPointer<MessageEntry>& made : std::as_const(m_entries))
+        delete made.data();
 }
 
 MessageEntry* MessageListModel::entry(int row) const
 {
     QPointer<MessageEntry>& made = m_entries[row];
     if (!made) {
+        // Kept by the model, not the script engine: a delegate's reference does not keep an
+        // object alive through a garbage collection while its page is rebuilt, so an entry owned by
+        // the engine could go while a new row still shows it.
         made = new MessageEntry();
-        QQmlEngine::setObjectOwnership(made, QQmlEngine::JavaScriptOwnership);
+        QQmlEngine::setObjectOwnership(made, QQmlEngine::CppOwnership);
         made->setMessage(m_messages.at(row));
     }
     return made;
@@ -156,9 +159,20 @@ void MessageListModel::assign(qsizetype row, const MessageEntity& message)
 
 void MessageListModel::dropEntry(qsizetype row)
 {
-    const QPointer<MessageEntry> made = m_entries.takeAt(row);
-    if (made && !qjsEngine(made))
-        delete made.data();
+    if (const QPointer<MessageEntry> made = m_entries.takeAt(row))
+        m_dropped.append(made);
+}
+
+void MessageListModel::finishRemoval()
+{
+    endRemoveRows();
+    // After the view has released the rows' delegates, and later than they go: a delegate being
+    // destroyed still reads its entry.
+    for (const QPointer<MessageEntry>& made : std::as_const(m_dropped)) {
+        if (made)
+            made->deleteLater();
+    }
+    m_dropped.clear();
 }
 
 int MessageListModel::indexOfId(const QString& id) const
@@ -191,7 +205,7 @@ void MessageListModel::setMessages(const QList<MessageEntity>& next)
             beginRemoveRows({}, int(i), int(i));
             m_messages.removeAt(i);
             dropEntry(i);
-            endRemoveRows();
+            finishRemoval();
         }
     }
 
@@ -238,7 +252,7 @@ void MessageListModel::setMessages(const QList<MessageEntity>& next)
         m_messages.resize(next.size());
         while (m_entries.size() > next.size())
             dropEntry(m_entries.size() - 1);
-        endRemoveRows();
+        finishRemoval();
     }
     if (rowCount() != before)
         Q_EMIT countChanged();
@@ -274,7 +288,7 @@ void MessageListModel::clear()
     m_messages.clear();
     while (!m_entries.isEmpty())
         dropEntry(m_entries.size() - 1);
-    endRemoveRows();
+    finishRemoval();
     Q_EMIT countChanged();
 }
 

@@ -86,12 +86,13 @@ private:
     // The row's message changes; its entry, if made, follows.
     void assign(qsizetype row, const MessageEntity& message);
     void dropEntry(qsizetype row);
+    void finishRemoval();
 
     QList<MessageEntity> m_messages;
-    // Parallel to m_messages; null until a view asks for the row's entry. An entry handed to QML
-    // belongs to its script engine, which deletes it once no view holds it (a view may still hold
-    // it for a while after its row is gone); the model deletes those it never handed over.
+    // Parallel to m_messages; null until a view asks for the row's entry. The model owns them and
+    // deletes one after its row is gone (a view may still hold it until then).
     mutable QList<QPointer<MessageEntry>> m_entries;
+    QList<QPointer<MessageEntry>> m_dropped;
     bool m_isStreaming = false;
     bool m_isGeneratingSummary = false;
 };

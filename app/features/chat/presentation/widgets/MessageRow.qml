@@ -8,7 +8,9 @@ Item {
     id: row
     required property int index
     // The row's message, updated in place by the model: a streamed piece reaches the bubble's
-    // Markdown from C++, without a copy of the whole text in the script engine.
+    // Markdown from C++, without a copy of the whole text in the script engine. The view (and, once
+    // the row is gone, the message) turns null while a released row is torn down, before the loader
+    // lets its bubble go: the bubble's bindings read both null-safe.
     required property MessageEntry message
 
     readonly property MessageListView view: ListView.view as MessageListView
@@ -19,8 +21,8 @@ Item {
     BoundLoader {
         id: loader
         width: parent.width
-        active: !!row.view
-        sourceComponent: row.message.role === "summary" ? summaryComponent : messageComponent
+        active: !!row.view && !!row.message
+        sourceComponent: row.message?.role === "summary" ? summaryComponent : messageComponent
     }
 
     Component {
@@ -28,27 +30,27 @@ Item {
         ModernMessageBubble {
             objectName: "messageBubble"
             message: row.message
-            index: row.view.entranceIndex(row.index)
-            readOut: row.view.readOut
-            debugMode: row.view.debugMode
-            maximumWidth: row.view.width * 0.8
-            skipEntrance: row.view.enteredIds[row.message.messageId] === true
-            onEntranceStarted: row.view.enteredIds[row.message.messageId] = true
-            onSnackBarRequested: (text, isError, durationMs) => row.view.showSnackBar(text, isError, durationMs)
+            index: row.view?.entranceIndex(row.index) ?? 0
+            readOut: row.view?.readOut ?? null
+            debugMode: row.view?.debugMode ?? false
+            maximumWidth: (row.view?.width ?? 0) * 0.8
+            skipEntrance: row.view?.enteredIds[row.message?.messageId] === true
+            onEntranceStarted: if (row.view && row.message) row.view.enteredIds[row.message.messageId] = true
+            onSnackBarRequested: (text, isError, durationMs) => row.view?.showSnackBar(text, isError, durationMs)
         }
     }
     Component {
         id: summaryComponent
         SummaryMessageBubble {
             objectName: "summaryBubble"
-            messageId: row.message.messageId
-            content: row.message.content
-            timestamp: row.message.timestamp
-            readOut: row.view.readOut
-            maximumWidth: row.view.width * 0.85
-            skipEntrance: row.view.enteredIds[row.message.messageId] === true
-            Component.onCompleted: row.view.enteredIds[row.message.messageId] = true
-            onSnackBarRequested: (text, isError, durationMs) => row.view.showSnackBar(text, isError, durationMs)
+            messageId: row.message?.messageId ?? ""
+            content: row.message?.content ?? ""
+            timestamp: row.message?.timestamp ?? new Date(NaN)
+            readOut: row.view?.readOut ?? null
+            maximumWidth: (row.view?.width ?? 0) * 0.85
+            skipEntrance: row.view?.enteredIds[row.message?.messageId] === true
+            Component.onCompleted: if (row.view && row.message) row.view.enteredIds[row.message.messageId] = true
+            onSnackBarRequested: (text, isError, durationMs) => row.view?.showSnackBar(text, isError, durationMs)
         }
     }
 }
