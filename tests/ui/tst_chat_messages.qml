@@ -231,6 +231,30 @@ Item {
             verify(!findChild(bubble, "smartReadAction").visible);
         }
 
+        // A short question takes one line: its bubble is as wide as the text, without wrapping it.
+        function test_shortUserMessageStaysOnOneLine_data() {
+            return [
+                { tag: "two words", content: "Are you there?" },
+                { tag: "one word", content: "Hi" },
+                { tag: "a sentence", content: "Please use a tool and tell me the result" },
+                { tag: "Arabic", content: "هل أنت هنا؟" },
+                { tag: "laid out narrow first", content: "Are you there?", narrowFirst: true },
+            ];
+        }
+
+        function test_shortUserMessageStaysOnOneLine(data) {
+            // A list's first row can be made before the list has its width.
+            const bubble = createBubble({ messageId: "u", role: "user", content: data.content,
+                                          maximumWidth: data.narrowFirst ? 0 : 640 });
+            const text = findChild(bubble, "userText");
+            tryVerify(() => text.width > 0);
+            if (data.narrowFirst) {
+                wait(50);
+                bubble.maximumWidth = 640;
+            }
+            tryCompare(text, "lineCount", 1);
+        }
+
         function test_presentation_data() {
             return [
                 { tag: "empty assistant", props: { role: "assistant", content: "" }, presentation: "hidden" },

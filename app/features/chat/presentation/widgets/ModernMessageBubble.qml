@@ -247,7 +247,7 @@ Item {
                     readonly property bool surelyWide: text.length * font.pixelSize * 0.25 > body.available
                     visible: bubble.isUser && bubble.hasContent
                     Layout.fillWidth: true
-                    Layout.preferredWidth: surelyWide ? body.available : Math.min(implicitWidth, body.available)
+                    Layout.preferredWidth: surelyWide ? body.available : Math.min(Math.ceil(userTextWidth.implicitWidth) + 1, body.available)
                     text: !bubble.isUser ? "" : cut ? ChatViewHelpers.longMessageStart(bubble.shown.content) : bubble.shown.content
                     readOnly: true
                     selectByMouse: true
@@ -256,6 +256,17 @@ Item {
                     color: AppTheme.colors.onPrimary
                     selectionColor: AppTheme.alpha(AppTheme.colors.onPrimary, 0.35)
                     font.pixelSize: AppTheme.text.bodyLarge.pixelSize
+                }
+
+                // The user's text on one line: a wrapped TextEdit reports its wrapped width, so a
+                // bubble first laid out narrow (a list's first row, before the list has its width)
+                // would keep a short question wrapped once there is room.
+                Text {
+                    id: userTextWidth
+                    visible: false
+                    text: userText.visible && !userText.surelyWide ? userText.text : ""
+                    textFormat: Text.PlainText
+                    font: userText.font
                 }
 
                 Text {
