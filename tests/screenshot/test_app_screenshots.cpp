@@ -42,6 +42,7 @@ class TestAppScreenshots : public QObject {
         QTest::qWait(900);
         const QImage image = m_window->grabWindow();
         test::expectIconsDrawn(m_window, __FILE__, __LINE__);
+        test::expectTextsFollowLayout(m_window, __FILE__, __LINE__);
         const QString path = m_out.filePath(name + QStringLiteral(".png"));
         if (!image.save(path))
             qWarning("could not write %s", qPrintable(path));

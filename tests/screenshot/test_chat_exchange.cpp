@@ -157,6 +157,7 @@ class TestChatExchange : public QObject {
         QTest::qWait(1500);
         const QImage image = m_window->grabWindow();
         expectIconsDrawn(m_window, __FILE__, __LINE__);
+        expectTextsFollowLayout(m_window, __FILE__, __LINE__);
         const QString path = m_out.filePath(name + QStringLiteral(".png"));
         QVERIFY2(image.save(path), qPrintable(path));
         qInfo("screenshot: %s", qPrintable(path));

@@ -317,6 +317,30 @@ private Q_SLOTS:
         QVERIFY(!m_holder->configurationText().contains(QLatin1String(kSecret)));
     }
 
+    // In Arabic the field's buttons stand at its start (the left), and the secret's dots keep clear
+    // of them.
+    void secretFieldInArabic()
+    {
+        m_language->changeLanguage(QStringLiteral("ar"));
+        QQuickItem* field = nullptr;
+        QTRY_VERIFY((field = m_screen.find(QStringLiteral("input_field_API_KEY"))));
+        scrollTo(QStringLiteral("secure_inputs_card"));
+        QQuickItem* input = m_screen.find(QStringLiteral("input_text"), field);
+        QQuickItem* eye = m_screen.find(QStringLiteral("visibility_toggle"), field);
+        QVERIFY(input && eye);
+        QTRY_VERIFY(layoutMirrored(input));
+        const QRectF eyeArea = eye->mapRectToItem(input, QRectF(0, 0, eye->width(), eye->height()));
+        const qreal textStart = input->property("leftPadding").toReal();
+        const qreal textEnd = input->width() - input->property("rightPadding").toReal();
+        QVERIFY2(eyeArea.right() <= textStart || eyeArea.left() >= textEnd,
+                 qPrintable(QStringLiteral("text %1..%2, eye %3..%4").arg(textStart).arg(textEnd).arg(eyeArea.left()).arg(eyeArea.right())));
+        QVERIFY2(eyeArea.center().x() < input->width() / 2, "the buttons stand at the field's left in Arabic");
+        // The secret's dots start at the field's right.
+        QCOMPARE(input->property("effectiveHorizontalAlignment").toInt(), int(Qt::AlignRight));
+        m_screen.shoot(QStringLiteral("secret-ar"));
+        m_language->changeLanguage(QStringLiteral("en"));
+    }
+
     void clearWithStoredInputs()
     {
         scrollTo(QStringLiteral("configuration_card"));

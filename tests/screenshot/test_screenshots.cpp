@@ -37,6 +37,7 @@ class TestScreenshots : public QObject {
         QTest::qWait(600);
         const QImage image = m_window->grabWindow();
         test::expectIconsDrawn(m_window, __FILE__, __LINE__);
+        test::expectTextsFollowLayout(m_window, __FILE__, __LINE__);
         const QString path = m_out.filePath(name + QStringLiteral(".png"));
         if (!image.save(path))
             qWarning("could not write %s", qPrintable(path));
@@ -106,6 +107,7 @@ private Q_SLOTS:
                 QTest::qWait(400);
                 const QImage image = window->grabWindow();
                 test::expectIconsDrawn(window, __FILE__, __LINE__);
+                test::expectTextsFollowLayout(window, __FILE__, __LINE__);
                 const QString path = m_out.filePath(name + QLatin1Char('-') + QLatin1String(end) + QStringLiteral(".png"));
                 if (!image.save(path))
                     qWarning("could not write %s", qPrintable(path));
@@ -152,6 +154,7 @@ private Q_SLOTS:
             QTest::qWait(1600);
             const QImage image = window->grabWindow();
             test::expectIconsDrawn(window, __FILE__, __LINE__);
+            test::expectTextsFollowLayout(window, __FILE__, __LINE__);
             const QString path = m_out.filePath(name + QStringLiteral(".png"));
             if (!image.save(path))
                 qWarning("could not write %s", qPrintable(path));

@@ -417,6 +417,10 @@ private Q_SLOTS:
         clickNamed(QStringLiteral("urlCancel"));
         clickNamed(QStringLiteral("back"));
         QTRY_VERIFY(m_screen.find(QStringLiteral("settingsHome")));
+        // "Back" points the way the page came from: to the right in Arabic.
+        QQuickItem* back = m_screen.find(QStringLiteral("back"));
+        QVERIFY(back);
+        QCOMPARE(back->property("contentItem").value<QQuickItem*>()->rotation(), 180.0);
         m_screen.shoot(QStringLiteral("home-ar-after"));
         clickNamed(QStringLiteral("resetServersTile"));
         QTRY_VERIFY(m_screen.find(QStringLiteral("resetButton")));

@@ -73,6 +73,7 @@ public:
         QTest::qWait(m_settleMs);
         const QImage image = m_window->grabWindow();
         expectIconsDrawn(m_window, __FILE__, __LINE__);
+        expectTextsFollowLayout(m_window, __FILE__, __LINE__);
         const QString path = m_out.filePath(m_prefix + name + QStringLiteral(".png"));
         if (!image.save(path))
             qWarning("could not write %s", qPrintable(path));

@@ -50,6 +50,7 @@ Popup {
             visible: children.length > 0
         }
         Text {
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             Layout.fillWidth: true
             visible: titleSlot.children.length === 0 && dialog.title.length > 0
@@ -61,6 +62,7 @@ Popup {
         }
         Text {
             objectName: "dialogMessage"
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             Layout.fillWidth: true
             Layout.maximumWidth: 480

@@ -275,6 +275,8 @@ Rectangle {
                     TextArea {
                         id: field
                         objectName: "jsonEditorField"
+                        // JSON reads from the left on every page.
+                        readonly property bool ownTextDirection: true
                         textFormat: TextEdit.PlainText
                         wrapMode: TextEdit.NoWrap
                         selectByMouse: true
@@ -302,6 +304,7 @@ Rectangle {
 
             Text {
                 objectName: "jsonEditorError"
+                horizontalAlignment: Text.AlignLeft
                 Layout.fillWidth: true
                 visible: !controller.valid
                 textFormat: Text.PlainText

@@ -21,4 +21,7 @@ Text {
     horizontalAlignment: Text.AlignHCenter
     verticalAlignment: Text.AlignVCenter
     renderType: Text.QtRendering
+    // An arrow along the reading direction turns round in a right-to-left layout ("back" points to
+    // the right there). A half turn keeps these glyphs whole: each is symmetric top to bottom.
+    rotation: LayoutMirroring.enabled && /^(arrow_back|arrow_forward|chevron_left|chevron_right|navigate_before|navigate_next|keyboard_arrow_left|keyboard_arrow_right|first_page|last_page)$/.test(text) ? 180 : 0
 }

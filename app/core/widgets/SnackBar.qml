@@ -38,6 +38,7 @@ Rectangle {
 
     Text {
         id: label
+        horizontalAlignment: Text.AlignLeft
         textFormat: Text.PlainText
         anchors.centerIn: parent
         width: Math.min(implicitWidth, bar.width - 28)

@@ -92,6 +92,7 @@ RoutePage {
                     }
                     TextField {
                         objectName: "input"
+                        horizontalAlignment: TextInput.AlignLeft
                         Layout.fillWidth: true
                         placeholderText: fieldItem.description  // own text: the add-on's own field description
                         text: fieldItem.text
@@ -102,6 +103,7 @@ RoutePage {
                     }
                     Text {
                         objectName: "hint"
+                        horizontalAlignment: Text.AlignLeft
                         Layout.fillWidth: true
                         visible: fieldItem.errorText.length === 0
                         textFormat: Text.PlainText

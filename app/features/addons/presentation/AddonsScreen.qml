@@ -65,6 +65,7 @@ RoutePage {
                 Icon { name: "error_outline"; size: 20; color: AppTheme.colors.error }
                 Text {
                     objectName: "errorText"
+                    horizontalAlignment: Text.AlignLeft
                     Layout.fillWidth: true
                     textFormat: Text.PlainText
                     text: AddonsProvider.error

@@ -153,6 +153,7 @@ RoutePage {
                         color: AppTheme.colors.errorContainer
                         Text {
                             id: staleText
+                            horizontalAlignment: Text.AlignLeft
                             anchors.left: parent.left
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter

@@ -20,6 +20,7 @@ Column {
         spacing: 6
         Text {
             objectName: "dashboardTitle"
+            horizontalAlignment: Text.AlignLeft
             width: parent.width
             textFormat: Text.PlainText
             text: content.isSignedIn ? "Welcome to your Workspace" : "System Control Center"
@@ -30,6 +31,7 @@ Column {
         }
         Text {
             objectName: "hostLine"
+            horizontalAlignment: Text.AlignLeft
             width: parent.width
             visible: SystemInfoProvider.view === "data"
             textFormat: Text.PlainText

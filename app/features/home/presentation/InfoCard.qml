@@ -39,6 +39,7 @@ GlassContainer {
             }
             Text {
                 objectName: "infoLabel"
+                horizontalAlignment: Text.AlignLeft
                 Layout.fillWidth: true
                 textFormat: Text.PlainText
                 text: card.label
@@ -59,6 +60,7 @@ GlassContainer {
         Item { Layout.fillHeight: true }
         Text {
             objectName: "infoValue"
+            horizontalAlignment: Text.AlignLeft
             Layout.fillWidth: true
             textFormat: Text.PlainText
             text: card.value

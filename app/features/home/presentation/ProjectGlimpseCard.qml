@@ -49,6 +49,7 @@ GlassContainer {
         }
         Text {
             objectName: "glimpseTitle"
+            horizontalAlignment: Text.AlignLeft
             Layout.fillWidth: true
             textFormat: Text.PlainText
             text: String(card.project.title)
@@ -60,6 +61,7 @@ GlassContainer {
         }
         Text {
             objectName: "glimpseDescription"
+            horizontalAlignment: Text.AlignLeft
             Layout.fillWidth: true
             textFormat: Text.PlainText
             text: card.project.hasDescription ? String(card.project.description) : "No description provided"

@@ -49,6 +49,7 @@ AbstractButton {
             spacing: 2
             Text {
                 objectName: "taskTitle"
+                horizontalAlignment: Text.AlignLeft
                 Layout.fillWidth: true
                 textFormat: Text.PlainText
                 text: String(row.task.title)

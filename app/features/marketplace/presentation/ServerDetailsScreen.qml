@@ -88,6 +88,7 @@ Rectangle {
                     spacing: 4
                     Text {
                         objectName: "detailsName"
+                        horizontalAlignment: Text.AlignLeft
                         Layout.fillWidth: true
                         textFormat: Text.PlainText
                         text: details.name
@@ -97,6 +98,7 @@ Rectangle {
                         color: AppTheme.colors.onSurface
                     }
                     Text {
+                        horizontalAlignment: Text.AlignLeft
                         Layout.fillWidth: true
                         textFormat: Text.PlainText
                         text: "by " + details.author
@@ -183,6 +185,7 @@ Rectangle {
             }
             Text {
                 objectName: "detailsDescription"
+                horizontalAlignment: Text.AlignLeft
                 font.pixelSize: 15
                 Layout.fillWidth: true
                 textFormat: Text.PlainText

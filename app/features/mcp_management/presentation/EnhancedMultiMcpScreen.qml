@@ -195,6 +195,7 @@ RoutePage {
                     Icon { Layout.alignment: Qt.AlignTop; name: "error_outline"; size: 20; color: AppTheme.colors.onErrorContainer }
                     Text {
                         objectName: "error_text"
+                        horizontalAlignment: Text.AlignLeft
                         Layout.fillWidth: true
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
@@ -392,6 +393,7 @@ RoutePage {
         contentItem: Column {
             spacing: 12
             Text {
+                horizontalAlignment: Text.AlignLeft
                 width: parent.width
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap

@@ -134,6 +134,7 @@ StepPage {
                     model: [AppLocalizations.current.howToGetKeyStep1, AppLocalizations.current.howToGetKeyStep2,
                         AppLocalizations.current.howToGetKeyStep3, AppLocalizations.current.howToGetKeyStep4]
                     Text {
+                        horizontalAlignment: Text.AlignLeft
                         required property string modelData
                         textFormat: Text.PlainText
                         Layout.fillWidth: true
@@ -164,14 +165,14 @@ StepPage {
         TextLinkButton {
             objectName: "backButton"
             text: AppLocalizations.current.back
-            iconName: step.LayoutMirroring.enabled ? "arrow_forward" : "arrow_back"
+            iconName: "arrow_back"
             onClicked: OnboardingProvider.previousStep()
         }
         PrimaryButton {
             objectName: "continueButton"
             Layout.fillWidth: true
             label: AppLocalizations.current.continueLabel
-            icon: step.LayoutMirroring.enabled ? "arrow_back" : "arrow_forward"
+            icon: "arrow_forward"
             loading: controller.confirming
             actionEnabled: step.key.length >= 20
             onActivated: controller.confirm()

@@ -47,6 +47,7 @@ StepPage {
             color: AppTheme.alpha(AppTheme.colors.primary, 0.1)
             Text {
                 id: chip
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 anchors.centerIn: parent
                 width: Math.min(implicitWidth, parent.width - 24)
@@ -172,6 +173,7 @@ StepPage {
                     anchors.margins: 12
                     spacing: 12
                     Text {
+                        horizontalAlignment: Text.AlignLeft
                         textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: AppLocalizations.current.providerKeyPage(controller.selectedName)
@@ -226,7 +228,7 @@ StepPage {
         TextLinkButton {
             objectName: "backButton"
             text: AppLocalizations.current.back
-            iconName: step.LayoutMirroring.enabled ? "arrow_forward" : "arrow_back"
+            iconName: "arrow_back"
             onClicked: OnboardingProvider.previousStep()
         }
         PrimaryButton {

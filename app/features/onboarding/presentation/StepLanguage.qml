@@ -73,6 +73,7 @@ StepPage {
                     font.pixelSize: 28
                 }
                 Text {
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: card.modelData.name
@@ -95,7 +96,7 @@ StepPage {
         objectName: "continueButton"
         width: parent.width
         label: AppLocalizations.current.continueLabel
-        icon: step.LayoutMirroring.enabled ? "arrow_back" : "arrow_forward"
+        icon: "arrow_forward"
         onActivated: OnboardingProvider.nextStep()
     }
 }

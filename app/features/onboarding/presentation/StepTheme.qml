@@ -99,14 +99,14 @@ StepPage {
         TextLinkButton {
             objectName: "backButton"
             text: AppLocalizations.current.back
-            iconName: step.LayoutMirroring.enabled ? "arrow_forward" : "arrow_back"
+            iconName: "arrow_back"
             onClicked: OnboardingProvider.previousStep()
         }
         PrimaryButton {
             objectName: "continueButton"
             Layout.fillWidth: true
             label: AppLocalizations.current.continueLabel
-            icon: step.LayoutMirroring.enabled ? "arrow_back" : "arrow_forward"
+            icon: "arrow_forward"
             onActivated: OnboardingProvider.nextStep()
         }
     }

@@ -40,12 +40,14 @@ ColumnLayout {
     TextField {
         id: input
         objectName: "apiKeyField"
+        horizontalAlignment: TextInput.AlignLeft
         Layout.fillWidth: true
         placeholderText: field.hintText  // own text: the screen's hint
         echoMode: field.obscured ? TextInput.Password : TextInput.Normal
         passwordCharacter: "•"
-        leftPadding: 44
-        rightPadding: 96
+        // Room for the key icon at the start and the buttons at the end, on their sides in either direction.
+        leftPadding: LayoutMirroring.enabled ? 96 : 44
+        rightPadding: LayoutMirroring.enabled ? 44 : 96
         selectByMouse: true
         Accessible.name: field.labelText
         onTextEdited: {
@@ -81,6 +83,7 @@ ColumnLayout {
         }
     }
     Text {
+        horizontalAlignment: Text.AlignLeft
         textFormat: Text.PlainText
         objectName: "apiKeyError"
         Layout.fillWidth: true

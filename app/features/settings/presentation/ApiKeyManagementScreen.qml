@@ -86,6 +86,7 @@ RoutePage {
                     spacing: 12
                     Icon { name: "info"; color: AppTheme.colors.onPrimaryContainer }
                     Text {
+                        horizontalAlignment: Text.AlignLeft
                         textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: screen.texts.apiKeysInfo
@@ -235,6 +236,7 @@ RoutePage {
         TextField {
             id: urlField
             objectName: "urlField"
+            horizontalAlignment: TextInput.AlignLeft
             Layout.fillWidth: true
             placeholderText: ApiKeyProvider.defaultBackendUrl  // own text: the built-in address
             leftPadding: 44
@@ -251,6 +253,7 @@ RoutePage {
             }
         }
         Text {
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             objectName: "urlError"
             Layout.fillWidth: true
@@ -261,6 +264,7 @@ RoutePage {
             wrapMode: Text.Wrap
         }
         Text {
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             Layout.fillWidth: true
             text: screen.texts.changeBackendUrlHelp
@@ -303,6 +307,7 @@ RoutePage {
         TextField {
             id: nameField
             objectName: "accountNameField"
+            horizontalAlignment: TextInput.AlignLeft
             Layout.fillWidth: true
             placeholderText: "e.g. Personal, Work"
             selectByMouse: true

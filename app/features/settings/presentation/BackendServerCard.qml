@@ -44,6 +44,7 @@ Rectangle {
                     font.weight: Font.Bold
                 }
                 Text {
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: card.texts.zarnServerSubtitle
@@ -75,6 +76,7 @@ Rectangle {
                     }
                 }
                 Text {
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     objectName: "backendUrlText"
                     Layout.fillWidth: true
@@ -109,6 +111,7 @@ Rectangle {
                 spacing: 8
                 Icon { name: "warning"; size: 20; color: AppTheme.colors.error }
                 Text {
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: card.texts.apiKeyNotConfigured
@@ -149,6 +152,7 @@ Rectangle {
                                 color: account.active ? AppTheme.colors.primary : AppTheme.colors.onSurfaceVariant
                             }
                             Text {
+                                horizontalAlignment: Text.AlignLeft
                                 textFormat: Text.PlainText
                                 objectName: "accountName"
                                 text: account.modelData.name

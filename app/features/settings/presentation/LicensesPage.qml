@@ -68,6 +68,7 @@ Rectangle {
                         Layout.fillWidth: true
                         spacing: 2
                         Text {
+                            horizontalAlignment: Text.AlignLeft
                             textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: row.name + (row.version.length > 0 ? "  " + row.version : "")
@@ -76,6 +77,7 @@ Rectangle {
                             elide: Text.ElideRight
                         }
                         Text {
+                            horizontalAlignment: Text.AlignLeft
                             textFormat: Text.PlainText
                             Layout.fillWidth: true
                             visible: text.length > 0
@@ -92,6 +94,7 @@ Rectangle {
                 }
             }
             TextEdit {
+                horizontalAlignment: TextEdit.AlignLeft
                 Layout.fillWidth: true
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16

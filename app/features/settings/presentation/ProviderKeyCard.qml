@@ -48,6 +48,7 @@ Rectangle {
                     font.weight: Font.Bold
                 }
                 Text {
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: card.helpLine
@@ -84,6 +85,7 @@ Rectangle {
                     font.pixelSize: AppTheme.text.bodyMedium.pixelSize
                 }
                 Text {
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     objectName: card.provider + "_masked"
                     Layout.fillWidth: true

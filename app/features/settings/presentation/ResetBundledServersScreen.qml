@@ -115,6 +115,7 @@ Rectangle {
             }
         }
         Text {
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             objectName: "resetSuccessMessage"
             Layout.fillWidth: true
@@ -148,6 +149,7 @@ Rectangle {
             }
         }
         Text {
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             objectName: "resetFailureMessage"
             Layout.fillWidth: true

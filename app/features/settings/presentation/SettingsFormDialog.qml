@@ -33,6 +33,7 @@ Popup {
     readonly property ColumnLayout body: ColumnLayout {
         spacing: 16
         Text {
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             objectName: "dialogTitle"
             Layout.fillWidth: true

@@ -13,6 +13,7 @@ ColumnLayout {
     spacing: 0
 
     Text {
+        horizontalAlignment: Text.AlignLeft
         textFormat: Text.PlainText
         objectName: "sectionHeading"
         Layout.fillWidth: true

@@ -35,6 +35,7 @@ ItemDelegate {
             Layout.fillWidth: true
             spacing: 2
             Text {
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 objectName: "tileTitle"
                 Layout.fillWidth: true
@@ -44,6 +45,7 @@ ItemDelegate {
                 elide: Text.ElideRight
             }
             Text {
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 objectName: "tileSubtitle"
                 Layout.fillWidth: true
@@ -63,7 +65,7 @@ ItemDelegate {
         Icon {
             visible: tile.leads
             // The chevron points along the reading direction.
-            name: tile.mirrored ? "chevron_left" : "chevron_right"
+            name: "chevron_right"
             color: AppTheme.colors.onSurfaceVariant
         }
     }

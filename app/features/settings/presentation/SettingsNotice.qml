@@ -33,6 +33,7 @@ Rectangle {
     Text {
         id: label
         objectName: "noticeText"
+        horizontalAlignment: Text.AlignLeft
         textFormat: Text.PlainText
         anchors.centerIn: parent
         width: Math.min(implicitWidth, bar.width - 28)

@@ -351,6 +351,7 @@ RoutePage {
         TextField {
             id: intervalField
             objectName: "intervalField"
+            horizontalAlignment: TextInput.AlignLeft
             Layout.fillWidth: true
             placeholderText: "e.g. 3600 for 1 hour"
             inputMethodHints: Qt.ImhDigitsOnly
@@ -407,6 +408,7 @@ RoutePage {
             }
         }
         Text {
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             Layout.fillWidth: true
             text: "A multi-platform AI assistant with advanced features including chat, voice interaction, and Model Context Protocol integration."

@@ -155,6 +155,7 @@ RoutePage {
                 // Header.
                 PageCard {
                     Text {
+                        horizontalAlignment: Text.AlignLeft
                         textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: "AI Summary & Thinking Mode"
@@ -164,6 +165,7 @@ RoutePage {
                         wrapMode: Text.Wrap
                     }
                     Text {
+                        horizontalAlignment: Text.AlignLeft
                         textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: "Automatic AI-generated summaries for better understanding"
@@ -182,6 +184,7 @@ RoutePage {
                             spacing: 8
                             Icon { name: "lightbulb"; size: 20; color: AppTheme.colors.onPrimaryContainer }
                             Text {
+                                horizontalAlignment: Text.AlignLeft
                                 textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: "AI summaries help you quickly understand long responses and provide context for voice playback."
@@ -226,6 +229,7 @@ RoutePage {
                     RowLayout {
                         Layout.fillWidth: true
                         Text {
+                            horizontalAlignment: Text.AlignLeft
                             textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: "Dialect & Language Hints"
@@ -243,6 +247,7 @@ RoutePage {
                         }
                     }
                     Text {
+                        horizontalAlignment: Text.AlignLeft
                         textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: "Select the dialect rules the AI should follow when producing summaries. Built-in options cover the most common languages, and you can add your own."
@@ -289,6 +294,7 @@ RoutePage {
                         color: AppTheme.colors.surfaceContainerHighest
                         Text {
                             id: emptyText
+                            horizontalAlignment: Text.AlignLeft
                             textFormat: Text.PlainText
                             anchors.fill: parent
                             anchors.margins: 12
@@ -402,6 +408,7 @@ RoutePage {
                     RowLayout {
                         Layout.fillWidth: true
                         Text {
+                            horizontalAlignment: Text.AlignLeft
                             textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: "Custom Summary Prompt"
@@ -430,6 +437,7 @@ RoutePage {
                         color: AppTheme.colors.surfaceContainerHighest
                         Text {
                             id: promptText
+                            horizontalAlignment: Text.AlignLeft
                             textFormat: Text.PlainText
                             objectName: "customPromptText"
                             anchors.fill: parent
@@ -444,6 +452,7 @@ RoutePage {
                     TextArea {
                         id: promptEditor
                         objectName: "customPromptEditor"
+                        horizontalAlignment: TextEdit.AlignLeft
                         visible: screen.editingPrompt
                         textFormat: TextEdit.PlainText
                         Layout.fillWidth: true
@@ -452,6 +461,7 @@ RoutePage {
                         placeholderText: "Enter your custom summary prompt..."
                     }
                     Text {
+                        horizontalAlignment: Text.AlignLeft
                         textFormat: Text.PlainText
                         visible: screen.editingPrompt
                         Layout.fillWidth: true

@@ -156,6 +156,7 @@ RoutePage {
                         spacing: 12
                         Icon { name: "info"; color: AppTheme.colors.onPrimaryContainer }
                         Text {
+                            horizontalAlignment: Text.AlignLeft
                             textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: "The system prompt defines how the AI assistant behaves. Customize it to match your needs or use the default VEXO prompt."
@@ -178,6 +179,7 @@ RoutePage {
                             Layout.fillWidth: true
                             spacing: 2
                             Text {
+                                horizontalAlignment: Text.AlignLeft
                                 textFormat: Text.PlainText
                                 objectName: "currentKind"
                                 Layout.fillWidth: true
@@ -186,6 +188,7 @@ RoutePage {
                                 font.weight: Font.Bold
                             }
                             Text {
+                                horizontalAlignment: Text.AlignLeft
                                 textFormat: Text.PlainText
                                 objectName: "promptSize"
                                 Layout.fillWidth: true
@@ -209,6 +212,7 @@ RoutePage {
                     RowLayout {
                         Layout.fillWidth: true
                         Text {
+                            horizontalAlignment: Text.AlignLeft
                             textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: "System Prompt Content"
@@ -247,6 +251,7 @@ RoutePage {
                         TextArea {
                             id: field
                             objectName: "promptField"
+                            horizontalAlignment: TextEdit.AlignLeft
                             textFormat: TextEdit.PlainText
                             readOnly: !screen.editing
                             wrapMode: TextEdit.Wrap
@@ -305,6 +310,7 @@ RoutePage {
                             spacing: 8
                             Icon { name: "check_circle"; size: 16; color: AppTheme.colors.primary }
                             Text {
+                                horizontalAlignment: Text.AlignLeft
                                 textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: tip.modelData

@@ -40,6 +40,7 @@ Item {
     }
     Text {
         id: error
+        horizontalAlignment: Text.AlignLeft
         textFormat: Text.PlainText
         objectName: "error"
         anchors.left: parent.left

@@ -92,6 +92,7 @@ RoutePage {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 2
                     Text {
+                        horizontalAlignment: Text.AlignLeft
                         textFormat: Text.PlainText
                         objectName: "name"
                         width: parent.width
@@ -101,6 +102,7 @@ RoutePage {
                         font.pixelSize: 16
                     }
                     Text {
+                        horizontalAlignment: Text.AlignLeft
                         textFormat: Text.PlainText
                         objectName: "role"
                         width: parent.width

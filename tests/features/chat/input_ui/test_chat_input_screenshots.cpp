@@ -41,6 +41,7 @@ class TestChatInputScreenshots : public QObject {
         const QImage image = window->grabWindow();
         QVERIFY(!image.isNull());
         expectIconsDrawn(window, __FILE__, __LINE__);
+        expectTextsFollowLayout(window, __FILE__, __LINE__);
         const QString path = m_out.filePath(name + QStringLiteral(".png"));
         QVERIFY2(image.save(path), qPrintable(path));
         qInfo("screenshot: %s", qPrintable(path));

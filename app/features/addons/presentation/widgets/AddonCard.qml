@@ -41,6 +41,7 @@ Rectangle {
             spacing: 2
             Text {
                 objectName: "name"
+                horizontalAlignment: Text.AlignLeft
                 Layout.fillWidth: true
                 textFormat: Text.PlainText
                 text: card.name
@@ -51,6 +52,7 @@ Rectangle {
             }
             Text {
                 objectName: "subtitle"
+                horizontalAlignment: Text.AlignLeft
                 Layout.fillWidth: true
                 textFormat: Text.PlainText
                 text: card.subtitle

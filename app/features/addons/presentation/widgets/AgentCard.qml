@@ -48,6 +48,7 @@ Rectangle {
             spacing: 2
             Text {
                 objectName: "agentName"
+                horizontalAlignment: Text.AlignLeft
                 Layout.fillWidth: true
                 textFormat: Text.PlainText
                 text: card.name
@@ -66,6 +67,7 @@ Rectangle {
             }
             Text {
                 objectName: "os"
+                horizontalAlignment: Text.AlignLeft
                 visible: card.os.length > 0
                 Layout.fillWidth: true
                 textFormat: Text.PlainText

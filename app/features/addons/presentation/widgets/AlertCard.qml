@@ -69,6 +69,7 @@ Rectangle {
         }
         Text {
             objectName: "description"
+            horizontalAlignment: Text.AlignLeft
             Layout.fillWidth: true
             textFormat: Text.PlainText
             text: card.description

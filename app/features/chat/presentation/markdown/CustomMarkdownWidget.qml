@@ -15,6 +15,9 @@ Item {
     // Straight into the block model: a text held in a QML property would be copied into the script
     // engine on every streamed piece, and those copies are what wakes its garbage collector.
     property alias text: blockModel.markdown
+    // Each paragraph keeps its own script's direction, whatever the layout's: a reply in English on an
+    // Arabic page reads from the left.
+    readonly property bool ownTextDirection: true
     property bool selectable: true
     property color textColor: sheet.textColor
     // The widest the text may grow; the widget fits its content's width below it.

@@ -32,6 +32,7 @@ Dialog {
         Item { width: 14 }
         Icon { name: "open_in_new"; size: 22; color: AppTheme.colors.primary; Layout.topMargin: 20 }
         Text {
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             text: "Open Link"
             color: AppTheme.colors.onSurface
@@ -45,6 +46,7 @@ Dialog {
     contentItem: ColumnLayout {
         spacing: 12
         Text {
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             text: "Open this link in your browser?"
             color: AppTheme.colors.onSurface
@@ -53,6 +55,7 @@ Dialog {
             wrapMode: Text.Wrap
         }
         TextEdit {
+            horizontalAlignment: TextEdit.AlignLeft
             textFormat: TextEdit.PlainText
             objectName: "linkTarget"
             text: dialog.target

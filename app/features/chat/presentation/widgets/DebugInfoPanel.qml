@@ -168,6 +168,7 @@ Rectangle {
                     spacing: 8
                     Icon { name: "error"; size: 16; color: panel.red; Layout.alignment: Qt.AlignTop }
                     Text {
+                        horizontalAlignment: Text.AlignLeft
                         textFormat: Text.PlainText
                         objectName: "errorText"
                         Layout.fillWidth: true
@@ -244,6 +245,7 @@ Rectangle {
                             }
                             Text {
                                 objectName: "historyPreview"
+                                horizontalAlignment: Text.AlignLeft
                                 width: parent.width
                                 text: historyRow.previewText
                                 color: historyRow.empty ? panel.red : "#E0E0E0"
@@ -283,6 +285,7 @@ Rectangle {
             Text { textFormat: Text.PlainText; text: section.label; color: panel.grey; font.bold: true; font.pixelSize: 11 }
             Text {
                 objectName: "value"
+                horizontalAlignment: Text.AlignLeft
                 width: parent.width
                 text: section.value
                 color: "white"

@@ -69,6 +69,7 @@ Popup {
             spacing: 8
             Icon { name: "attach_file"; color: AppTheme.colors.primary }
             Text {
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 text: "Attach Resource"
                 font.pixelSize: 18
@@ -93,6 +94,7 @@ Popup {
         TextField {
             id: search
             objectName: "searchField"
+            horizontalAlignment: TextInput.AlignLeft
             Layout.fillWidth: true
             placeholderText: "Search resources..."
             leftPadding: 44
@@ -173,6 +175,7 @@ Popup {
                             spacing: 2
                             Layout.fillWidth: true
                             Text {
+                                horizontalAlignment: Text.AlignLeft
                                 textFormat: Text.PlainText
                                 text: row.name
                                 font.pixelSize: 15
@@ -183,6 +186,7 @@ Popup {
                                 Layout.fillWidth: true
                             }
                             Text {
+                                horizontalAlignment: Text.AlignLeft
                                 textFormat: Text.PlainText
                                 text: row.uri
                                 font.pixelSize: 12
@@ -211,6 +215,7 @@ Popup {
                 color: AppTheme.colors.inverseSurface
                 Text {
                     id: loadErrorText
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     objectName: "loadErrorText"
                     anchors.centerIn: parent

@@ -153,6 +153,7 @@ Item {
                     TextArea {
                         id: field
                         objectName: "messageField"
+                        horizontalAlignment: TextEdit.AlignLeft
                         placeholderText: input.hintText  // own text: the screen's translated hint
                         textFormat: TextEdit.PlainText
                         wrapMode: TextEdit.Wrap
@@ -239,6 +240,7 @@ Item {
                         color: AppTheme.colors.primary
                     }
                     Text {
+                        horizontalAlignment: Text.AlignLeft
                         textFormat: Text.PlainText
                         objectName: "thinkingText"
                         text: AppLocalizations.current.aiThinking
@@ -305,6 +307,7 @@ Item {
             anchors.rightMargin: 8
             spacing: 8
             Text {
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 objectName: "voiceErrorText"
                 text: snackBar.message

@@ -226,6 +226,7 @@ Item {
                         Text { textFormat: Text.PlainText; text: "Error"; font.weight: Font.DemiBold; color: AppTheme.colors.onErrorContainer; Layout.alignment: Qt.AlignTop }
                         TextEdit {
                             objectName: "errorText"
+                            horizontalAlignment: TextEdit.AlignLeft
                             text: bubble.shown.error
                             textFormat: TextEdit.PlainText
                             readOnly: true; selectByMouse: true
@@ -241,6 +242,8 @@ Item {
                 TextEdit {
                     id: userText
                     objectName: "userText"
+                    // The person's own words keep their script's direction, whatever the layout's.
+                    readonly property bool ownTextDirection: true
                     readonly property bool cut: bubble.isUser && !bubble.showWholeMessage && ChatViewHelpers.isLongMessage(bubble.shown.content)
                     // A text too long for one line at even the narrowest letters takes all the room
                     // without being measured: measuring lays the whole text out once more, unwrapped.
@@ -271,6 +274,7 @@ Item {
 
                 Text {
                     objectName: "showWholeMessage"
+                    horizontalAlignment: Text.AlignLeft
                     visible: userText.cut
                     textFormat: Text.PlainText
                     text: userText.cut ? "Show the whole message (" + bubble.shown.content.length + " characters)" : ""

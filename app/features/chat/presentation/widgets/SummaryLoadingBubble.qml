@@ -73,6 +73,7 @@ Item {
                     Layout.fillWidth: true
                     Icon { name: "summarize"; size: 18; color: AppTheme.colors.primary; scale: loading.pulse }
                     Text {
+                        horizontalAlignment: Text.AlignLeft
                         textFormat: Text.PlainText
                         text: "Generating Summary..."
                         color: AppTheme.colors.primary

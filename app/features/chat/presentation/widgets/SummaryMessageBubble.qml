@@ -93,6 +93,7 @@ Item {
                 Layout.fillWidth: true
                 Icon { name: "auto_awesome"; size: 18; color: AppTheme.colors.primary }
                 Text {
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     objectName: "summaryTitle"
                     text: AppLocalizations.current.aiSummary

@@ -51,6 +51,7 @@ ColumnLayout {
         TextEdit {
             id: boxText
             objectName: "sectionText"
+            horizontalAlignment: TextEdit.AlignLeft
             x: section.isError ? 32 : 10
             y: 8
             width: parent.width - x - (copyButton.visible ? 40 : 10)

@@ -69,6 +69,7 @@ Rectangle {
                     }
                 }
                 Text {
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     objectName: "toolName"
                     text: card.toolCall && card.toolCall.name ? card.toolCall.name : ""

@@ -18,6 +18,7 @@ Item {
     TextField {
         id: search
         objectName: "searchField"
+        horizontalAlignment: TextInput.AlignLeft
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right

@@ -34,6 +34,7 @@ Item {
     }
     Text {
         objectName: "installedError"
+        horizontalAlignment: Text.AlignLeft
         visible: MarketplaceProvider.installedStatus === "error"
         anchors.centerIn: parent
         width: Math.min(implicitWidth, parent.width - 32)
@@ -99,6 +100,7 @@ Item {
                     spacing: 2
                     Text {
                         objectName: "serverName"
+                        horizontalAlignment: Text.AlignLeft
                         Layout.fillWidth: true
                         textFormat: Text.PlainText
                         text: row.name
@@ -107,6 +109,7 @@ Item {
                         color: AppTheme.colors.onSurface
                     }
                     Text {
+                        horizontalAlignment: Text.AlignLeft
                         Layout.fillWidth: true
                         textFormat: Text.PlainText
                         text: row.description

@@ -41,6 +41,7 @@ Rectangle {
                     spacing: 4
                     Text {
                         objectName: "packageName"
+                        horizontalAlignment: Text.AlignLeft
                         Layout.fillWidth: implicitWidth > width
                         Layout.maximumWidth: implicitWidth
                         textFormat: Text.PlainText
@@ -61,6 +62,7 @@ Rectangle {
                     Item { Layout.fillWidth: true }
                 }
                 Text {
+                    horizontalAlignment: Text.AlignLeft
                     Layout.fillWidth: true
                     textFormat: Text.PlainText
                     text: "by " + card.author
@@ -72,6 +74,7 @@ Rectangle {
         }
 
         Text {
+            horizontalAlignment: Text.AlignLeft
             Layout.fillWidth: true
             Layout.fillHeight: true
             textFormat: Text.PlainText

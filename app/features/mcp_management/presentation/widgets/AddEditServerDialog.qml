@@ -49,6 +49,7 @@ Dialog {
 
             TextField {
                 objectName: "name_field"
+                horizontalAlignment: TextInput.AlignLeft
                 Layout.fillWidth: true
                 placeholderText: "Name"
                 text: editor.name
@@ -63,6 +64,7 @@ Dialog {
             }
             TextField {
                 objectName: "id_field"
+                horizontalAlignment: TextInput.AlignLeft
                 Layout.fillWidth: true
                 placeholderText: "ID"
                 enabled: !editor.editing
@@ -71,6 +73,7 @@ Dialog {
             }
             Text {
                 objectName: "id_error"
+                horizontalAlignment: Text.AlignLeft
                 Layout.fillWidth: true
                 visible: editor.idError.length > 0
                 textFormat: Text.PlainText
@@ -101,6 +104,7 @@ Dialog {
                 onActivated: editor.transport = currentValue
             }
             Text {
+                horizontalAlignment: Text.AlignLeft
                 Layout.fillWidth: true
                 textFormat: Text.PlainText
                 text: "Use SSE or Streamable HTTP for remote servers, STDIO for local ones"
@@ -112,6 +116,7 @@ Dialog {
             // Remote transports.
             TextField {
                 objectName: "url_field"
+                horizontalAlignment: TextInput.AlignLeft
                 visible: editor.remote
                 Layout.fillWidth: true
                 placeholderText: "URL (https://example.com/mcp)"
@@ -147,6 +152,7 @@ Dialog {
             // Local transports.
             TextField {
                 objectName: "command_field"
+                horizontalAlignment: TextInput.AlignLeft
                 visible: !editor.remote
                 Layout.fillWidth: true
                 placeholderText: "Command"
@@ -164,6 +170,7 @@ Dialog {
                 visible: !editor.remote
                 Layout.fillWidth: true
                 Text {
+                    horizontalAlignment: Text.AlignLeft
                     Layout.fillWidth: true
                     textFormat: Text.PlainText
                     text: "Arguments"
@@ -196,6 +203,7 @@ Dialog {
                         implicitHeight: argText.implicitHeight + 8
                         Text {
                             id: argText
+                            horizontalAlignment: Text.AlignLeft
                             anchors.centerIn: parent
                             width: Math.min(implicitWidth, argChip.width - 16)
                             elide: Text.ElideMiddle
@@ -210,6 +218,7 @@ Dialog {
             // A program's arguments show in every local user's process list; its environment does not.
             Text {
                 objectName: "arguments_visibility_note"
+                horizontalAlignment: Text.AlignLeft
                 visible: !editor.remote
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap

@@ -41,6 +41,7 @@ ListView {
         Text {
             id: groupHeader
             objectName: "group_" + row.serverId
+            horizontalAlignment: Text.AlignLeft
             width: parent.width
             height: row.firstInGroup ? implicitHeight : 0
             visible: row.firstInGroup
@@ -67,6 +68,7 @@ ListView {
                 Layout.fillWidth: true
                 spacing: 2
                 Text {
+                    horizontalAlignment: Text.AlignLeft
                     Layout.fillWidth: true
                     textFormat: Text.PlainText
                     text: list.kind === "resources" ? row.uri : row.name
@@ -77,6 +79,7 @@ ListView {
                     elide: Text.ElideRight
                 }
                 Text {
+                    horizontalAlignment: Text.AlignLeft
                     Layout.fillWidth: true
                     visible: row.description.length > 0 || list.kind === "resources"
                     textFormat: Text.PlainText

@@ -36,6 +36,7 @@ SectionCard {
     }
 
     Text {
+        horizontalAlignment: Text.AlignLeft
         width: parent.width
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
@@ -128,6 +129,7 @@ SectionCard {
 
     Text {
         objectName: "configuration_counts"
+        horizontalAlignment: Text.AlignLeft
         visible: McpServersProvider.hasConfiguration
         width: parent.width
         textFormat: Text.PlainText

@@ -56,6 +56,7 @@ Rectangle {
                 color: AppTheme.colors.primary
             }
             Text {
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 text: field.inputId
                 color: AppTheme.colors.onSurface
@@ -85,6 +86,7 @@ Rectangle {
         }
 
         Text {
+            horizontalAlignment: Text.AlignLeft
             Layout.fillWidth: true
             visible: field.inputDescription.length > 0
             textFormat: Text.PlainText
@@ -97,13 +99,16 @@ Rectangle {
         TextField {
             id: input
             objectName: "input_text"
+            horizontalAlignment: TextInput.AlignLeft
             Layout.fillWidth: true
             placeholderText: "Enter " + field.inputType  // own text: a type of the four the configuration accepts
             echoMode: field.password && field.obscured ? TextInput.Password : TextInput.Normal
             passwordCharacter: "•"
             selectByMouse: true
             font.pixelSize: 14
-            rightPadding: endButtons.width + 8
+            // The buttons sit at the end, which is the left in a right-to-left layout.
+            leftPadding: LayoutMirroring.enabled ? endButtons.width + 8 : 0
+            rightPadding: LayoutMirroring.enabled ? 0 : endButtons.width + 8
             onTextEdited: field.textEdited(input.text)
             onAccepted: field.saveRequested()
 
@@ -131,6 +136,7 @@ Rectangle {
 
         Text {
             objectName: "save_hint"
+            horizontalAlignment: Text.AlignLeft
             Layout.fillWidth: true
             visible: field.edited
             textFormat: Text.PlainText

@@ -24,6 +24,7 @@ ColumnLayout {
     RowLayout {
         Layout.fillWidth: true
         Text {
+            horizontalAlignment: Text.AlignLeft
             Layout.fillWidth: true
             textFormat: Text.PlainText
             text: section.title

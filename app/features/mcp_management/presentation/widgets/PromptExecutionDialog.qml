@@ -43,6 +43,7 @@ Dialog {
                 Layout.fillWidth: true
                 Icon { name: "lightbulb"; size: 22; color: AppTheme.colors.onPrimaryContainer }
                 Text {
+                    horizontalAlignment: Text.AlignLeft
                     Layout.fillWidth: true
                     textFormat: Text.PlainText
                     text: dialog.t("executePrompt")
@@ -66,6 +67,7 @@ Dialog {
                 color: AppTheme.colors.onPrimaryContainer
             }
             Text {
+                horizontalAlignment: Text.AlignLeft
                 Layout.fillWidth: true
                 visible: controller.promptDescription.length > 0
                 textFormat: Text.PlainText
@@ -102,6 +104,7 @@ Dialog {
                     spacing: 2
                     RowLayout {
                         Text {
+                            horizontalAlignment: Text.AlignLeft
                             Layout.fillWidth: true
                             textFormat: Text.PlainText
                             text: argumentRow.modelData.name
@@ -118,6 +121,7 @@ Dialog {
                     }
                     TextArea {
                         objectName: "argument_" + argumentRow.modelData.name
+                        horizontalAlignment: TextEdit.AlignLeft
                         Layout.fillWidth: true
                         Layout.preferredHeight: argumentRow.modelData.multiline ? 80 : implicitHeight
                         wrapMode: TextEdit.Wrap
@@ -130,6 +134,7 @@ Dialog {
                     // The server's description, under the field: a placeholder would render its markup.
                     Text {
                         objectName: "argumentDescription_" + argumentRow.modelData.name
+                        horizontalAlignment: Text.AlignLeft
                         Layout.fillWidth: true
                         visible: text.length > 0
                         textFormat: Text.PlainText
@@ -175,6 +180,7 @@ Dialog {
                     Icon { Layout.alignment: Qt.AlignTop; name: "error"; size: 18; color: AppTheme.colors.error }
                     TextEdit {
                         objectName: "prompt_error"
+                        horizontalAlignment: TextEdit.AlignLeft
                         Layout.fillWidth: true
                         readOnly: true
                         selectByMouse: true
@@ -196,6 +202,7 @@ Dialog {
                 TextEdit {
                     id: resultText
                     objectName: "prompt_result"
+                    horizontalAlignment: TextEdit.AlignLeft
                     x: 8
                     y: 8
                     width: parent.width - 16

@@ -13,6 +13,7 @@ SectionCard {
     title: "Quick Setup"
 
     Text {
+        horizontalAlignment: Text.AlignLeft
         width: parent.width
         textFormat: Text.PlainText
         wrapMode: Text.Wrap

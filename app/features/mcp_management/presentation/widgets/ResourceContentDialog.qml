@@ -44,6 +44,7 @@ Dialog {
                 Layout.fillWidth: true
                 Icon { name: "description"; size: 22; color: AppTheme.colors.onPrimaryContainer }
                 Text {
+                    horizontalAlignment: Text.AlignLeft
                     Layout.fillWidth: true
                     textFormat: Text.PlainText
                     objectName: "resource_title"
@@ -60,6 +61,7 @@ Dialog {
                 }
             }
             Text {
+                horizontalAlignment: Text.AlignLeft
                 Layout.fillWidth: true
                 textFormat: Text.PlainText
                 text: controller.uri
@@ -149,6 +151,7 @@ Dialog {
             TextEdit {
                 id: plain
                 objectName: "resource_text"
+                horizontalAlignment: TextEdit.AlignLeft
                 visible: controller.view !== "markdown"
                 width: parent.width
                 readOnly: true

@@ -31,6 +31,7 @@ Rectangle {
                 color: AppTheme.colors.primary
             }
             Text {
+                horizontalAlignment: Text.AlignLeft
                 Layout.fillWidth: true
                 textFormat: Text.PlainText
                 text: card.title

@@ -17,6 +17,7 @@ SectionCard {
 
     Text {
         objectName: "secure_inputs_empty"
+        horizontalAlignment: Text.AlignLeft
         visible: card.inputs.count === 0
         width: parent.width
         textFormat: Text.PlainText

@@ -52,6 +52,7 @@ Rectangle {
                 RowLayout {
                     spacing: 6
                     Text {
+                        horizontalAlignment: Text.AlignLeft
                         textFormat: Text.PlainText
                         text: card.name
                         color: AppTheme.colors.onSurface
@@ -78,6 +79,7 @@ Rectangle {
                     }
                 }
                 Text {
+                    horizontalAlignment: Text.AlignLeft
                     Layout.fillWidth: true
                     textFormat: Text.PlainText
                     text: "Type: " + card.type + " • ID: " + card.serverId
@@ -190,6 +192,7 @@ Rectangle {
                     }
                     Text {
                         objectName: "test_message"
+                        horizontalAlignment: Text.AlignLeft
                         textFormat: Text.PlainText
                         text: card.testMessage
                         width: testColumn.width - 24

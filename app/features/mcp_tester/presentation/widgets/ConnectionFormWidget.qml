@@ -30,6 +30,7 @@ TesterCard {
     TextField {
         id: urlField
         objectName: "urlField"
+        horizontalAlignment: TextInput.AlignLeft
         Layout.fillWidth: true
         enabled: formCard.editable
         placeholderText: "https://example.com/mcp"
@@ -48,6 +49,7 @@ TesterCard {
         }
     }
     Text {
+        horizontalAlignment: Text.AlignLeft
         textFormat: Text.PlainText
         objectName: "urlError"
         Layout.fillWidth: true
@@ -103,6 +105,7 @@ TesterCard {
             spacing: 8
             TextField {
                 objectName: "headerName"
+                horizontalAlignment: TextInput.AlignLeft
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 enabled: formCard.editable
@@ -112,6 +115,7 @@ TesterCard {
             }
             TextField {
                 objectName: "headerValue"
+                horizontalAlignment: TextInput.AlignLeft
                 Layout.fillWidth: true
                 Layout.preferredWidth: 2
                 enabled: formCard.editable

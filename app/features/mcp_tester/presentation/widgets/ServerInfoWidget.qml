@@ -72,6 +72,7 @@ TesterCard {
         Layout.fillWidth: true
         spacing: 8
         Text {
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             Layout.preferredWidth: 100
             text: row.label
@@ -79,6 +80,7 @@ TesterCard {
             font.pixelSize: 13
         }
         TextEdit {
+            horizontalAlignment: TextEdit.AlignLeft
             textFormat: TextEdit.PlainText
             objectName: "value_" + row.label
             Layout.fillWidth: true

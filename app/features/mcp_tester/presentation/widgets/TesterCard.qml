@@ -33,6 +33,7 @@ Rectangle {
                 color: card.iconColor
             }
             Text {
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: card.title

@@ -44,6 +44,7 @@ TesterCard {
                     anchors.margins: 10
                     spacing: 4
                     Text {
+                        horizontalAlignment: Text.AlignLeft
                         textFormat: Text.PlainText
                         objectName: "selectedToolName"
                         Layout.fillWidth: true
@@ -54,6 +55,7 @@ TesterCard {
                         wrapMode: Text.Wrap
                     }
                     Text {
+                        horizontalAlignment: Text.AlignLeft
                         textFormat: Text.PlainText
                         Layout.fillWidth: true
                         visible: text.length > 0
@@ -75,6 +77,7 @@ TesterCard {
             TextArea {
                 id: argumentsField
                 objectName: "argumentsField"
+                horizontalAlignment: TextEdit.AlignLeft
                 Layout.fillWidth: true
                 // Four to eight lines.
                 Layout.preferredHeight: Math.min(Math.max(implicitHeight, 4 * lineHeight + topPadding + bottomPadding),
@@ -94,6 +97,7 @@ TesterCard {
                 }
             }
             Text {
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 objectName: "argumentsError"
                 Layout.fillWidth: true
@@ -130,6 +134,7 @@ TesterCard {
                     TextEdit {
                         id: resultText
                         objectName: "toolResult"
+                        horizontalAlignment: TextEdit.AlignLeft
                         width: resultScroller.width
                         textFormat: TextEdit.PlainText
                         readOnly: true

@@ -21,6 +21,7 @@ TesterCard {
     TextField {
         id: search
         objectName: "toolSearch"
+        horizontalAlignment: TextInput.AlignLeft
         Layout.fillWidth: true
         placeholderText: "Search tools..."
         leftPadding: 40
@@ -51,6 +52,7 @@ TesterCard {
         Layout.fillWidth: true
         Layout.fillHeight: true
         Text {
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             objectName: "noMatch"
             anchors.left: parent.left
@@ -104,6 +106,7 @@ TesterCard {
                             RowLayout {
                                 Layout.fillWidth: true
                                 Text {
+                                    horizontalAlignment: Text.AlignLeft
                                     textFormat: Text.PlainText
                                     Layout.fillWidth: true
                                     text: toolRow.name
@@ -129,6 +132,7 @@ TesterCard {
                                 }
                             }
                             Text {
+                                horizontalAlignment: Text.AlignLeft
                                 textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 visible: text.length > 0

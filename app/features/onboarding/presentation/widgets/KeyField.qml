@@ -28,13 +28,15 @@ ColumnLayout {
     TextField {
         id: input
         objectName: "keyInput"
+        horizontalAlignment: TextInput.AlignLeft
         Layout.fillWidth: true
         text: field.key
         placeholderText: field.hint  // own text: the step's translated hint
         echoMode: field.hidden ? TextInput.Password : TextInput.Normal
         passwordCharacter: "•"
-        leftPadding: 44
-        rightPadding: 48
+        // Room for the icon at the start and the eye at the end, on their sides in either direction.
+        leftPadding: LayoutMirroring.enabled ? 48 : 44
+        rightPadding: LayoutMirroring.enabled ? 44 : 48
         selectByMouse: true
         Accessible.name: field.label
         onTextEdited: field.edited(text)

@@ -27,6 +27,7 @@ Rectangle {
         }
         Text {
             objectName: "keyLengthNote"
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             Layout.fillWidth: true
             wrapMode: Text.Wrap

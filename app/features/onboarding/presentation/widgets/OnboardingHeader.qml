@@ -53,6 +53,7 @@ Rectangle {
                 spacing: 2
                 Text {
                     objectName: "headerTitle"
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: AppLocalizations.current.onboardingTitle
@@ -62,6 +63,7 @@ Rectangle {
                     elide: Text.ElideRight
                 }
                 Text {
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: AppLocalizations.current.onboardingSubtitle

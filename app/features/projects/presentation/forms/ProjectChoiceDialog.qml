@@ -40,6 +40,7 @@ Dialog {
             }
             TextField {
                 objectName: "choiceSearch"
+                horizontalAlignment: TextInput.AlignLeft
                 Layout.fillWidth: true
                 placeholderText: dialog.kind === "types" ? "Search types..." : "Search categories..."
                 onTextChanged: choices.search = text
@@ -92,6 +93,7 @@ Dialog {
                                 Layout.fillWidth: true
                                 spacing: 0
                                 Text {
+                                    horizontalAlignment: Text.AlignLeft
                                     Layout.fillWidth: true
                                     textFormat: Text.PlainText
                                     text: row.modelData.title
@@ -99,6 +101,7 @@ Dialog {
                                     elide: Text.ElideRight
                                 }
                                 Text {
+                                    horizontalAlignment: Text.AlignLeft
                                     Layout.fillWidth: true
                                     visible: row.modelData.hasDescription
                                     textFormat: Text.PlainText

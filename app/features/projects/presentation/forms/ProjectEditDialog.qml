@@ -132,6 +132,7 @@ Dialog {
                 TextField {
                     id: titleField
                     objectName: "editTitle"
+                    horizontalAlignment: TextInput.AlignLeft
                     Layout.fillWidth: true
                     placeholderText: "Enter project title"
                     onTextEdited: form.setTitle(text)
@@ -142,6 +143,7 @@ Dialog {
                 TextArea {
                     id: descriptionField
                     objectName: "editDescription"
+                    horizontalAlignment: TextEdit.AlignLeft
                     Layout.fillWidth: true
                     Layout.preferredHeight: 96
                     textFormat: TextEdit.PlainText
@@ -199,6 +201,7 @@ Dialog {
                 TextField {
                     id: budgetField
                     objectName: "editBudget"
+                    horizontalAlignment: TextInput.AlignLeft
                     Layout.fillWidth: true
                     placeholderText: "Enter budget amount"
                     inputMethodHints: Qt.ImhFormattedNumbersOnly
@@ -219,6 +222,7 @@ Dialog {
                 TextField {
                     id: avatarField
                     objectName: "editAvatar"
+                    horizontalAlignment: TextInput.AlignLeft
                     Layout.fillWidth: true
                     placeholderText: "Enter project avatar/logo URL"
                     onTextEdited: form.setAvatarUrl(text)
@@ -234,6 +238,7 @@ Dialog {
                         anchors.fill: parent
                         anchors.margins: 10
                         Text {
+                            horizontalAlignment: Text.AlignLeft
                             Layout.fillWidth: true
                             textFormat: Text.PlainText
                             text: "Active Project"

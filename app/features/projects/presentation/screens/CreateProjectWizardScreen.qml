@@ -58,6 +58,7 @@ RoutePage {
                 Layout.fillWidth: true
                 spacing: 0
                 Text {
+                    horizontalAlignment: Text.AlignLeft
                     Layout.fillWidth: true
                     textFormat: Text.PlainText
                     text: row.modelData.title
@@ -66,6 +67,7 @@ RoutePage {
                     elide: Text.ElideRight
                 }
                 Text {
+                    horizontalAlignment: Text.AlignLeft
                     Layout.fillWidth: true
                     visible: row.modelData.hasDescription
                     textFormat: Text.PlainText
@@ -91,6 +93,7 @@ RoutePage {
         }
         Text {
             objectName: "stepError"
+            horizontalAlignment: Text.AlignLeft
             Layout.fillWidth: true
             visible: state.view === "error"
             textFormat: Text.PlainText
@@ -131,6 +134,7 @@ RoutePage {
             }
         }
         Text {
+            horizontalAlignment: Text.AlignLeft
             Layout.fillWidth: true
             textFormat: Text.PlainText
             text: header.title
@@ -251,6 +255,7 @@ RoutePage {
                 spacing: 8
                 Text {
                     objectName: "wizardError"
+                    horizontalAlignment: Text.AlignLeft
                     Layout.fillWidth: true
                     visible: wizard.error.length > 0
                     textFormat: Text.PlainText
@@ -266,6 +271,7 @@ RoutePage {
                 }
                 TextField {
                     objectName: "wizardTitle"
+                    horizontalAlignment: TextInput.AlignLeft
                     Layout.fillWidth: true
                     placeholderText: "Project Title"
                     text: wizard.title
@@ -279,6 +285,7 @@ RoutePage {
                 }
                 TextArea {
                     objectName: "wizardDescription"
+                    horizontalAlignment: TextEdit.AlignLeft
                     Layout.fillWidth: true
                     Layout.preferredHeight: 80
                     textFormat: TextEdit.PlainText
@@ -297,6 +304,7 @@ RoutePage {
                 }
                 TextField {
                     objectName: "wizardBudget"
+                    horizontalAlignment: TextInput.AlignLeft
                     Layout.fillWidth: true
                     placeholderText: "Budget"
                     inputMethodHints: Qt.ImhFormattedNumbersOnly

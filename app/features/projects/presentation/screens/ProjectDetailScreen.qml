@@ -196,6 +196,7 @@ RoutePage {
                     spacing: 12
                     Text {
                         objectName: "detailTitle"
+                        horizontalAlignment: Text.AlignLeft
                         Layout.fillWidth: true
                         textFormat: Text.PlainText
                         text: holder.title
@@ -339,6 +340,7 @@ RoutePage {
                     RowLayout {
                         Layout.fillWidth: true
                         Text {
+                            horizontalAlignment: Text.AlignLeft
                             Layout.fillWidth: true
                             textFormat: Text.PlainText
                             text: "Overall progress"

@@ -124,6 +124,7 @@ RoutePage {
                         font.weight: Font.Bold
                     }
                     Text {
+                        horizontalAlignment: Text.AlignLeft
                         Layout.fillWidth: true
                         textFormat: Text.PlainText
                         text: "Track delivery status, owners, and milestones."

@@ -30,6 +30,7 @@ Rectangle {
         }
         Text {
             objectName: "dueDateText"
+            horizontalAlignment: Text.AlignLeft
             Layout.fillWidth: true
             textFormat: Text.PlainText
             text: field.form.dueDateText

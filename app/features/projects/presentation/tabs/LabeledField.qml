@@ -26,6 +26,7 @@ ColumnLayout {
     }
     Text {
         objectName: "fieldError"
+        horizontalAlignment: Text.AlignLeft
         Layout.fillWidth: true
         visible: frame.errorText !== ""
         textFormat: Text.PlainText

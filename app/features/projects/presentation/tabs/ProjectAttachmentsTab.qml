@@ -67,6 +67,7 @@ ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
                     Text {
+                        horizontalAlignment: Text.AlignLeft
                         Layout.fillWidth: true
                         textFormat: Text.PlainText
                         text: requirement.modelData.name
@@ -77,6 +78,7 @@ ColumnLayout {
                     }
                     Text {
                         objectName: "requirementSubtitle"
+                        horizontalAlignment: Text.AlignLeft
                         Layout.fillWidth: true
                         textFormat: Text.PlainText
                         text: requirement.modelData.subtitle
@@ -161,6 +163,7 @@ ColumnLayout {
                     spacing: 2
                     Text {
                         objectName: "fileTitle"
+                        horizontalAlignment: Text.AlignLeft
                         Layout.fillWidth: true
                         textFormat: Text.PlainText
                         text: file.modelData.title
@@ -170,6 +173,7 @@ ColumnLayout {
                         elide: Text.ElideRight
                     }
                     Text {
+                        horizontalAlignment: Text.AlignLeft
                         Layout.fillWidth: true
                         visible: file.modelData.hasDescription
                         textFormat: Text.PlainText

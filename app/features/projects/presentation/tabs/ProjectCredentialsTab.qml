@@ -70,6 +70,7 @@ ColumnLayout {
         Layout.fillWidth: true
         spacing: 8
         Text {
+            horizontalAlignment: Text.AlignLeft
             Layout.preferredWidth: 90
             textFormat: Text.PlainText
             text: field.label
@@ -78,6 +79,7 @@ ColumnLayout {
         }
         Text {
             objectName: "credentialValue_" + field.label
+            horizontalAlignment: Text.AlignLeft
             Layout.fillWidth: true
             textFormat: Text.PlainText
             text: field.value
@@ -128,6 +130,7 @@ ColumnLayout {
                         spacing: 0
                         Text {
                             objectName: "credentialName"
+                            horizontalAlignment: Text.AlignLeft
                             Layout.fillWidth: true
                             textFormat: Text.PlainText
                             text: card.modelData.name
@@ -187,6 +190,7 @@ ColumnLayout {
                     visible: card.modelData.hasPassword
                     spacing: 8
                     Text {
+                        horizontalAlignment: Text.AlignLeft
                         Layout.preferredWidth: 90
                         textFormat: Text.PlainText
                         text: "Password"
@@ -195,6 +199,7 @@ ColumnLayout {
                     }
                     Text {
                         objectName: "passwordText"
+                        horizontalAlignment: Text.AlignLeft
                         Layout.fillWidth: true
                         textFormat: Text.PlainText
                         text: tabModel.passwordText(card.index, card.revealed)

@@ -74,6 +74,7 @@ ColumnLayout {
                 }
                 Text {
                     objectName: "overviewTitle"
+                    horizontalAlignment: Text.AlignLeft
                     Layout.fillWidth: true
                     textFormat: Text.PlainText
                     text: overview.title
@@ -145,6 +146,7 @@ ColumnLayout {
 
             Text {
                 objectName: "overviewSummary"
+                horizontalAlignment: Text.AlignLeft
                 Layout.fillWidth: true
                 textFormat: Text.PlainText
                 text: overview.summary
@@ -189,6 +191,7 @@ ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2
                         Text {
+                            horizontalAlignment: Text.AlignLeft
                             Layout.fillWidth: true
                             textFormat: Text.PlainText
                             text: String(tile.modelData.label)
@@ -197,6 +200,7 @@ ColumnLayout {
                         }
                         Text {
                             objectName: "tileValue"
+                            horizontalAlignment: Text.AlignLeft
                             Layout.fillWidth: true
                             textFormat: Text.PlainText
                             text: String(tile.modelData.value)
@@ -218,6 +222,7 @@ ColumnLayout {
         iconName: "info"
         Text {
             objectName: "overviewAbout"
+            horizontalAlignment: Text.AlignLeft
             Layout.fillWidth: true
             textFormat: Text.PlainText
             text: overview.about
@@ -242,6 +247,7 @@ ColumnLayout {
                 title: modelData.title
                 iconName: modelData.icon
                 Text {
+                    horizontalAlignment: Text.AlignLeft
                     Layout.fillWidth: true
                     textFormat: Text.PlainText
                     text: String(placeholder.modelData.heading)
@@ -250,6 +256,7 @@ ColumnLayout {
                     font.weight: Font.DemiBold
                 }
                 Text {
+                    horizontalAlignment: Text.AlignLeft
                     Layout.fillWidth: true
                     textFormat: Text.PlainText
                     text: String(placeholder.modelData.hint)
@@ -286,6 +293,7 @@ ColumnLayout {
                     color: "#16A34A"
                 }
                 Text {
+                    horizontalAlignment: Text.AlignLeft
                     Layout.fillWidth: true
                     textFormat: Text.PlainText
                     text: tip.modelData

@@ -41,6 +41,7 @@ ColumnLayout {
         visible: tasks.count > 0
         Text {
             objectName: "tasksHeading"
+            horizontalAlignment: Text.AlignLeft
             Layout.fillWidth: true
             textFormat: Text.PlainText
             text: tasks.heading
@@ -123,6 +124,7 @@ ColumnLayout {
                         spacing: 8
                         Text {
                             objectName: "taskTitle"
+                            horizontalAlignment: Text.AlignLeft
                             Layout.fillWidth: true
                             textFormat: Text.PlainText
                             text: String(row.modelData.title)
@@ -139,6 +141,7 @@ ColumnLayout {
                     }
                     Text {
                         objectName: "taskDescription"
+                        horizontalAlignment: Text.AlignLeft
                         Layout.fillWidth: true
                         visible: row.modelData.hasDescription === true
                         textFormat: Text.PlainText
@@ -159,6 +162,7 @@ ColumnLayout {
                         }
                         Text {
                             objectName: "taskDue"
+                            horizontalAlignment: Text.AlignLeft
                             Layout.fillWidth: true
                             textFormat: Text.PlainText
                             text: String(row.modelData.due)

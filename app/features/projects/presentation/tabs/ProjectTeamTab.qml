@@ -68,6 +68,7 @@ ColumnLayout {
                     spacing: 2
                     Text {
                         objectName: "memberName"
+                        horizontalAlignment: Text.AlignLeft
                         Layout.fillWidth: true
                         textFormat: Text.PlainText
                         text: String(row.modelData.name)

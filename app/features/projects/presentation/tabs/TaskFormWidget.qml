@@ -50,6 +50,7 @@ ColumnLayout {
         TextField {
             id: titleField
             objectName: "taskTitleField"
+            horizontalAlignment: TextInput.AlignLeft
             width: parent.width
             placeholderText: "Enter task title"
             onTextEdited: widget.form.setTitle(text)
@@ -64,6 +65,7 @@ ColumnLayout {
         TextArea {
             id: descriptionField
             objectName: "taskDescriptionField"
+            horizontalAlignment: TextEdit.AlignLeft
             width: parent.width
             textFormat: TextEdit.PlainText
             placeholderText: "Enter task description"
@@ -136,6 +138,7 @@ ColumnLayout {
         TextField {
             id: hoursField
             objectName: "taskHoursField"
+            horizontalAlignment: TextInput.AlignLeft
             width: parent.width
             placeholderText: "Enter estimated hours"
             inputMethodHints: Qt.ImhFormattedNumbersOnly

@@ -60,6 +60,7 @@ Dialog {
         }
         Text {
             objectName: "selectedFileName"
+            horizontalAlignment: Text.AlignLeft
             visible: form.selectedIndex >= 0 && form.hasFile
             Layout.fillWidth: true
             textFormat: Text.PlainText
@@ -70,6 +71,7 @@ Dialog {
         TextArea {
             id: description
             objectName: "uploadDescription"
+            horizontalAlignment: TextEdit.AlignLeft
             visible: form.selectedIndex >= 0
             Layout.fillWidth: true
             Layout.maximumHeight: 80

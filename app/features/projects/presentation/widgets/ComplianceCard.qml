@@ -78,6 +78,7 @@ Rectangle {
                 }
                 Text {
                     objectName: "complianceCount"
+                    horizontalAlignment: Text.AlignLeft
                     Layout.fillWidth: true
                     textFormat: Text.PlainText
                     text: Number(card.compliance.satisfied ?? 0) + "/" + card.required + " required documents uploaded"

@@ -43,6 +43,7 @@ Rectangle {
             font.weight: Font.Bold
         }
         Text {
+            horizontalAlignment: Text.AlignLeft
             Layout.fillWidth: true
             textFormat: Text.PlainText
             text: stat.label

@@ -42,6 +42,7 @@ GlassContainer {
                 spacing: 2
                 Text {
                     objectName: "cardTitle"
+                    horizontalAlignment: Text.AlignLeft
                     Layout.fillWidth: true
                     textFormat: Text.PlainText
                     text: String(card.project.title)
@@ -65,6 +66,7 @@ GlassContainer {
 
         Text {
             objectName: "cardDescription"
+            horizontalAlignment: Text.AlignLeft
             Layout.fillWidth: true
             textFormat: Text.PlainText
             text: card.project.hasDescription ? String(card.project.description) : "No description provided"

@@ -23,6 +23,7 @@ GlassContainer {
         RowLayout {
             Layout.fillWidth: true
             Text {
+                horizontalAlignment: Text.AlignLeft
                 Layout.fillWidth: true
                 textFormat: Text.PlainText
                 text: tile.label

@@ -16,6 +16,7 @@ RowLayout {
     TextField {
         id: search
         objectName: "projectSearch"
+        horizontalAlignment: TextInput.AlignLeft
         Layout.fillWidth: true
         Layout.minimumWidth: 160
         Layout.preferredWidth: 200

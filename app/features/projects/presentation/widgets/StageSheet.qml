@@ -44,6 +44,7 @@ Drawer {
             }
             Text {
                 objectName: "stageSheetName"
+                horizontalAlignment: Text.AlignLeft
                 Layout.fillWidth: true
                 textFormat: Text.PlainText
                 text: String(sheet.stage.name ?? "")
@@ -70,6 +71,7 @@ Drawer {
             }
         }
         Text {
+            horizontalAlignment: Text.AlignLeft
             Layout.fillWidth: true
             visible: sheet.stage.hasDescription === true
             textFormat: Text.PlainText

@@ -51,6 +51,7 @@ AlertDialogView {
         TextField {
             id: nameField
             objectName: "dialectNameField"
+            horizontalAlignment: TextInput.AlignLeft
             Layout.fillWidth: true
             placeholderText: "e.g., Moroccan Darija (Casablanca)"
         }
@@ -65,6 +66,7 @@ AlertDialogView {
         TextField {
             id: descriptionField
             objectName: "dialectDescriptionField"
+            horizontalAlignment: TextInput.AlignLeft
             Layout.fillWidth: true
             placeholderText: "Short note about tone or usage"
         }
@@ -72,6 +74,7 @@ AlertDialogView {
         TextField {
             id: scriptField
             objectName: "dialectScriptField"
+            horizontalAlignment: TextInput.AlignLeft
             Layout.fillWidth: true
             placeholderText: "Ex: Prefer Arabic script with Latin transliteration"
         }
@@ -79,6 +82,7 @@ AlertDialogView {
         TextField {
             id: contextField
             objectName: "dialectContextField"
+            horizontalAlignment: TextInput.AlignLeft
             Layout.fillWidth: true
             placeholderText: "Cultural cues or etiquette reminders"
         }
@@ -86,6 +90,7 @@ AlertDialogView {
         TextArea {
             id: promptField
             objectName: "dialectPromptField"
+            horizontalAlignment: TextEdit.AlignLeft
             textFormat: TextEdit.PlainText
             Layout.fillWidth: true
             Layout.preferredHeight: 5 * 20 + 20

@@ -45,6 +45,7 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 4
             Text {
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 objectName: "dialectName"
                 Layout.fillWidth: true
@@ -55,6 +56,7 @@ Rectangle {
                 wrapMode: Text.Wrap
             }
             Text {
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 Layout.fillWidth: true
                 visible: text.length > 0
@@ -79,6 +81,7 @@ Rectangle {
                         implicitHeight: chipText.implicitHeight + 8
                         Text {
                             id: chipText
+                            horizontalAlignment: Text.AlignLeft
                             textFormat: Text.PlainText
                             anchors.centerIn: parent
                             width: Math.min(implicitWidth, parent.width - 16)

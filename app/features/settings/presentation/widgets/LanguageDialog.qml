@@ -56,6 +56,7 @@ AlertDialogView {
                         Layout.fillWidth: true
                         spacing: 0
                         Text {
+                            horizontalAlignment: Text.AlignLeft
                             textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: languageRow.modelData.nativeName
@@ -63,6 +64,7 @@ AlertDialogView {
                             font.pixelSize: 16
                         }
                         Text {
+                            horizontalAlignment: Text.AlignLeft
                             textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: languageRow.modelData.name

@@ -35,6 +35,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 2
         Text {
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             Layout.fillWidth: true
             text: row.title
@@ -43,6 +44,7 @@ Rectangle {
             wrapMode: Text.Wrap
         }
         Text {
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             Layout.fillWidth: true
             visible: text.length > 0
@@ -54,7 +56,7 @@ Rectangle {
     }
     Icon {
         id: chevron
-        name: row.LayoutMirroring.enabled ? "chevron_left" : "chevron_right"
+        name: "chevron_right"
         color: AppTheme.colors.onSurfaceVariant
         anchors.right: parent.right
         anchors.rightMargin: 8

@@ -4,6 +4,7 @@ import Zarn.Ui
 
 // A section heading in the primary colour, bold.
 Text {
+    horizontalAlignment: Text.AlignLeft
     textFormat: Text.PlainText
     Layout.fillWidth: true
     Layout.topMargin: 8

@@ -35,6 +35,7 @@ Item {
                 Layout.fillWidth: true
                 spacing: 2
                 Text {
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: row.title
@@ -42,6 +43,7 @@ Item {
                     font.pixelSize: 16
                 }
                 Text {
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: row.description

@@ -43,6 +43,7 @@ AlertDialogView {
             wrapMode: Text.Wrap
         }
         Text {
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             objectName: "recognizedText"
             Layout.fillWidth: true
@@ -53,6 +54,7 @@ AlertDialogView {
             wrapMode: Text.Wrap
         }
         Text {
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             objectName: "voiceError"
             Layout.fillWidth: true
