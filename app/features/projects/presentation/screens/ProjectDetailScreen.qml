@@ -440,8 +440,11 @@ RoutePage {
             TabBar {
                 id: tabs
                 objectName: "detailTabs"
-                x: 24
-                width: parent.width - 48
+                // As wide as its tabs: a wider bar right to left (Arabic) lays its tabs out beyond
+                // its own edge, where nobody sees them. The anchor follows the mirroring.
+                anchors.left: parent.left
+                anchors.leftMargin: 24
+                width: Math.min(contentWidth, parent.width - 48)
                 background: Item {}
                 // By count, so a reload that only changes the captions keeps the buttons and the
                 // chosen tab.
