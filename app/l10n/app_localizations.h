@@ -215,6 +215,11 @@ class AppLocalizations : public QObject {
     Q_PROPERTY(QString suggestionAccessLevelsPrompt READ suggestionAccessLevelsPrompt CONSTANT)
     Q_PROPERTY(QString suggestionGenerateSsoUrl READ suggestionGenerateSsoUrl CONSTANT)
     Q_PROPERTY(QString suggestionGenerateSsoUrlPrompt READ suggestionGenerateSsoUrlPrompt CONSTANT)
+    // The project page: parts of it that failed to load.
+    Q_PROPERTY(QString projectAttachmentsLoadFailed READ projectAttachmentsLoadFailed CONSTANT)
+    Q_PROPERTY(QString projectRequirementsLoadFailed READ projectRequirementsLoadFailed CONSTANT)
+    Q_PROPERTY(QString projectCredentialsLoadFailed READ projectCredentialsLoadFailed CONSTANT)
+    Q_PROPERTY(QString projectComplianceUnchecked READ projectComplianceUnchecked CONSTANT)
 public:
     // "en", "fr" or "ar".
     virtual QString localeName() const = 0;
@@ -418,6 +423,10 @@ public:
     QString providerSupportLine1() const { return text(QStringLiteral("providerSupportLine1")); }
     QString providerSupportLine2() const { return text(QStringLiteral("providerSupportLine2")); }
     QString getStarted() const { return text(QStringLiteral("getStarted")); }
+    QString projectAttachmentsLoadFailed() const { return text(QStringLiteral("projectAttachmentsLoadFailed")); }
+    QString projectRequirementsLoadFailed() const { return text(QStringLiteral("projectRequirementsLoadFailed")); }
+    QString projectCredentialsLoadFailed() const { return text(QStringLiteral("projectCredentialsLoadFailed")); }
+    QString projectComplianceUnchecked() const { return text(QStringLiteral("projectComplianceUnchecked")); }
     Q_INVOKABLE QString providerKeyLabel(const QString& name) const { return text(QStringLiteral("providerKeyLabel")).arg(name); }
     Q_INVOKABLE QString providerKeyPage(const QString& name) const { return text(QStringLiteral("providerKeyPage")).arg(name); }
 
