@@ -211,6 +211,8 @@ const QHash<QString, QString>& AppLocalizationsEn::table() const
         {QStringLiteral("projectRequirementsLoadFailed"), QStringLiteral("Required documents could not be loaded")},
         {QStringLiteral("projectCredentialsLoadFailed"), QStringLiteral("Credentials could not be loaded")},
         {QStringLiteral("projectComplianceUnchecked"), QStringLiteral("Document compliance could not be checked")},
+        {QStringLiteral("projectsRefresh"), QStringLiteral("Refresh projects")},
+        {QStringLiteral("projectCreated"), QStringLiteral("Project created successfully")},
     };
     return texts;
 }
@@ -422,6 +424,8 @@ const QHash<QString, QString>& AppLocalizationsFr::table() const
         {QStringLiteral("projectRequirementsLoadFailed"), QStringLiteral("Impossible de charger les documents requis")},
         {QStringLiteral("projectCredentialsLoadFailed"), QStringLiteral("Impossible de charger les identifiants")},
         {QStringLiteral("projectComplianceUnchecked"), QStringLiteral("Impossible de vérifier la conformité des documents")},
+        {QStringLiteral("projectsRefresh"), QStringLiteral("Actualiser les projets")},
+        {QStringLiteral("projectCreated"), QStringLiteral("Projet créé avec succès")},
     };
     return texts;
 }
@@ -633,6 +637,8 @@ const QHash<QString, QString>& AppLocalizationsAr::table() const
         {QStringLiteral("projectRequirementsLoadFailed"), QStringLiteral("تعذّر تحميل المستندات المطلوبة")},
         {QStringLiteral("projectCredentialsLoadFailed"), QStringLiteral("تعذّر تحميل بيانات الاعتماد")},
         {QStringLiteral("projectComplianceUnchecked"), QStringLiteral("تعذّر التحقق من اكتمال المستندات")},
+        {QStringLiteral("projectsRefresh"), QStringLiteral("تحديث المشاريع")},
+        {QStringLiteral("projectCreated"), QStringLiteral("تم إنشاء المشروع بنجاح")},
     };
     return texts;
 }

@@ -1,8 +1,9 @@
 // The projects list and a project's detail in the application's root view under a real X server
 // (Xvfb, xcb), against the fake backend: counters and badges, search, the grid's columns by width,
 // opening a card, Retry after a failure; the detail's header, stepper, compliance card, the stage
-// sheet and its change, a failed change's snack bar; parts of the detail that did not arrive, in
-// English and Arabic. Shots land in build/screenshots/projects-*.png.
+// sheet and its change, a failed change's snack bar; parts of the detail that did not arrive, and the
+// list following a project created or edited from it, in English and Arabic. Shots land in
+// build/screenshots/projects-*.png.
 #include "screen_driver.h"
 #include "await_task.h"
 #include "composition/ui_providers.h"
@@ -369,6 +370,81 @@ private Q_SLOTS:
                  QStringLiteral("Error: The backend's reply for the tasks held no list"));
         QVERIFY(!m_screen.find(QStringLiteral("progressPercent")));
         m_screen.shoot(QStringLiteral("tasks-without-list-") + language);
+        awaitTask(m_language->setLanguage(QStringLiteral("en")));
+    }
+
+    void listFollowsCreateAndEdit_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("english") << "en";
+        QTest::newRow("arabic") << "ar";
+    }
+
+    // The list stays below the wizard and the detail page: a project created there, or renamed, is on
+    // it when the person comes back, and its own Refresh asks the backend again.
+    void listFollowsCreateAndEdit()
+    {
+        QFETCH(QString, language);
+        awaitTask(m_language->setLanguage(language));
+        const AppLocalizations& texts = lookupAppLocalizations(language);
+        serveProjectDetail(m_fake);
+        m_fake.on("GET", QStringLiteral("/api/v1/projects/categories"), FakeBackendReply::json(listEnvelope(Json::parse(
+            R"([{"id":"c1","title":"Buildings","description":"Houses and towers"}])"))));
+        m_fake.on("GET", QStringLiteral("/api/v1/projects/types"), FakeBackendReply::json(listEnvelope(Json::parse(
+            R"([{"id":"t1","title":"Office"},{"id":"t2","title":"Residential","description":"Flats"}])"))));
+        m_fake.on("POST", QStringLiteral("/api/v1/projects"), FakeBackendReply::json(Json::parse(R"({"data":{"id":"p9","title":"Depot"}})")));
+        m_fake.on("PUT", QStringLiteral("/api/v1/projects/p1"), FakeBackendReply::json(Json::parse(R"({"data":{"id":"p1","title":"Alpha Tower North"}})")));
+        serveProjectList(m_fake);  // after the detail's routes, which answer the list with no projects
+        openPage(QStringLiteral("/projects"), QStringLiteral("projectsScreen"));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("projectCard_p1")));
+        QCOMPARE(m_screen.textOf(QStringLiteral("stat_TOTAL")), QStringLiteral("3"));
+
+        // Created in the wizard: confirmed on the list, which shows it.
+        Json four = threeProjects();
+        four.push_back(Json::parse(R"({"id":"p9","title":"Depot","projectTypeId":"t2","isActive":true})"));
+        m_fake.on("GET", QStringLiteral("/api/v1/projects"), FakeBackendReply::json(listEnvelope(four)));
+        m_screen.click(m_screen.find(QStringLiteral("fabNewProject")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("category_0")));
+        m_screen.click(m_screen.find(QStringLiteral("category_0")));
+        m_screen.click(m_screen.find(QStringLiteral("wizardContinue"), m_screen.find(QStringLiteral("categoryStep"))));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("type_1")));
+        m_screen.click(m_screen.find(QStringLiteral("type_1")));
+        m_screen.click(m_screen.find(QStringLiteral("wizardContinue"), m_screen.find(QStringLiteral("typeStep"))));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("wizardTitle")));
+        m_screen.type(m_screen.find(QStringLiteral("wizardTitle")), QStringLiteral("Depot"));
+        m_screen.click(m_screen.find(QStringLiteral("wizardContinue"), m_screen.find(QStringLiteral("detailsStep"))));
+        QTRY_COMPARE(m_router->location(), QStringLiteral("/projects"));
+        QTRY_COMPARE(m_screen.textOf(QStringLiteral("appSnackBar")), texts.projectCreated());
+        QTRY_VERIFY(m_screen.find(QStringLiteral("projectCard_p9")));
+        QCOMPARE(m_screen.textOf(QStringLiteral("stat_TOTAL")), QStringLiteral("4"));
+        m_screen.shoot(QStringLiteral("list-after-create-") + language);
+
+        // Renamed in the detail's edit dialog: the list shows the new title on the way back.
+        Json renamed = four;
+        renamed[0]["title"] = "Alpha Tower North";
+        m_fake.on("GET", QStringLiteral("/api/v1/projects"), FakeBackendReply::json(listEnvelope(renamed)));
+        m_screen.click(m_screen.find(QStringLiteral("projectCard_p1")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("projectDetailScreen")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("detailBody")));
+        m_screen.click(m_screen.find(QStringLiteral("projectMenu")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("menuEditProject")));
+        m_screen.click(m_screen.find(QStringLiteral("menuEditProject")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("editTitle")));
+        m_screen.type(m_screen.find(QStringLiteral("editTitle")), QStringLiteral("Alpha Tower North"));
+        m_screen.click(m_screen.find(QStringLiteral("editSubmit")));
+        QTRY_VERIFY(!m_screen.find(QStringLiteral("editTitle")));
+        QCOMPARE(m_fake.requestsTo("PUT", QStringLiteral("/api/v1/projects/p1")).size(), 1);
+        m_screen.click(m_screen.find(QStringLiteral("back")));
+        QTRY_COMPARE(m_router->location(), QStringLiteral("/projects"));
+        QTRY_COMPARE(m_screen.textOf(QStringLiteral("cardTitle"), m_screen.find(QStringLiteral("projectCard_p1"))),
+                     QStringLiteral("Alpha Tower North"));
+        m_screen.shoot(QStringLiteral("list-after-edit-") + language);
+
+        // The page's own Refresh.
+        m_fake.on("GET", QStringLiteral("/api/v1/projects"), FakeBackendReply::json(listEnvelope(threeProjects())));
+        m_screen.click(m_screen.find(QStringLiteral("refreshProjects")));
+        QTRY_VERIFY(!m_screen.find(QStringLiteral("projectCard_p9")));
+        QCOMPARE(m_screen.textOf(QStringLiteral("stat_TOTAL")), QStringLiteral("3"));
         awaitTask(m_language->setLanguage(QStringLiteral("en")));
     }
 };

@@ -3,6 +3,7 @@
 // holders that go while their requests run).
 #include "features/projects/presentation/state/project_detail_holder.h"
 #include "features/projects/presentation/state/project_detail_loader.h"
+#include "features/projects/presentation/state/project_list_changes.h"
 #include "features/projects/presentation/state/projects_list_holder.h"
 #include "await_task.h"
 #include "fake_projects.h"
@@ -85,6 +86,7 @@ private Q_SLOTS:
     void detailSectionFailuresAreShown();
     void detailClientReplyWithoutAList_data();
     void detailClientReplyWithoutAList();
+    void listReloadsWhenProjectsChange();
     void stageChangeReloads();
     void stageChangeFailureIsReported();
     void changesDuringFirstLoadDoNothing();
@@ -639,6 +641,22 @@ void TestProjectsState::detailClientReplyWithoutAList()
     QCOMPARE(holder->view(), QStringLiteral("error"));
     QCOMPARE(holder->errorMessage(), QStringLiteral("The backend's reply for the %1 held no list").arg(error));
     QVERIFY(!holder->state());
+}
+
+// A project created or edited elsewhere in the application reaches an open list without a visit Home.
+void TestProjectsState::listReloadsWhenProjectsChange()
+{
+    serveProjectList(m_fake);
+    ProjectsListHolder holder(*m_projects);
+    QTRY_COMPARE(holder.view(), QStringLiteral("data"));
+    QCOMPARE(holder.total(), 3);
+    m_fake.on("GET", QStringLiteral("/api/v1/projects"),
+              FakeBackendReply::json(listEnvelope(Json::parse(R"([{"id":"p9","title":"Omega","projectTypeId":"t"}])"))));
+    ProjectListChanges::instance().announce();
+    QVERIFY(holder.reloading());
+    QTRY_COMPARE(holder.total(), 1);
+    QCOMPARE(titles(holder.filtered()), QStringList{QStringLiteral("Omega")});
+    QCOMPARE(m_fake.requestsTo("GET", QStringLiteral("/api/v1/projects")).size(), 2);
 }
 
 void TestProjectsState::stageChangeReloads()
