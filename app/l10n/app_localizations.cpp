@@ -207,6 +207,12 @@ const QHash<QString, QString>& AppLocalizationsEn::table() const
         {QStringLiteral("getStarted"), QStringLiteral("Get Started")},
         {QStringLiteral("providerKeyLabel"), QStringLiteral("%1 API Key")},
         {QStringLiteral("providerKeyPage"), QStringLiteral("Get your %1 API key")},
+        {QStringLiteral("projectAttachmentsLoadFailed"), QStringLiteral("Attachments could not be loaded")},
+        {QStringLiteral("projectRequirementsLoadFailed"), QStringLiteral("Required documents could not be loaded")},
+        {QStringLiteral("projectCredentialsLoadFailed"), QStringLiteral("Credentials could not be loaded")},
+        {QStringLiteral("projectComplianceUnchecked"), QStringLiteral("Document compliance could not be checked")},
+        {QStringLiteral("projectsRefresh"), QStringLiteral("Refresh projects")},
+        {QStringLiteral("projectCreated"), QStringLiteral("Project created successfully")},
     };
     return texts;
 }
@@ -414,6 +420,12 @@ const QHash<QString, QString>& AppLocalizationsFr::table() const
         {QStringLiteral("getStarted"), QStringLiteral("Commencer")},
         {QStringLiteral("providerKeyLabel"), QStringLiteral("Clé API %1")},
         {QStringLiteral("providerKeyPage"), QStringLiteral("Obtenez votre clé API %1")},
+        {QStringLiteral("projectAttachmentsLoadFailed"), QStringLiteral("Impossible de charger les pièces jointes")},
+        {QStringLiteral("projectRequirementsLoadFailed"), QStringLiteral("Impossible de charger les documents requis")},
+        {QStringLiteral("projectCredentialsLoadFailed"), QStringLiteral("Impossible de charger les identifiants")},
+        {QStringLiteral("projectComplianceUnchecked"), QStringLiteral("Impossible de vérifier la conformité des documents")},
+        {QStringLiteral("projectsRefresh"), QStringLiteral("Actualiser les projets")},
+        {QStringLiteral("projectCreated"), QStringLiteral("Projet créé avec succès")},
     };
     return texts;
 }
@@ -621,6 +633,12 @@ const QHash<QString, QString>& AppLocalizationsAr::table() const
         {QStringLiteral("getStarted"), QStringLiteral("ابدأ")},
         {QStringLiteral("providerKeyLabel"), QStringLiteral("مفتاح %1 API")},
         {QStringLiteral("providerKeyPage"), QStringLiteral("احصل على مفتاح %1 API الخاص بك")},
+        {QStringLiteral("projectAttachmentsLoadFailed"), QStringLiteral("تعذّر تحميل المرفقات")},
+        {QStringLiteral("projectRequirementsLoadFailed"), QStringLiteral("تعذّر تحميل المستندات المطلوبة")},
+        {QStringLiteral("projectCredentialsLoadFailed"), QStringLiteral("تعذّر تحميل بيانات الاعتماد")},
+        {QStringLiteral("projectComplianceUnchecked"), QStringLiteral("تعذّر التحقق من اكتمال المستندات")},
+        {QStringLiteral("projectsRefresh"), QStringLiteral("تحديث المشاريع")},
+        {QStringLiteral("projectCreated"), QStringLiteral("تم إنشاء المشروع بنجاح")},
     };
     return texts;
 }

@@ -215,6 +215,13 @@ class AppLocalizations : public QObject {
     Q_PROPERTY(QString suggestionAccessLevelsPrompt READ suggestionAccessLevelsPrompt CONSTANT)
     Q_PROPERTY(QString suggestionGenerateSsoUrl READ suggestionGenerateSsoUrl CONSTANT)
     Q_PROPERTY(QString suggestionGenerateSsoUrlPrompt READ suggestionGenerateSsoUrlPrompt CONSTANT)
+    // The projects pages: sections that failed to load, the list's reload, the creation's notice.
+    Q_PROPERTY(QString projectAttachmentsLoadFailed READ projectAttachmentsLoadFailed CONSTANT)
+    Q_PROPERTY(QString projectRequirementsLoadFailed READ projectRequirementsLoadFailed CONSTANT)
+    Q_PROPERTY(QString projectCredentialsLoadFailed READ projectCredentialsLoadFailed CONSTANT)
+    Q_PROPERTY(QString projectComplianceUnchecked READ projectComplianceUnchecked CONSTANT)
+    Q_PROPERTY(QString projectsRefresh READ projectsRefresh CONSTANT)
+    Q_PROPERTY(QString projectCreated READ projectCreated CONSTANT)
 public:
     // "en", "fr" or "ar".
     virtual QString localeName() const = 0;
@@ -418,6 +425,12 @@ public:
     QString providerSupportLine1() const { return text(QStringLiteral("providerSupportLine1")); }
     QString providerSupportLine2() const { return text(QStringLiteral("providerSupportLine2")); }
     QString getStarted() const { return text(QStringLiteral("getStarted")); }
+    QString projectAttachmentsLoadFailed() const { return text(QStringLiteral("projectAttachmentsLoadFailed")); }
+    QString projectRequirementsLoadFailed() const { return text(QStringLiteral("projectRequirementsLoadFailed")); }
+    QString projectCredentialsLoadFailed() const { return text(QStringLiteral("projectCredentialsLoadFailed")); }
+    QString projectComplianceUnchecked() const { return text(QStringLiteral("projectComplianceUnchecked")); }
+    QString projectsRefresh() const { return text(QStringLiteral("projectsRefresh")); }
+    QString projectCreated() const { return text(QStringLiteral("projectCreated")); }
     Q_INVOKABLE QString providerKeyLabel(const QString& name) const { return text(QStringLiteral("providerKeyLabel")).arg(name); }
     Q_INVOKABLE QString providerKeyPage(const QString& name) const { return text(QStringLiteral("providerKeyPage")).arg(name); }
 

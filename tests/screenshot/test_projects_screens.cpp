@@ -1,8 +1,11 @@
 // The projects list and a project's detail in the application's root view under a real X server
 // (Xvfb, xcb), against the fake backend: counters and badges, search, the grid's columns by width,
 // opening a card, Retry after a failure; the detail's header, stepper, compliance card, the stage
-// sheet and its change, a failed change's snack bar. Shots land in build/screenshots/projects-*.png.
+// sheet and its change, a failed change's snack bar; parts of the detail that did not arrive, and the
+// list following a project created or edited from it, in English and Arabic. Shots land in
+// build/screenshots/projects-*.png.
 #include "screen_driver.h"
+#include "await_task.h"
 #include "composition/ui_providers.h"
 #include "core/logging/logger_service.h"
 #include "core/router/app_router.h"
@@ -10,13 +13,16 @@
 #include "core/services/secure_storage_service.h"
 #include "core/services/service_locator.h"
 #include "core/services/settings_service.h"
+#include "core/services/storage_service.h"
 #include "core/state/language_notifier.h"
 #include "core/theme/theme_mode_notifier.h"
 #include "fake_projects.h"
 #include "fake_secret_store.h"
 #include "features/projects/data/services/projects_service.h"
 #include "features/projects/data/services/tasks_service.h"
+#include "l10n/app_localizations.h"
 #include "platform/system_appearance.h"
+#include "temp_preferences.h"
 
 #include <QDir>
 #include <QQmlApplicationEngine>
@@ -32,7 +38,10 @@ class TestProjectsScreens : public QObject {
     Q_OBJECT
 
     std::shared_ptr<FakeSecretStore::Contents> m_keys = std::make_shared<FakeSecretStore::Contents>();
+    TempPreferencesFolder m_folder;
+    StorageService m_storage;
     SettingsService m_settings;
+    LanguageNotifier* m_language = nullptr;
     FakeBackend m_fake;
     UiProviders* m_providers = nullptr;
     AppRouter* m_router = nullptr;
@@ -62,6 +71,25 @@ class TestProjectsScreens : public QObject {
         return action;
     }
 
+    // Scrolls the detail page so that the item is in view.
+    void bringIntoView(QQuickItem* item)
+    {
+        QQuickItem* body = m_screen.find(QStringLiteral("detailBody"));
+        if (!item || !body)
+            return;
+        const qreal top = item->mapToItem(body->property("contentItem").value<QQuickItem*>(), QPointF(0, 0)).y();
+        body->setProperty("contentY", std::max(0.0, std::min(top - 80, body->property("contentHeight").toReal() - body->height())));
+        QTest::qWait(100);
+    }
+
+    void showDetailTab(const QString& name)
+    {
+        QQuickItem* tab = m_screen.find(name);
+        QVERIFY2(tab, qPrintable(name));
+        bringIntoView(tab);
+        m_screen.click(tab);
+    }
+
     void openPage(const QString& location, const QString& screen)
     {
         // Through the files page, which loads nothing (the home dashboard asks for projects too).
@@ -79,6 +107,8 @@ private Q_SLOTS:
         LoggerService::instance().setConsoleEnabled(false);
         QQuickStyle::setStyle(QStringLiteral("Material"));
         QVERIFY(m_fake.listen());
+        m_storage.load();
+        awaitTask(m_settings.init(m_storage));
         m_keys->values.insert(QStringLiteral("zarn_api_key"), QStringLiteral("z-key-0123456789abcd"));
         m_keys->values.insert(QStringLiteral("gemini_api_key"), QStringLiteral("g-key-0123456789abcd"));
         SecureStorageService::instance().init(std::make_unique<FakeSecretStore>(m_keys));
@@ -88,8 +118,8 @@ private Q_SLOTS:
         HttpService::instance().init(std::move(dependencies), m_fake.baseUrl(), HttpTimeouts::all(std::chrono::seconds(5)));
         serviceLocator().registerLazy<ProjectsService>([] { return std::make_unique<ProjectsService>(HttpService::instance()); });
         serviceLocator().registerLazy<TasksService>([] { return std::make_unique<TasksService>(HttpService::instance()); });
-        auto* language = new LanguageNotifier(m_settings, this);
-        m_providers = new UiProviders(language, std::make_unique<FixedSystemAppearance>(false), this);
+        m_language = new LanguageNotifier(m_settings, this);
+        m_providers = new UiProviders(m_language, std::make_unique<FixedSystemAppearance>(false), this);
         m_engine = new QQmlApplicationEngine(this);
         m_router = createAppRouter(m_engine);
         m_providers->setRouter(m_router);
@@ -275,6 +305,147 @@ private Q_SLOTS:
         serveProjectDetail(m_fake);
         m_screen.click(m_screen.find(QStringLiteral("detailRetry")));
         QTRY_COMPARE(m_screen.textOf(QStringLiteral("detailTitle")), QStringLiteral("Alpha Tower"));
+    }
+    void failedSectionsSayTheyFailed_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("english") << "en";
+        QTest::newRow("arabic") << "ar";
+    }
+
+    // Attachments and credentials answered 500: nothing is counted from them, each part says it
+    // failed with the backend's words and a Retry; an empty reply for the tasks fails the page.
+    void failedSectionsSayTheyFailed()
+    {
+        QFETCH(QString, language);
+        awaitTask(m_language->setLanguage(language));
+        const AppLocalizations& texts = lookupAppLocalizations(language);
+        serveProjectDetail(m_fake);
+        const auto down = FakeBackendReply::error(500, QStringLiteral("Storage offline"));
+        m_fake.on("GET", QStringLiteral("/api/v1/projects/projects/p1/attachments"), down);
+        m_fake.on("GET", QStringLiteral("/api/v1/projects/p1/credentials"), down);
+        openPage(QStringLiteral("/projects/p1"), QStringLiteral("projectDetailScreen"));
+        QTRY_COMPARE(m_screen.textOf(QStringLiteral("detailTitle")), QStringLiteral("Alpha Tower"));
+        QVERIFY(!m_screen.find(QStringLiteral("complianceCard")));
+        QQuickItem* compliance = m_screen.find(QStringLiteral("complianceError"));
+        QVERIFY(compliance);
+        QCOMPARE(m_screen.textOf(QStringLiteral("sectionErrorTitle"), compliance), texts.projectComplianceUnchecked());
+        QVERIFY(m_screen.textOf(QStringLiteral("sectionErrorText"), compliance).contains(QStringLiteral("Storage offline")));
+        QVERIFY(m_screen.find(QStringLiteral("tab_Attachments")));
+        QVERIFY(m_screen.find(QStringLiteral("tab_Credentials")));
+        QVERIFY(!m_screen.find(QStringLiteral("tab_Attachments (0)")));
+        m_screen.shoot(QStringLiteral("sections-failed-") + language);
+
+        showDetailTab(QStringLiteral("tab_Attachments"));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("filesError")));
+        QCOMPARE(m_screen.textOf(QStringLiteral("sectionErrorTitle"), m_screen.find(QStringLiteral("filesError"))),
+                 texts.projectAttachmentsLoadFailed());
+        QVERIFY(!m_screen.find(QStringLiteral("noFiles")));
+        QVERIFY(!m_screen.find(QStringLiteral("requirement_B")));  // not listed as missing
+        m_screen.shoot(QStringLiteral("attachments-failed-") + language);
+
+        showDetailTab(QStringLiteral("tab_Credentials"));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("credentialsError")));
+        QQuickItem* credentials = m_screen.find(QStringLiteral("credentialsError"));
+        QCOMPARE(m_screen.textOf(QStringLiteral("sectionErrorTitle"), credentials), texts.projectCredentialsLoadFailed());
+        QVERIFY(m_screen.textOf(QStringLiteral("sectionErrorText"), credentials).contains(QStringLiteral("Storage offline")));
+        QVERIFY(!m_screen.find(QStringLiteral("noCredentials")));
+        m_screen.shoot(QStringLiteral("credentials-failed-") + language);
+
+        // Retry brings what failed, and the counts with it.
+        serveProjectDetail(m_fake);
+        bringIntoView(credentials);
+        m_screen.click(m_screen.find(QStringLiteral("sectionRetry"), credentials));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("tab_Credentials (1)")));
+        QVERIFY(m_screen.find(QStringLiteral("tab_Attachments (1)")));
+        QVERIFY(!m_screen.find(QStringLiteral("credentialsError")));
+        QVERIFY(!m_screen.find(QStringLiteral("complianceError")));
+        QCOMPARE(m_screen.textOf(QStringLiteral("complianceCount")), QStringLiteral("1/2 required documents uploaded"));
+
+        // A tasks reply without a body says nothing about the tasks: no "Tasks (0)", no 0%.
+        m_fake.on("GET", QStringLiteral("/api/v1/projects/tasks"), FakeBackendReply::empty());
+        m_screen.click(m_screen.find(QStringLiteral("refreshProject")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("detailError")));
+        QCOMPARE(m_screen.textOf(QStringLiteral("detailErrorText")),
+                 QStringLiteral("Error: The backend's reply for the tasks held no list"));
+        QVERIFY(!m_screen.find(QStringLiteral("progressPercent")));
+        m_screen.shoot(QStringLiteral("tasks-without-list-") + language);
+        awaitTask(m_language->setLanguage(QStringLiteral("en")));
+    }
+
+    void listFollowsCreateAndEdit_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("english") << "en";
+        QTest::newRow("arabic") << "ar";
+    }
+
+    // The list stays below the wizard and the detail page: a project created there, or renamed, is on
+    // it when the person comes back, and its own Refresh asks the backend again.
+    void listFollowsCreateAndEdit()
+    {
+        QFETCH(QString, language);
+        awaitTask(m_language->setLanguage(language));
+        const AppLocalizations& texts = lookupAppLocalizations(language);
+        serveProjectDetail(m_fake);
+        m_fake.on("GET", QStringLiteral("/api/v1/projects/categories"), FakeBackendReply::json(listEnvelope(Json::parse(
+            R"([{"id":"c1","title":"Buildings","description":"Houses and towers"}])"))));
+        m_fake.on("GET", QStringLiteral("/api/v1/projects/types"), FakeBackendReply::json(listEnvelope(Json::parse(
+            R"([{"id":"t1","title":"Office"},{"id":"t2","title":"Residential","description":"Flats"}])"))));
+        m_fake.on("POST", QStringLiteral("/api/v1/projects"), FakeBackendReply::json(Json::parse(R"({"data":{"id":"p9","title":"Depot"}})")));
+        m_fake.on("PUT", QStringLiteral("/api/v1/projects/p1"), FakeBackendReply::json(Json::parse(R"({"data":{"id":"p1","title":"Alpha Tower North"}})")));
+        serveProjectList(m_fake);  // after the detail's routes, which answer the list with no projects
+        openPage(QStringLiteral("/projects"), QStringLiteral("projectsScreen"));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("projectCard_p1")));
+        QCOMPARE(m_screen.textOf(QStringLiteral("stat_TOTAL")), QStringLiteral("3"));
+
+        // Created in the wizard: confirmed on the list, which shows it.
+        Json four = threeProjects();
+        four.push_back(Json::parse(R"({"id":"p9","title":"Depot","projectTypeId":"t2","isActive":true})"));
+        m_fake.on("GET", QStringLiteral("/api/v1/projects"), FakeBackendReply::json(listEnvelope(four)));
+        m_screen.click(m_screen.find(QStringLiteral("fabNewProject")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("category_0")));
+        m_screen.click(m_screen.find(QStringLiteral("category_0")));
+        m_screen.click(m_screen.find(QStringLiteral("wizardContinue"), m_screen.find(QStringLiteral("categoryStep"))));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("type_1")));
+        m_screen.click(m_screen.find(QStringLiteral("type_1")));
+        m_screen.click(m_screen.find(QStringLiteral("wizardContinue"), m_screen.find(QStringLiteral("typeStep"))));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("wizardTitle")));
+        m_screen.type(m_screen.find(QStringLiteral("wizardTitle")), QStringLiteral("Depot"));
+        m_screen.click(m_screen.find(QStringLiteral("wizardContinue"), m_screen.find(QStringLiteral("detailsStep"))));
+        QTRY_COMPARE(m_router->location(), QStringLiteral("/projects"));
+        QTRY_COMPARE(m_screen.textOf(QStringLiteral("appSnackBar")), texts.projectCreated());
+        QTRY_VERIFY(m_screen.find(QStringLiteral("projectCard_p9")));
+        QCOMPARE(m_screen.textOf(QStringLiteral("stat_TOTAL")), QStringLiteral("4"));
+        m_screen.shoot(QStringLiteral("list-after-create-") + language);
+
+        // Renamed in the detail's edit dialog: the list shows the new title on the way back.
+        Json renamed = four;
+        renamed[0]["title"] = "Alpha Tower North";
+        m_fake.on("GET", QStringLiteral("/api/v1/projects"), FakeBackendReply::json(listEnvelope(renamed)));
+        m_screen.click(m_screen.find(QStringLiteral("projectCard_p1")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("projectDetailScreen")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("detailBody")));
+        m_screen.click(m_screen.find(QStringLiteral("projectMenu")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("menuEditProject")));
+        m_screen.click(m_screen.find(QStringLiteral("menuEditProject")));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("editTitle")));
+        m_screen.type(m_screen.find(QStringLiteral("editTitle")), QStringLiteral("Alpha Tower North"));
+        m_screen.click(m_screen.find(QStringLiteral("editSubmit")));
+        QTRY_VERIFY(!m_screen.find(QStringLiteral("editTitle")));
+        QCOMPARE(m_fake.requestsTo("PUT", QStringLiteral("/api/v1/projects/p1")).size(), 1);
+        m_screen.click(m_screen.find(QStringLiteral("back")));
+        QTRY_COMPARE(m_router->location(), QStringLiteral("/projects"));
+        QTRY_COMPARE(m_screen.textOf(QStringLiteral("cardTitle"), m_screen.find(QStringLiteral("projectCard_p1"))),
+                     QStringLiteral("Alpha Tower North"));
+        m_screen.shoot(QStringLiteral("list-after-edit-") + language);
+
+        // The page's own Refresh.
+        m_fake.on("GET", QStringLiteral("/api/v1/projects"), FakeBackendReply::json(listEnvelope(threeProjects())));
+        m_screen.click(m_screen.find(QStringLiteral("refreshProjects")));
+        QTRY_VERIFY(!m_screen.find(QStringLiteral("projectCard_p9")));
+        QCOMPARE(m_screen.textOf(QStringLiteral("stat_TOTAL")), QStringLiteral("3"));
+        awaitTask(m_language->setLanguage(QStringLiteral("en")));
     }
 };
 

@@ -9,6 +9,7 @@
 #include "features/projects/presentation/state/project_detail_holder.h"
 #include "features/projects/presentation/state/project_edit_form.h"
 #include "features/projects/presentation/state/project_files_logic.h"
+#include "features/projects/presentation/state/projects_list_holder.h"
 #include "features/projects/data/repositories/projects_repository_impl.h"
 #include "await_task.h"
 #include "core/services/service_locator.h"
@@ -55,6 +56,8 @@ private Q_SLOTS:
     void wizardStepsAndSubmission();
     void wizardFailureThenRetry();
     void wizardDoublePressCreatesOne();
+    void successfulChangesReloadTheList_data();
+    void successfulChangesReloadTheList();
 
     void uploadPostsMultipartAndReloads();
     void uploadFailureIsReported();
@@ -438,6 +441,69 @@ void TestProjectForms::wizardDoublePressCreatesOne()
     QTest::qWait(400);
     QCOMPARE(created.size(), 1);
     QCOMPARE(m_fake.requestsTo("POST", QStringLiteral("/api/v1/projects")).size(), 1);
+}
+
+void TestProjectForms::successfulChangesReloadTheList_data()
+{
+    QTest::addColumn<bool>("create");  // else edit
+    QTest::newRow("created in the wizard") << true;
+    QTest::newRow("edited in the dialog") << false;
+}
+
+// The project list stays open below the wizard and the detail page: a change that succeeded there
+// reloads it, one that failed does not.
+void TestProjectForms::successfulChangesReloadTheList()
+{
+    QFETCH(bool, create);
+    serveEditableProject(m_fake);
+    m_fake.on("GET", QStringLiteral("/api/v1/projects/categories"), FakeBackendReply::json(listEnvelope(categories())));
+    m_fake.on("GET", QStringLiteral("/api/v1/projects/types"), FakeBackendReply::json(listEnvelope(types())));
+    m_fake.on("GET", QStringLiteral("/api/v1/projects"),
+              FakeBackendReply::json(listEnvelope(Json::parse(R"([{"id":"p1","title":"Alpha Tower","projectTypeId":"t1"}])"))));
+    QObject scope;
+    auto* list = new ProjectsListHolder(*m_projects, &scope);
+    QTRY_COMPARE(list->view(), QStringLiteral("data"));
+    QCOMPARE(list->total(), 1);
+    // What the backend lists once the change has been made.
+    m_fake.on("GET", QStringLiteral("/api/v1/projects"), FakeBackendReply::json(listEnvelope(Json::parse(
+        R"([{"id":"p1","title":"Alpha Tower North","projectTypeId":"t1"},{"id":"p9","title":"Depot","projectTypeId":"t2"}])"))));
+    if (create) {
+        m_fake.enqueue("POST", QStringLiteral("/api/v1/projects"), FakeBackendReply::error(400, QStringLiteral("Budget too large")));
+        m_fake.on("POST", QStringLiteral("/api/v1/projects"), FakeBackendReply::json(Json::parse(R"({"data":{"id":"p9","title":"Depot"}})")));
+        auto* wizard = new ProjectCreationWizard(std::make_shared<ProjectsRepositoryImpl>(*m_projects), &scope);
+        wizard->loadCategories();
+        QTRY_COMPARE(wizard->categoriesView(), QStringLiteral("data"));
+        wizard->selectCategory(0);
+        QTRY_COMPARE(wizard->typesView(), QStringLiteral("data"));
+        wizard->selectType(1);
+        wizard->next();
+        wizard->next();
+        wizard->setTitle(QStringLiteral("Depot"));
+        QSignalSpy created(wizard, &ProjectCreationWizard::created);
+        wizard->next();
+        QTRY_VERIFY(wizard->error().contains(QStringLiteral("Budget too large")));
+        QVERIFY(!list->reloading());
+        wizard->next();
+        QTRY_COMPARE(created.size(), 1);
+    } else {
+        ProjectDetailHolder* detail = loadedDetail(&scope);
+        auto* form = new ProjectEditForm(*m_projects, &scope);
+        QVERIFY(form->initializeFrom(detail));
+        form->setTitle(QStringLiteral("Alpha Tower North"));
+        m_fake.enqueue("PUT", QStringLiteral("/api/v1/projects/p1"), FakeBackendReply::error(409, QStringLiteral("Title taken")));
+        QSignalSpy failed(form, &ProjectEditForm::failed);
+        QSignalSpy updated(form, &ProjectEditForm::updated);
+        form->submit();
+        QTRY_COMPARE(failed.size(), 1);
+        QVERIFY(!list->reloading());
+        form->submit();
+        QTRY_COMPARE(updated.size(), 1);
+    }
+    QTRY_COMPARE(list->total(), 2);
+    QVERIFY(!list->reloading());
+    const QVariantList cards = list->projects();
+    QCOMPARE(cards.constFirst().toMap().value(QStringLiteral("title")).toString(), QStringLiteral("Alpha Tower North"));
+    QCOMPARE(cards.constLast().toMap().value(QStringLiteral("title")).toString(), QStringLiteral("Depot"));
 }
 
 void TestProjectForms::uploadPostsMultipartAndReloads()

@@ -3,6 +3,7 @@
 // holders that go while their requests run).
 #include "features/projects/presentation/state/project_detail_holder.h"
 #include "features/projects/presentation/state/project_detail_loader.h"
+#include "features/projects/presentation/state/project_list_changes.h"
 #include "features/projects/presentation/state/projects_list_holder.h"
 #include "await_task.h"
 #include "fake_projects.h"
@@ -81,6 +82,11 @@ private Q_SLOTS:
     void detailFailsOnClientRequests_data();
     void detailFailsOnClientRequests();
     void detailFirstArrivingErrorWins();
+    void detailSectionFailuresAreShown_data();
+    void detailSectionFailuresAreShown();
+    void detailClientReplyWithoutAList_data();
+    void detailClientReplyWithoutAList();
+    void listReloadsWhenProjectsChange();
     void stageChangeReloads();
     void stageChangeFailureIsReported();
     void changesDuringFirstLoadDoNothing();
@@ -527,6 +533,130 @@ void TestProjectsState::detailFirstArrivingErrorWins()
     holder->refresh();
     QTRY_VERIFY(!holder->reloading());
     QVERIFY2(holder->errorMessage().contains(QStringLiteral("Tasks early")), qPrintable(holder->errorMessage()));
+}
+
+// A section that may fail on its own is kept as failed, with its error's text: its tab has no count
+// and the compliance is not counted from lists that did not arrive.
+void TestProjectsState::detailSectionFailuresAreShown_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("field");  // the holder's error property that holds the text
+    QTest::addColumn<QStringList>("tabs");
+    QTest::addColumn<bool>("complianceChecked");
+    QTest::addColumn<bool>("typeLoaded");
+    const QString overview = QStringLiteral("Overview"), tasks = QStringLiteral("Tasks (5)"), team = QStringLiteral("Team (2)");
+    QTest::newRow("attachments") << "/api/v1/projects/projects/p1/attachments" << "attachmentsError"
+                                 << QStringList{overview, tasks, team, "Attachments", "Credentials (1)"} << false << true;
+    QTest::newRow("credentials") << "/api/v1/projects/p1/credentials" << "credentialsError"
+                                 << QStringList{overview, tasks, team, "Attachments (1)", "Credentials"} << true << true;
+    QTest::newRow("attachment configurations") << "/api/v1/projects/types/t1/attachment-configs" << "attachmentConfigsError"
+                                               << QStringList{overview, tasks, team, "Attachments (1)", "Credentials (1)"}
+                                               << false << true;
+    QTest::newRow("project type") << "/api/v1/projects/types/t1" << "projectTypeError"
+                                  << QStringList{overview, tasks, team, "Attachments (1)", "Credentials (1)"} << true << false;
+}
+
+void TestProjectsState::detailSectionFailuresAreShown()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, field);
+    QFETCH(QStringList, tabs);
+    QFETCH(bool, complianceChecked);
+    QFETCH(bool, typeLoaded);
+    serveProjectDetail(m_fake);
+    m_fake.on("GET", path, FakeBackendReply::error(500, QStringLiteral("Section down")));
+    if (!typeLoaded)
+        QTest::ignoreMessage(QtDebugMsg, "Error fetching project type: [500] Section down");
+    QScopedPointer<ProjectDetailHolder> holder(detailHolder(nullptr));
+    holder->setProjectId(QStringLiteral("p1"));
+    QTRY_COMPARE(holder->view(), QStringLiteral("data"));
+    for (const char* name : {"attachmentsError", "credentialsError", "attachmentConfigsError", "projectTypeError"}) {
+        const QString text = holder->property(name).toString();
+        if (field == QLatin1String(name))
+            QVERIFY2(text.contains(QStringLiteral("Section down")), qPrintable(text));
+        else
+            QVERIFY2(text.isEmpty(), name);
+    }
+    QCOMPARE(holder->tabLabels(), tabs);
+    const QVariantMap compliance = holder->compliance();
+    QCOMPARE(compliance.value(QStringLiteral("checked")).toBool(), complianceChecked);
+    QCOMPARE(holder->complianceChecked(), complianceChecked);
+    QCOMPARE(holder->complianceError().isEmpty(), complianceChecked);
+    if (complianceChecked) {
+        QCOMPARE(compliance.value(QStringLiteral("required")).toInt(), 2);
+        QCOMPARE(compliance.value(QStringLiteral("satisfied")).toInt(), 1);
+    } else {
+        QVERIFY(compliance.value(QStringLiteral("error")).toString().contains(QStringLiteral("Section down")));
+        QCOMPARE(compliance.value(QStringLiteral("required")).toInt(), 0);
+        QVERIFY(compliance.value(QStringLiteral("missing")).toStringList().isEmpty());
+    }
+    QCOMPARE(holder->stageArea(), typeLoaded ? QStringLiteral("stepper") : QStringLiteral("noType"));
+
+    // A reload that brings the section clears its error.
+    serveProjectDetail(m_fake);
+    holder->refresh();
+    QTRY_VERIFY(!holder->reloading());
+    QVERIFY(holder->property(field.toLatin1().constData()).toString().isEmpty());
+    QCOMPARE(holder->tabLabels().constLast(), QStringLiteral("Credentials (1)"));
+    QVERIFY(holder->compliance().value(QStringLiteral("checked")).toBool());
+}
+
+// A members, tasks or sub-projects reply that holds no list says nothing about how many there are:
+// the view fails rather than show zero. A page that says it has no items is an empty list.
+void TestProjectsState::detailClientReplyWithoutAList_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("body");  // empty: no body at all
+    QTest::addColumn<QString>("error");    // empty: the view opens
+    QTest::addColumn<int>("taskCount");
+    const QString tasks = QStringLiteral("/api/v1/projects/tasks");
+    QTest::newRow("tasks without a body") << tasks << QByteArray() << "tasks" << 0;
+    QTest::newRow("tasks as an empty object") << tasks << QByteArray("{}") << "tasks" << 0;
+    QTest::newRow("tasks page with items left out")
+        << tasks << QByteArray(R"({"page":{"size":20,"totalElements":3,"totalPages":1,"number":0}})") << "tasks" << 0;
+    QTest::newRow("tasks page of none") << tasks
+                                        << QByteArray(R"({"_links":{},"page":{"size":20,"totalElements":0,"totalPages":0,"number":0}})")
+                                        << "" << 0;
+    QTest::newRow("members as an empty object") << "/api/v1/projects/projects/p1/members" << QByteArray("{}") << "members" << 5;
+    QTest::newRow("sub-projects as an empty object") << "/api/v1/projects" << QByteArray("{}") << "sub-projects" << 5;
+}
+
+void TestProjectsState::detailClientReplyWithoutAList()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, error);
+    QFETCH(int, taskCount);
+    serveProjectDetail(m_fake);
+    m_fake.on("GET", path, body.isEmpty() ? FakeBackendReply::empty() : FakeBackendReply::raw(200, body, "application/json"));
+    QScopedPointer<ProjectDetailHolder> holder(detailHolder(nullptr));
+    holder->setProjectId(QStringLiteral("p1"));
+    QTRY_VERIFY(holder->view() != QStringLiteral("loading"));
+    if (error.isEmpty()) {
+        QCOMPARE(holder->view(), QStringLiteral("data"));
+        QCOMPARE(holder->taskCount(), taskCount);
+        QCOMPARE(holder->tabLabels().at(1), QStringLiteral("Tasks (0)"));
+        return;
+    }
+    QCOMPARE(holder->view(), QStringLiteral("error"));
+    QCOMPARE(holder->errorMessage(), QStringLiteral("The backend's reply for the %1 held no list").arg(error));
+    QVERIFY(!holder->state());
+}
+
+// A project created or edited elsewhere in the application reaches an open list without a visit Home.
+void TestProjectsState::listReloadsWhenProjectsChange()
+{
+    serveProjectList(m_fake);
+    ProjectsListHolder holder(*m_projects);
+    QTRY_COMPARE(holder.view(), QStringLiteral("data"));
+    QCOMPARE(holder.total(), 3);
+    m_fake.on("GET", QStringLiteral("/api/v1/projects"),
+              FakeBackendReply::json(listEnvelope(Json::parse(R"([{"id":"p9","title":"Omega","projectTypeId":"t"}])"))));
+    ProjectListChanges::instance().announce();
+    QVERIFY(holder.reloading());
+    QTRY_COMPARE(holder.total(), 1);
+    QCOMPARE(titles(holder.filtered()), QStringList{QStringLiteral("Omega")});
+    QCOMPARE(m_fake.requestsTo("GET", QStringLiteral("/api/v1/projects")).size(), 2);
 }
 
 void TestProjectsState::stageChangeReloads()

@@ -7,7 +7,7 @@ import Zarn.Projects
 
 // The project creation wizard ("/projects/create"): a category, a type of that category, then title,
 // description and budget. Continue moves on once the step's choice is made and creates the project
-// on the last step; the page closes once the project exists. Cancel steps back, or leaves on the
+// on the last step; the page closes once the project exists, saying so. Cancel steps back, or leaves on the
 // first step.
 RoutePage {
     id: screen
@@ -21,7 +21,11 @@ RoutePage {
 
     ProjectCreationWizard {
         id: wizard
-        onCreated: screen.leave()
+        onCreated: {
+            // Said on the page the wizard returns to.
+            AppSnackBar.show(AppLocalizations.current.projectCreated, 4000);
+            screen.leave();
+        }
         onCloseRequested: screen.leave()
     }
 

@@ -291,11 +291,40 @@ RoutePage {
                     color: AppTheme.colors.error
                     font.pixelSize: 14
                 }
+                // Why the type is missing, and a way to ask again.
+                Text {
+                    objectName: "projectTypeErrorText"
+                    Layout.fillWidth: true
+                    visible: holder.stageArea === "noType" && holder.projectTypeError.length > 0
+                    textFormat: Text.PlainText
+                    text: holder.projectTypeError
+                    color: AppTheme.colors.onSurfaceVariant
+                    font.pixelSize: 13
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 3
+                    elide: Text.ElideRight
+                }
+                SecondaryButton {
+                    objectName: "projectTypeRetry"
+                    visible: holder.stageArea === "noType" && holder.projectTypeError.length > 0
+                    label: AppLocalizations.current.retry
+                    loading: holder.reloading
+                    onActivated: holder.refresh()
+                }
 
                 ComplianceCard {
                     Layout.fillWidth: true
                     compliance: holder.compliance
                     onUpload: screen.showTab(holder.attachmentsTab)
+                }
+                SectionLoadError {
+                    objectName: "complianceError"
+                    Layout.fillWidth: true
+                    visible: !holder.complianceChecked
+                    title: AppLocalizations.current.projectComplianceUnchecked
+                    message: holder.complianceError
+                    busy: holder.reloading
+                    onRetry: holder.refresh()
                 }
 
                 RowLayout {
@@ -442,8 +471,11 @@ RoutePage {
             TabBar {
                 id: tabs
                 objectName: "detailTabs"
-                x: 24
-                width: parent.width - 48
+                // As wide as its tabs: a wider bar right to left (Arabic) lays its tabs out beyond
+                // its own edge, where nobody sees them. The anchor follows the mirroring.
+                anchors.left: parent.left
+                anchors.leftMargin: 24
+                width: Math.min(contentWidth, parent.width - 48)
                 background: Item {}
                 // By count, so a reload that only changes the captions keeps the buttons and the
                 // chosen tab.

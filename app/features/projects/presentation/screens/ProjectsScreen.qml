@@ -29,6 +29,14 @@ RoutePage {
         anchors.right: parent.right
         anchors.top: parent.top
         title: "Projects"
+        actions: [
+            IconButton {
+                objectName: "refreshProjects"
+                iconName: "refresh"
+                ToolTip.text: AppLocalizations.current.projectsRefresh
+                onClicked: holder.refresh()
+            }
+        ]
     }
 
     Item {

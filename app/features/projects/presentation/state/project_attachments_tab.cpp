@@ -9,7 +9,7 @@ namespace zarn {
 QVariantList ProjectAttachmentsTabModel::requirements() const
 {
     QVariantList out;
-    if (!state())
+    if (!state() || !state()->attachmentsLoaded())
         return out;
     for (const RequirementCard& card : requirementCards(state()->attachments, state()->attachmentConfigs))
         out.push_back(QVariantMap{{QStringLiteral("typeId"), card.attachmentTypeId},

@@ -22,13 +22,19 @@ class ProjectAttachmentsTabModel : public zarn::ProjectTabView {
     Q_PROPERTY(QVariantList files READ files NOTIFY changed)
     // Whether the project's type defines any attachment type (else nothing can be uploaded).
     Q_PROPERTY(bool canUpload READ canUpload NOTIFY changed)
+    // Why the uploaded files, or the required document types, did not arrive; empty when they did.
+    Q_PROPERTY(QString filesError READ filesError NOTIFY changed)
+    Q_PROPERTY(QString requirementsError READ requirementsError NOTIFY changed)
 
 public:
     using ProjectTabView::ProjectTabView;
 
+    // Empty while the files did not arrive: whether a requirement is met is then unknown.
     QVariantList requirements() const;
     QVariantList files() const;
     bool canUpload() const;
+    QString filesError() const { return state() ? state()->attachmentsError : QString(); }
+    QString requirementsError() const { return state() ? state()->attachmentConfigsError : QString(); }
 
     // Asks the backend to validate one file; a failure reaches the detail's actionFailed.
     Q_INVOKABLE void validate(const QString& attachmentId);

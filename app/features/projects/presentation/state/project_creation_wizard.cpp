@@ -5,6 +5,7 @@
 #include "features/projects/data/repositories/projects_repository_impl.h"
 #include "features/projects/domain/usecases/project_use_cases.h"
 #include "project_edit_logic.h"
+#include "project_list_changes.h"
 
 #include <QPointer>
 
@@ -250,6 +251,8 @@ QCoro::Task<bool> ProjectCreationWizard::submit()
     } catch (const std::exception& error) {
         failure = QString::fromStdString(error.what());
     }
+    if (!failure)
+        ProjectListChanges::instance().announce();
     if (!self)
         co_return !failure;
     ProjectCreationWizardState settled = self->m_state;

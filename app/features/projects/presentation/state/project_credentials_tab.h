@@ -18,11 +18,14 @@ class ProjectCredentialsTabModel : public zarn::ProjectTabView {
     QML_ELEMENT
     // {name, type (upper case), icon, url, hasUrl, username, hasUsername, hasPassword}
     Q_PROPERTY(QVariantList credentials READ credentials NOTIFY changed)
+    // Why the credentials did not arrive; empty when they did.
+    Q_PROPERTY(QString error READ error NOTIFY changed)
 
 public:
     using ProjectTabView::ProjectTabView;
 
     QVariantList credentials() const;
+    QString error() const { return state() ? state()->credentialsError : QString(); }
 
     // The password row's text: the password while revealed, else twelve bullets.
     Q_INVOKABLE QString passwordText(int index, bool revealed) const;

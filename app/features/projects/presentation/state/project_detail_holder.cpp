@@ -104,8 +104,28 @@ QVariantList ProjectDetailHolder::steps() const
     return out;
 }
 
+QString ProjectDetailHolder::complianceError() const
+{
+    // Without the requirements nothing can be said; without the attachments only that nothing is
+    // required.
+    if (m_state && !m_state->attachmentConfigsLoaded())
+        return m_state->attachmentConfigsError;
+    if (m_state && !m_state->attachmentsLoaded() && m_compliance.requiredCount > 0)
+        return m_state->attachmentsError;
+    return {};
+}
+
 QVariantMap ProjectDetailHolder::compliance() const
 {
+    const QString unchecked = complianceError();
+    if (!unchecked.isEmpty())
+        return {{QStringLiteral("required"), 0},
+                {QStringLiteral("satisfied"), 0},
+                {QStringLiteral("compliant"), false},
+                {QStringLiteral("fraction"), 0.0},
+                {QStringLiteral("missing"), QStringList{}},
+                {QStringLiteral("checked"), false},
+                {QStringLiteral("error"), unchecked}};
     const bool compliant = m_compliance.satisfiedCount >= m_compliance.requiredCount;
     const double fraction = m_compliance.requiredCount > 0
                                 ? std::min(1.0, double(m_compliance.satisfiedCount) / double(m_compliance.requiredCount))
@@ -114,7 +134,9 @@ QVariantMap ProjectDetailHolder::compliance() const
             {QStringLiteral("satisfied"), int(m_compliance.satisfiedCount)},
             {QStringLiteral("compliant"), compliant},
             {QStringLiteral("fraction"), fraction},
-            {QStringLiteral("missing"), compliant ? QStringList{} : m_compliance.missingTypeNames}};
+            {QStringLiteral("missing"), compliant ? QStringList{} : m_compliance.missingTypeNames},
+            {QStringLiteral("checked"), true},
+            {QStringLiteral("error"), QString()}};
 }
 
 QStringList ProjectDetailHolder::tabLabels() const

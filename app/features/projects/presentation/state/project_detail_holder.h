@@ -38,8 +38,18 @@ class ProjectDetailHolder : public QObject {
     Q_PROPERTY(QString stageArea READ stageArea NOTIFY stateChanged)
     // {name, number, status ("completed", "current", "future"), first, last}, in sort order.
     Q_PROPERTY(QVariantList steps READ steps NOTIFY stateChanged)
-    // {required, satisfied, compliant, fraction, missing (list of names)}; required 0: no card.
+    // {required, satisfied, compliant, fraction, missing (list of names), checked, error}; required 0
+    // and checked: no card. checked false: the requirements or the attachments did not arrive, so
+    // nothing is counted and error holds why.
     Q_PROPERTY(QVariantMap compliance READ compliance NOTIFY stateChanged)
+    // Whether the compliance could be counted, and why not.
+    Q_PROPERTY(bool complianceChecked READ complianceChecked NOTIFY stateChanged)
+    Q_PROPERTY(QString complianceError READ complianceError NOTIFY stateChanged)
+    // Why a section that may fail on its own did not arrive; empty when it did.
+    Q_PROPERTY(QString projectTypeError READ projectTypeError NOTIFY stateChanged)
+    Q_PROPERTY(QString attachmentsError READ attachmentsError NOTIFY stateChanged)
+    Q_PROPERTY(QString attachmentConfigsError READ attachmentConfigsError NOTIFY stateChanged)
+    Q_PROPERTY(QString credentialsError READ credentialsError NOTIFY stateChanged)
     Q_PROPERTY(int taskCount READ taskCount NOTIFY stateChanged)
     Q_PROPERTY(int inProgressCount READ inProgressCount NOTIFY stateChanged)
     Q_PROPERTY(int completedCount READ completedCount NOTIFY stateChanged)
@@ -75,6 +85,12 @@ public:
     QString stageArea() const;
     QVariantList steps() const;
     QVariantMap compliance() const;
+    bool complianceChecked() const { return complianceError().isEmpty(); }
+    QString complianceError() const;
+    QString projectTypeError() const { return m_state ? m_state->projectTypeError : QString(); }
+    QString attachmentsError() const { return m_state ? m_state->attachmentsError : QString(); }
+    QString attachmentConfigsError() const { return m_state ? m_state->attachmentConfigsError : QString(); }
+    QString credentialsError() const { return m_state ? m_state->credentialsError : QString(); }
     int taskCount() const { return m_stats.taskCount; }
     int inProgressCount() const { return m_stats.inProgressCount; }
     int completedCount() const { return m_stats.completedCount; }

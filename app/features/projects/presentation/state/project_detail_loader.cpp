@@ -30,16 +30,37 @@ QCoro::Task<Arrival<T>> arrival(QCoro::Task<T> request, std::shared_ptr<int> fin
     co_return out;
 }
 
+// A reply that is a list page: its items, or none when it carried no list. Items are a list; no
+// items are one only with the page information that says so: the tasks client reads a reply without
+// a body as an empty list with neither page nor links, and a list of no items may leave its
+// "_embedded" out but keeps its page. Anything else says nothing about how many there are.
 template <typename T>
-QList<T> contentOf(const HateoasResponse<T>& page)
+std::optional<QList<T>> contentOf(const HateoasResponse<T>& page)
 {
-    return page.content().value_or(QList<T>{});
+    const bool saysEmpty = page.page() && page.page()->totalElements == 0;
+    if (page.content() && (!page.content()->isEmpty() || page.page()))
+        return *page.content();
+    if (!page.content() && saysEmpty)
+        return QList<T>{};
+    return std::nullopt;
 }
 
+// The value of a section that may fail on its own; its error's text goes beside it.
 template <typename T>
-QList<T> orEmpty(Result<QList<T>> result)
+QList<T> orEmpty(Result<QList<T>> result, QString& error)
 {
-    return result.isFailure() ? QList<T>{} : std::move(result).value();
+    if (result.isFailure()) {
+        error = result.failure().message();
+        if (error.isEmpty())
+            error = QStringLiteral("Unknown error");
+        return {};
+    }
+    return std::move(result).value();
+}
+
+QString noListError(const char* what)
+{
+    return QStringLiteral("The backend's reply for the %1 held no list").arg(QLatin1String(what));
 }
 
 }  // namespace
@@ -82,22 +103,36 @@ QCoro::Task<ProjectDetailState> loadProjectDetail(std::shared_ptr<ProjectsReposi
             firstOrder = order;
         }
     };
+    // A reply that carried no list counts as a failure of its request: its count is not known.
+    std::optional<QList<ProjectMemberDto>> memberList;
+    std::optional<QList<TaskDto>> taskList;
+    std::optional<QList<ProjectDto>> subProjectList;
+    if (membersDone.value && !(memberList = contentOf(*membersDone.value)))
+        membersDone.error = noListError("members");
+    if (tasksDone.value && !(taskList = contentOf(*tasksDone.value)))
+        tasksDone.error = noListError("tasks");
+    if (subProjectsDone.value && !(subProjectList = contentOf(*subProjectsDone.value)))
+        subProjectsDone.error = noListError("sub-projects");
     consider(membersDone.error, membersDone.order);
     consider(tasksDone.error, tasksDone.order);
     consider(subProjectsDone.error, subProjectsDone.order);
     if (firstError)
         throw ProjectDetailLoadError(*firstError);
 
-    state.members = contentOf(*membersDone.value);
-    state.tasks = contentOf(*tasksDone.value);
-    state.subProjects = contentOf(*subProjectsDone.value);
-    state.attachments = orEmpty(std::move(attachmentsDone));
-    state.attachmentConfigs = orEmpty(std::move(configsDone));
-    state.credentials = orEmpty(std::move(credentialsDone));
-    if (typeDone.isFailure())
+    state.members = std::move(*memberList);
+    state.tasks = std::move(*taskList);
+    state.subProjects = std::move(*subProjectList);
+    state.attachments = orEmpty(std::move(attachmentsDone), state.attachmentsError);
+    state.attachmentConfigs = orEmpty(std::move(configsDone), state.attachmentConfigsError);
+    state.credentials = orEmpty(std::move(credentialsDone), state.credentialsError);
+    if (typeDone.isFailure()) {
+        state.projectTypeError = typeDone.failure().message();
+        if (state.projectTypeError.isEmpty())
+            state.projectTypeError = QStringLiteral("Unknown error");
         qDebug().noquote() << QStringLiteral("Error fetching project type: ") + typeDone.failure().message();
-    else
+    } else {
         state.projectType = std::move(typeDone).value();
+    }
     co_return state;
 }
 

@@ -24,8 +24,9 @@ private:
 // Loads one project's detail: the project first, then members, tasks, sub-projects, attachments,
 // document requirements, type and credentials all at once. A failed project, members (other than the
 // client's 404), tasks or sub-projects request fails the load with the error of the failed request
-// that finished first; the other four fall back to empty lists or no type. The repository is shared
-// so that a load outliving its caller still has it.
+// that finished first; so does one of them whose reply carried no list (its count is unknown). The
+// other four fall back to empty lists or no type, with their error's text kept in the state so the
+// screen says they failed. The repository is shared so that a load outliving its caller still has it.
 QCoro::Task<ProjectDetailState> loadProjectDetail(std::shared_ptr<ProjectsRepository> repository,
                                                   ProjectsService& projects, TasksService& tasks, QString projectId);
 

@@ -115,8 +115,10 @@ QList<DetailTabEntry> detailTabs(const ProjectDetailState& state)
     tabs.push_back({DetailTab::Team, counted("Team", state.members.size())});
     if (!state.subProjects.isEmpty())
         tabs.push_back({DetailTab::SubProjects, counted("Sub-projects", state.subProjects.size())});
-    tabs.push_back({DetailTab::Attachments, counted("Attachments", state.attachments.size())});
-    tabs.push_back({DetailTab::Credentials, counted("Credentials", state.credentials.size())});
+    tabs.push_back({DetailTab::Attachments, state.attachmentsLoaded() ? counted("Attachments", state.attachments.size())
+                                                                      : QStringLiteral("Attachments")});
+    tabs.push_back({DetailTab::Credentials, state.credentialsLoaded() ? counted("Credentials", state.credentials.size())
+                                                                      : QStringLiteral("Credentials")});
     return tabs;
 }
 

@@ -10,7 +10,9 @@
 
 namespace zarn {
 
-// Everything the project detail screen and its tabs show, loaded in one step.
+// Everything the project detail screen and its tabs show, loaded in one step. The four sections
+// that may fail without failing the view keep their error's text beside them (empty when they
+// arrived): a failed section is shown as failed, never as an empty one.
 struct ProjectDetailState {
     Project project;
     std::optional<ProjectType> projectType;
@@ -20,6 +22,14 @@ struct ProjectDetailState {
     QList<Attachment> attachments;
     QList<AttachmentConfig> attachmentConfigs;
     QList<Credential> credentials;
+    QString projectTypeError;
+    QString attachmentsError;
+    QString attachmentConfigsError;
+    QString credentialsError;
+
+    bool attachmentsLoaded() const { return attachmentsError.isEmpty(); }
+    bool attachmentConfigsLoaded() const { return attachmentConfigsError.isEmpty(); }
+    bool credentialsLoaded() const { return credentialsError.isEmpty(); }
 };
 
 // The figures of the detail header.
@@ -74,7 +84,7 @@ struct DetailTabEntry {
     QString label;
 };
 
-// The tab list: Sub-projects only when there are any.
+// The tab list: Sub-projects only when there are any. A section that failed to load has no count.
 QList<DetailTabEntry> detailTabs(const ProjectDetailState& state);
 int detailTabIndex(const QList<DetailTabEntry>& tabs, DetailTab role);
 

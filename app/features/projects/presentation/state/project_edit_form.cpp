@@ -3,6 +3,7 @@
 #include "core/models/backend_reply.h"
 #include "core/services/service_locator.h"
 #include "core/utils/fire_and_forget.h"
+#include "project_list_changes.h"
 
 namespace zarn {
 
@@ -161,6 +162,7 @@ QCoro::Task<std::optional<QString>> ProjectEditForm::update()
     } catch (...) {
         co_return std::optional<QString>(backend_reply::errorText(std::current_exception()));
     }
+    ProjectListChanges::instance().announce();
     if (self) {
         ProjectEditFormState cleared;
         cleared.projectId = id;

@@ -3,6 +3,7 @@
 #include "core/models/backend_reply.h"
 #include "core/services/service_locator.h"
 #include "core/utils/fire_and_forget.h"
+#include "project_list_changes.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -13,6 +14,8 @@ ProjectsListHolder::ProjectsListHolder(QObject* parent) : QObject(parent)
 {
     // Started from the event loop so that QML has set the holder up first.
     QTimer::singleShot(0, this, &ProjectsListHolder::refresh);
+    // A project created or edited on a page opened from this list: the list shows it on return.
+    connect(&ProjectListChanges::instance(), &ProjectListChanges::changed, this, &ProjectsListHolder::refresh);
 }
 
 ProjectsListHolder::ProjectsListHolder(ProjectsService& service, QObject* parent)

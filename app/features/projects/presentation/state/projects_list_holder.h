@@ -12,8 +12,9 @@ namespace zarn {
 
 // The project list (first page of 20) with its search and status filter, for one projects screen:
 // made with the screen and gone with it, so each visit loads afresh and starts with the default
-// filter. A reload keeps the previous list (and its view) until the new result arrives; a load still
-// running when the holder goes never touches it.
+// filter. It reloads when a project is created or edited (ProjectListChanges). A reload keeps the
+// previous list (and its view) until the new result arrives; a load still running when the holder
+// goes never touches it.
 class ProjectsListHolder : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -6,7 +6,7 @@ import Zarn.Ui
 import Zarn.Projects
 
 // The attachments tab: the required document types with their progress, the uploaded files with
-// their validation status, and the upload dialog. Upload and validation run without waiting; the
+// their validation status, and the upload dialog; a part whose data did not arrive says so. Upload and validation run without waiting; the
 // detail reports a failure (red snack bar) and reloads on success.
 ColumnLayout {
     id: tab
@@ -97,6 +97,16 @@ ColumnLayout {
         }
     }
 
+    SectionLoadError {
+        objectName: "requirementsError"
+        Layout.fillWidth: true
+        visible: tabModel.requirementsError.length > 0
+        title: AppLocalizations.current.projectRequirementsLoadFailed
+        message: tabModel.requirementsError
+        busy: tab.detail.reloading
+        onRetry: tab.detail.refresh()
+    }
+
     RowLayout {
         Layout.fillWidth: true
         Layout.topMargin: 4
@@ -114,12 +124,22 @@ ColumnLayout {
         }
     }
 
+    SectionLoadError {
+        objectName: "filesError"
+        Layout.fillWidth: true
+        visible: tabModel.filesError.length > 0
+        title: AppLocalizations.current.projectAttachmentsLoadFailed
+        message: tabModel.filesError
+        busy: tab.detail.reloading
+        onRetry: tab.detail.refresh()
+    }
+
     ColumnLayout {
         objectName: "noFiles"
         Layout.fillWidth: true
         Layout.topMargin: 16
         Layout.bottomMargin: 16
-        visible: tabModel.files.length === 0
+        visible: tabModel.files.length === 0 && tabModel.filesError.length === 0
         spacing: 8
         Icon {
             Layout.alignment: Qt.AlignHCenter

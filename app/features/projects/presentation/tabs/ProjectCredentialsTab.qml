@@ -23,12 +23,22 @@ ColumnLayout {
         onCopied: (message) => tab.notice(message)
     }
 
+    SectionLoadError {
+        objectName: "credentialsError"
+        Layout.fillWidth: true
+        visible: tabModel.error.length > 0
+        title: AppLocalizations.current.projectCredentialsLoadFailed
+        message: tabModel.error
+        busy: tab.detail.reloading
+        onRetry: tab.detail.refresh()
+    }
+
     ColumnLayout {
         objectName: "noCredentials"
         Layout.fillWidth: true
         Layout.topMargin: 24
         Layout.bottomMargin: 24
-        visible: tabModel.credentials.length === 0
+        visible: tabModel.credentials.length === 0 && tabModel.error.length === 0
         spacing: 8
         Icon {
             Layout.alignment: Qt.AlignHCenter

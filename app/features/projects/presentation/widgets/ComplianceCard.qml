@@ -5,12 +5,14 @@ import QtQuick.Shapes
 import Zarn.Ui
 
 // How many of the required documents are there: a ring, the count, "Upload" and the missing types
-// while incomplete. Takes no room when the project type requires nothing.
+// while incomplete. Takes no room when the project type requires nothing, nor when the count cannot
+// be made (the page then says which data did not arrive).
 Rectangle {
     id: card
 
-    // {required, satisfied, compliant, fraction, missing}
+    // {required, satisfied, compliant, fraction, missing, checked, error}
     property var compliance: ({})
+    readonly property bool checked: compliance.checked !== false
     readonly property int required: Number(compliance.required ?? 0)
     readonly property bool compliant: compliance.compliant === true
     readonly property var missing: compliance.missing ?? []
@@ -19,7 +21,7 @@ Rectangle {
     signal upload()
 
     objectName: "complianceCard"
-    visible: required > 0
+    visible: checked && required > 0
     implicitHeight: visible ? content.implicitHeight + 28 : 0
     radius: 14
     color: AppTheme.alpha(tone, 0.08)

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QObject>
+
+namespace zarn {
+
+// Word that the backend's projects changed through this application (one was created or edited),
+// so that every project list still open reloads instead of showing what it loaded before: a list
+// stays below the pages opened from it and is not built again when they close.
+class ProjectListChanges : public QObject {
+    Q_OBJECT
+public:
+    static ProjectListChanges& instance();
+
+    void announce() { Q_EMIT changed(); }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    using QObject::QObject;
+};
+
+}  // namespace zarn
