@@ -15,6 +15,7 @@ RoutePage {
     readonly property bool idle: !controller.busy
 
     component Heading: Text {
+        horizontalAlignment: Text.AlignLeft
         textFormat: Text.PlainText
         color: AppTheme.colors.onSurface
         font.pixelSize: 15

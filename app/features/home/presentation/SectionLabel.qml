@@ -3,6 +3,7 @@ import Zarn.Ui
 
 // A section's small capital heading.
 Text {
+    horizontalAlignment: Text.AlignLeft
     textFormat: Text.PlainText
     color: AppTheme.colors.onSurfaceVariant
     font.pixelSize: 13

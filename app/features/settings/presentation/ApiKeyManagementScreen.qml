@@ -239,7 +239,9 @@ RoutePage {
             horizontalAlignment: TextInput.AlignLeft
             Layout.fillWidth: true
             placeholderText: ApiKeyProvider.defaultBackendUrl  // own text: the built-in address
-            leftPadding: 44
+            // The icon stands at the start: on the right in a right-to-left layout.
+            leftPadding: LayoutMirroring.enabled ? 0 : 44
+            rightPadding: LayoutMirroring.enabled ? 44 : 0
             selectByMouse: true
             onTextEdited: if (urlDialog.error.length > 0) urlDialog.error = page.validateBackendUrl(text)
             onAccepted: urlDialog.save()

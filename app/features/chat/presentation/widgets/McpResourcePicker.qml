@@ -97,7 +97,9 @@ Popup {
             horizontalAlignment: TextInput.AlignLeft
             Layout.fillWidth: true
             placeholderText: "Search resources..."
-            leftPadding: 44
+            // The icon stands at the start: on the right in a right-to-left layout.
+            leftPadding: LayoutMirroring.enabled ? 0 : 44
+            rightPadding: LayoutMirroring.enabled ? 44 : 0
             onTextChanged: resourceModel.query = text
             background: Rectangle {
                 radius: 12

@@ -24,7 +24,9 @@ Item {
         anchors.right: parent.right
         anchors.margins: 16
         placeholderText: "Search MCP servers..."
-        leftPadding: 44
+        // The icon stands at the start: on the right in a right-to-left layout.
+        leftPadding: LayoutMirroring.enabled ? 0 : 44
+        rightPadding: LayoutMirroring.enabled ? 44 : 0
         text: MarketplaceProvider.searchQuery
         onAccepted: MarketplaceProvider.setSearchQuery(text)
         Icon {

@@ -35,7 +35,9 @@ TesterCard {
         enabled: formCard.editable
         placeholderText: "https://example.com/mcp"
         inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
-        leftPadding: 40
+        // The icon stands at the start: on the right in a right-to-left layout.
+        leftPadding: LayoutMirroring.enabled ? 0 : 40
+        rightPadding: LayoutMirroring.enabled ? 40 : 0
         text: form.url
         onTextEdited: form.url = text
         onAccepted: testButton.clicked()

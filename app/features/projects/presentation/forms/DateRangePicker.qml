@@ -37,8 +37,12 @@ ColumnLayout {
         readOnly: true
         text: shown
         placeholderText: "Select date"
-        leftPadding: 40
-        rightPadding: shown.length > 0 ? 40 : 12
+        horizontalAlignment: TextInput.AlignLeft
+        // The calendar icon at the start, the clear button at the end, whichever side those are on.
+        readonly property real startRoom: 40
+        readonly property real endRoom: shown.length > 0 ? 40 : 12
+        leftPadding: LayoutMirroring.enabled ? endRoom : startRoom
+        rightPadding: LayoutMirroring.enabled ? startRoom : endRoom
         Icon {
             anchors.left: parent.left
             anchors.leftMargin: 10

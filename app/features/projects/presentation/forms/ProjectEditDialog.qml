@@ -50,6 +50,7 @@ Dialog {
     }
 
     component FieldError: Text {
+        horizontalAlignment: Text.AlignLeft
         Layout.fillWidth: true
         visible: text.length > 0
         textFormat: Text.PlainText
@@ -58,6 +59,7 @@ Dialog {
         wrapMode: Text.Wrap
     }
     component FieldLabel: Text {
+        horizontalAlignment: Text.AlignLeft
         textFormat: Text.PlainText
         color: AppTheme.colors.onSurfaceVariant
         font.pixelSize: 12
@@ -205,7 +207,9 @@ Dialog {
                     Layout.fillWidth: true
                     placeholderText: "Enter budget amount"
                     inputMethodHints: Qt.ImhFormattedNumbersOnly
-                    leftPadding: 28
+                    // The icon stands at the start: on the right in a right-to-left layout.
+                    leftPadding: LayoutMirroring.enabled ? 0 : 28
+                    rightPadding: LayoutMirroring.enabled ? 28 : 0
                     onTextEdited: form.setBudgetText(text)
                     Text {
                         anchors.left: parent.left

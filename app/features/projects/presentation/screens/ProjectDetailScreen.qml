@@ -294,6 +294,7 @@ RoutePage {
                 // Why the type is missing, and a way to ask again.
                 Text {
                     objectName: "projectTypeErrorText"
+                    horizontalAlignment: Text.AlignLeft
                     Layout.fillWidth: true
                     visible: holder.stageArea === "noType" && holder.projectTypeError.length > 0
                     textFormat: Text.PlainText

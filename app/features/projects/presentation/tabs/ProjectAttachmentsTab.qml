@@ -24,6 +24,7 @@ ColumnLayout {
     }
 
     component Heading: Text {
+        horizontalAlignment: Text.AlignLeft
         textFormat: Text.PlainText
         color: AppTheme.colors.onSurface
         font.pixelSize: 16

@@ -21,7 +21,9 @@ RowLayout {
         Layout.minimumWidth: 160
         Layout.preferredWidth: 200
         placeholderText: "Search projects..."
-        leftPadding: 40
+        // The icon stands at the start: on the right in a right-to-left layout.
+        leftPadding: LayoutMirroring.enabled ? 0 : 40
+        rightPadding: LayoutMirroring.enabled ? 40 : 0
         text: bar.holder.searchQuery
         onTextEdited: bar.holder.setSearchQuery(text)
         Icon {

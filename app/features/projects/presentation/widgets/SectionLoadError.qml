@@ -48,6 +48,7 @@ Rectangle {
         spacing: 2
         Text {
             objectName: "sectionErrorTitle"
+            horizontalAlignment: Text.AlignLeft
             width: parent.width
             textFormat: Text.PlainText
             text: block.title
@@ -58,6 +59,7 @@ Rectangle {
         }
         Text {
             objectName: "sectionErrorText"
+            horizontalAlignment: Text.AlignLeft
             width: parent.width
             textFormat: Text.PlainText
             text: block.message
