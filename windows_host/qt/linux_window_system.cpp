@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPoint>
 
 namespace zarn::host {
 
@@ -49,7 +50,10 @@ bool LinuxWindowSystem::create(const std::string& title, Rect bounds, MessageHan
 {
     m_window = std::make_unique<LinuxTopLevelWindow>(std::move(messages));
     m_window->setTitle(QString::fromStdString(title));
-    m_window->setGeometry(bounds.left, bounds.top, bounds.width(), bounds.height());
+    // The bounds are the outer frame's, as a top-level window's are on Windows: the client area at
+    // the origin would put the window manager's title bar above the screen's top.
+    m_window->resize(bounds.width(), bounds.height());
+    m_window->setFramePosition(QPoint(bounds.left, bounds.top));
     m_window->create();
     return m_window->handle() != nullptr;
 }
