@@ -145,9 +145,9 @@ private Q_SLOTS:
         QCOMPARE(calls.count(), 1);
         QCOMPARE(entry->toolCalls(), model.data(model.index(2), MessageListModel::ToolCallsRole).toList());
 
-        // A removed row's entry stays while the view releases the row's delegate, and goes after it,
-        // also when a script engine still refers to it. A kept row's entry survives the engine's
-        // garbage collection: the model owns it, not the engine.
+        // A removed row's entry that no script engine has seen goes with the row; one that a script
+        // engine has seen stays until that engine lets it go. A kept row's entry survives the
+        // engine's garbage collection: the model owns it, not the engine.
         const QPointer<MessageEntry> held = entryAt(1);
         const QPointer<MessageEntry> kept = entryAt(0);
         {
@@ -155,13 +155,14 @@ private Q_SLOTS:
             QJSValue wrapper = engine.newQObject(held.data());
             engine.newQObject(kept.data());
             model.setMessages({message(QStringLiteral("s0"), QStringLiteral("Earlier"), MessageRole::system)});
-            QVERIFY(!entry.isNull());
-            QCOMPARE(wrapper.property(QStringLiteral("content")).toString(), QStringLiteral("Hi"));
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QVERIFY(entry.isNull());
-            QVERIFY(held.isNull());
+            QVERIFY(!held.isNull());
+            QCOMPARE(wrapper.property(QStringLiteral("content")).toString(), QStringLiteral("Hi"));
             engine.collectGarbage();
+            QVERIFY(!kept.isNull());
         }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(held.isNull());
         QVERIFY(!kept.isNull());
         QCOMPARE(entryAt(0), kept.data());
     }

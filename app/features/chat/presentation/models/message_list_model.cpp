@@ -132,8 +132,12 @@ QList<int> MessageListModel::changedRoles(const MessageEntity& before, const Mes
 
 MessageListModel::~MessageListModel()
 {
-    for (const QPointer<MessageEntry>& made : std::as_const(m_entries))
-        delete made.data();
+    for (const QPointer<MessageEntry>& made : std::as_const(m_entries)) {
+        if (made && qjsEngine(made))
+            QQmlEngine::setObjectOwnership(made, QQmlEngine::JavaScriptOwnership);
+        else
+            delete made.data();
+    }
 }
 
 MessageEntry* MessageListModel::entry(int row) const
@@ -166,11 +170,16 @@ void MessageListModel::dropEntry(qsizetype row)
 void MessageListModel::finishRemoval()
 {
     endRemoveRows();
-    // After the view has released the rows' delegates, and later than they go: a delegate being
-    // destroyed still reads its entry.
+    // A view releases a removed row's delegate at its next layout, which may come after several
+    // turns of the event loop: an entry a script engine has seen is left to that engine, whose
+    // garbage collection deletes it once nothing refers to it; one it never saw goes now.
     for (const QPointer<MessageEntry>& made : std::as_const(m_dropped)) {
-        if (made)
-            made->deleteLater();
+        if (!made)
+            continue;
+        if (qjsEngine(made))
+            QQmlEngine::setObjectOwnership(made, QQmlEngine::JavaScriptOwnership);
+        else
+            delete made.data();
     }
     m_dropped.clear();
 }

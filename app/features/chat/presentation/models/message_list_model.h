@@ -89,8 +89,9 @@ private:
     void finishRemoval();
 
     QList<MessageEntity> m_messages;
-    // Parallel to m_messages; null until a view asks for the row's entry. The model owns them and
-    // deletes one after its row is gone (a view may still hold it until then).
+    // Parallel to m_messages; null until a view asks for the row's entry. The model owns the entries
+    // of its rows (a script engine's garbage collection does not see a delegate's reference as one
+    // that keeps an entry alive); a removed row's entry goes to the engine that saw it.
     mutable QList<QPointer<MessageEntry>> m_entries;
     QList<QPointer<MessageEntry>> m_dropped;
     bool m_isStreaming = false;
