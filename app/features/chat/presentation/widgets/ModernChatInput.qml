@@ -45,8 +45,11 @@ Item {
         input.resourcePicker = picker;
         picker.closed.connect(() => {
             const chosen = picker.result;
-            input.resourcePicker = null;
             picker.destroy();
+            // The input can go first: its page destroyed while the picker is open closes the picker.
+            if (!input)
+                return;
+            input.resourcePicker = null;
             if (chosen)
                 controller.attachResource(chosen.name, chosen.uri);
         });
