@@ -44,11 +44,12 @@ Item {
         const picker = pickerComponent.createObject(input, { service: input.mcpService ? input.mcpService : null });
         input.resourcePicker = picker;
         picker.closed.connect(() => {
-            const chosen = picker.result;
-            picker.destroy();
-            // The input can go first: its page destroyed while the picker is open closes the picker.
+            // The input can go first: its page destroyed while the picker is open takes the picker
+            // with it, which closes it on its way.
             if (!input)
                 return;
+            const chosen = picker.result;
+            picker.destroy();
             input.resourcePicker = null;
             if (chosen)
                 controller.attachResource(chosen.name, chosen.uri);
