@@ -82,7 +82,7 @@ RoutePage {
         anchors.bottom: parent.bottom
         spacing: 0
 
-        TabBar {
+        AppTabBar {
             id: tabs
             objectName: "tabs"
             Layout.fillWidth: true

@@ -76,7 +76,7 @@ RoutePage {
             }
         }
 
-        TabBar {
+        AppTabBar {
             id: tabs
             objectName: "marketplaceTabs"
             anchors.top: appBar.bottom

@@ -91,7 +91,7 @@ Flickable {
             spacing: 12
             Component.onCompleted: AppAnimations.fadeIn(suggestions, 1200)
 
-            TabBar {
+            AppTabBar {
                 id: tabBar
                 objectName: "suggestionTabs"
                 Layout.alignment: Qt.AlignHCenter

@@ -469,7 +469,7 @@ RoutePage {
             width: body.width
             height: tabs.implicitHeight
             color: AppTheme.colors.surface
-            TabBar {
+            AppTabBar {
                 id: tabs
                 objectName: "detailTabs"
                 // As wide as its tabs: a wider bar right to left (Arabic) lays its tabs out beyond
