@@ -101,6 +101,14 @@ class TestProjectsScreens : public QObject {
         QTRY_VERIFY(m_screen.find(screen));
     }
 
+    // The tests shown in both directions of writing.
+    static void languageRows()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("english") << "en";
+        QTest::newRow("arabic") << "ar";
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -306,12 +314,7 @@ private Q_SLOTS:
         m_screen.click(m_screen.find(QStringLiteral("detailRetry")));
         QTRY_COMPARE(m_screen.textOf(QStringLiteral("detailTitle")), QStringLiteral("Alpha Tower"));
     }
-    void failedSectionsSayTheyFailed_data()
-    {
-        QTest::addColumn<QString>("language");
-        QTest::newRow("english") << "en";
-        QTest::newRow("arabic") << "ar";
-    }
+    void failedSectionsSayTheyFailed_data() { languageRows(); }
 
     // Attachments and credentials answered 500: nothing is counted from them, each part says it
     // failed with the backend's words and a Retry; an empty reply for the tasks fails the page.
@@ -373,12 +376,7 @@ private Q_SLOTS:
         awaitTask(m_language->setLanguage(QStringLiteral("en")));
     }
 
-    void listFollowsCreateAndEdit_data()
-    {
-        QTest::addColumn<QString>("language");
-        QTest::newRow("english") << "en";
-        QTest::newRow("arabic") << "ar";
-    }
+    void listFollowsCreateAndEdit_data() { languageRows(); }
 
     // The list stays below the wizard and the detail page: a project created there, or renamed, is on
     // it when the person comes back, and its own Refresh asks the backend again.
