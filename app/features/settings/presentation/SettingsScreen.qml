@@ -288,10 +288,8 @@ RoutePage {
                     }
                     // The control sizes its content item to the padded area: the row is centred in it.
                     contentItem: Item {
-                        implicitWidth: segmentContent.implicitWidth
-                        implicitHeight: segmentContent.implicitHeight
+                        implicitHeight: 24
                         Row {
-                            id: segmentContent
                             objectName: "themeContent"
                             spacing: 6
                             anchors.centerIn: parent
@@ -306,7 +304,8 @@ RoutePage {
                             Text {
                                 objectName: "themeLabel"
                                 anchors.verticalCenter: parent.verticalCenter
-                                width: Math.min(implicitWidth, segmentContent.parent.width - 24)
+                                // Beside the 18 px icon and the row's spacing.
+                                width: Math.min(implicitWidth, segment.availableWidth - 24)
                                 elide: Text.ElideRight
                                 textFormat: Text.PlainText
                                 text: segment.modelData.label
