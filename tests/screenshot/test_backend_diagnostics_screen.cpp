@@ -22,11 +22,13 @@
 #include "temp_preferences.h"
 #include "../features/diagnostics/diagnostics_fixtures.h"
 
+#include <QGlyphRun>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTest>
+#include <QTextLayout>
 
 using namespace zarn;
 using namespace zarn::test;
@@ -34,6 +36,34 @@ using namespace zarn::test::diagnostics;
 
 #ifndef Q_MOC_RUN
 namespace {
+
+// The visible items of that object name under `under`, walking the visual tree (a list's rows).
+void collectItems(QQuickItem* under, const QString& name, QList<QQuickItem*>* found)
+{
+    for (QQuickItem* child : under->childItems()) {
+        if (!child->isVisible())
+            continue;
+        if (child->objectName() == name)
+            found->append(child);
+        collectItems(child, name, found);
+    }
+}
+
+// The family that draws the text's first character in that font; "" when it is a stand-in (glyph 0).
+QString familyDrawing(const QFont& font, const QString& text)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns(0, int(text.size()));
+    for (const QGlyphRun& run : runs) {
+        const QList<quint32> glyphs = run.glyphIndexes();
+        if (!glyphs.isEmpty() && glyphs.constFirst() != 0)
+            return run.rawFont().familyName();
+    }
+    return QString();
+}
 const QString kKey = QStringLiteral("zk-screen-SECRET-0042");
 }
 #endif
@@ -142,6 +172,15 @@ void TestBackendDiagnosticsScreen::fromSettingsThroughRunAllAndFeed()
     QVERIFY(find(QStringLiteral("getTasks"))->property("interactive").toBool());
     QVERIFY(controller->logs()->lines().last().startsWith(QStringLiteral("Total log entries: ")));
     shoot(QStringLiteral("run-all"));
+    // Each test's heading carries "📊": the emoji font draws it, not a stand-in box.
+    QList<QQuickItem*> logLines;
+    collectItems(find(QStringLiteral("logList")), QStringLiteral("logLine"), &logLines);
+    QQuickItem* heading = nullptr;
+    for (QQuickItem* line : std::as_const(logLines))
+        if (line->property("text").toString().contains(QStringLiteral(": 📊 ")))
+            heading = line;
+    QVERIFY(heading);
+    QCOMPARE(familyDrawing(heading->property("font").value<QFont>(), QStringLiteral("📊")), QStringLiteral("Noto Color Emoji"));
 
     // The feed answers 404: its status and body in the log, the key in no line.
     m_fake.on("GET", QStringLiteral("/api/updates/appcast.xml"), FakeBackendReply::error(404, QStringLiteral("No feed for windows")));

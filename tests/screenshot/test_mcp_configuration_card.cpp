@@ -378,6 +378,20 @@ private Q_SLOTS:
 
     void arabicAndDebugOff()
     {
+        // A document held compact (the registry's reload at start-up writes it so) shows indented in
+        // a page opened afterwards, and the stored text stays as it was written.
+        const QString compact = QStringLiteral(
+            R"({"servers":{"think":{"type":"bundled_isolate","name":"Thinking","command":"zarn-thinking"}},"inputs":[]})");
+        awaitTask(m_holder->loadConfiguration(compact));
+        m_router->go(QStringLiteral("/settings"));
+        QTRY_VERIFY(!m_screen.find(QStringLiteral("mcp_servers_screen")));
+        m_router->go(QStringLiteral("/settings/mcp"));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("configuration_card")));
+        const QString indented = QString::fromStdString(Json::parse(compact.toStdString()).dump(2));
+        QTRY_COMPARE(m_screen.find(QStringLiteral("jsonEditorField"))->property("text").toString(), indented);
+        QCOMPARE(m_holder->configurationText(), compact);
+        QCOMPARE(StorageService::instance().getString(QStringLiteral("mcp_configuration")), std::optional<QString>(compact));
+
         m_language->changeLanguage(QStringLiteral("ar"));
         QTRY_COMPARE(m_screen.find(QStringLiteral("configuration_editor"))->property("labelText").toString(), QStringLiteral("تكوين JSON"));
         m_screen.find(QStringLiteral("mcp_page"))->setProperty("contentY", 0);

@@ -137,6 +137,24 @@ private Q_SLOTS:
         m_screen.click(m_screen.find(QStringLiteral("executeButton")));
         QTRY_VERIFY_WITH_TIMEOUT(m_screen.textOf(QStringLiteral("toolResult")).contains(QStringLiteral("Echo: hi from the screen")), 10000);
         m_screen.shoot(QStringLiteral("executed"));
+        // An error under the arguments shows, and leaves the whole result box in view, under the
+        // scrolled part and above the button.
+        const auto sceneRect = [](QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+        QQuickItem* resultBox = m_screen.find(QStringLiteral("toolResultBox"));
+        QVERIFY(resultBox);
+        const qreal resultHeight = resultBox->height();
+        QVERIFY(resultHeight >= 30);
+        m_screen.type(m_screen.find(QStringLiteral("argumentsField")), QStringLiteral("{\"message\": "));
+        QTRY_COMPARE(m_screen.textOf(QStringLiteral("argumentsError")), QStringLiteral("Invalid JSON"));
+        m_screen.shoot(QStringLiteral("executed-invalid"));
+        QCOMPARE(resultBox->height(), resultHeight);
+        const QRectF box = sceneRect(resultBox);
+        QVERIFY(box.top() >= sceneRect(m_screen.find(QStringLiteral("executionScroller"))).bottom());
+        QVERIFY(box.bottom() <= sceneRect(m_screen.find(QStringLiteral("executeButton"))).top());
+        const QRectF error = sceneRect(m_screen.find(QStringLiteral("argumentsError")));
+        QVERIFY(error.height() > 8);
+        QVERIFY(error.top() >= sceneRect(m_screen.find(QStringLiteral("executionScroller"))).bottom());
+        QVERIFY(error.bottom() <= box.top());
 
         // Copy the log: exactly its lines, then the notice.
         m_screen.click(m_screen.find(QStringLiteral("copyLogs")));

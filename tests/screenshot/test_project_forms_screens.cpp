@@ -294,6 +294,21 @@ private Q_SLOTS:
         QTRY_COMPARE(m_clipboard.text(), QStringLiteral("alpha"));
         for (const QString& line : log.lines())
             QVERIFY2(!line.contains(QStringLiteral("\"abc\"")) && !line.contains(QStringLiteral(" abc")), qPrintable(line));
+
+        // The card's menu opens under its button, inside the window, each entry with its icon.
+        click(find(QStringLiteral("credentialMenu"), portal));
+        QTRY_VERIFY(find(QStringLiteral("credentialDelete")));
+        QTest::qWait(300);
+        for (const char* name : {"credentialEdit", "credentialDelete"}) {
+            QQuickItem* entry = find(QLatin1String(name));
+            const QRectF box = entry->mapRectToScene(QRectF(0, 0, entry->width(), entry->height()));
+            QVERIFY2(box.left() >= 0 && box.right() <= m_window->width(), name);
+            QVERIFY2(box.top() >= 0 && box.bottom() <= m_window->height(), name);
+            QVERIFY2(find(QStringLiteral("menuIcon"), entry), name);
+        }
+        shoot(QStringLiteral("credential-menu"));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!find(QStringLiteral("credentialDelete")));
     }
 
     void editProject()
@@ -302,6 +317,17 @@ private Q_SLOTS:
         QTRY_COMPARE(textOf(QStringLiteral("detailTitle")), QStringLiteral("Alpha Tower"));
         click(find(QStringLiteral("projectMenu")));
         QTRY_VERIFY(find(QStringLiteral("menuEditProject")));
+        // Each entry shows its icon before its text, inside the window.
+        QTest::qWait(300);
+        for (const auto& [name, icon] : {std::pair{"menuEditProject", "edit"}, std::pair{"menuAddAttachment", "attach_file"},
+                                         std::pair{"menuAddCredential", "key"}}) {
+            QQuickItem* entry = find(QLatin1String(name));
+            QVERIFY2(entry, name);
+            QCOMPARE(textOf(QStringLiteral("menuIcon"), entry), QLatin1String(icon));
+            const QRectF box = entry->mapRectToScene(QRectF(0, 0, entry->width(), entry->height()));
+            QVERIFY2(box.left() >= 0 && box.right() <= m_window->width(), name);
+        }
+        shoot(QStringLiteral("project-menu"));
         click(find(QStringLiteral("menuEditProject")));
         QTRY_VERIFY(find(QStringLiteral("editTitle")));
         QCOMPARE(textOf(QStringLiteral("editTitle")), QStringLiteral("Alpha Tower"));

@@ -21,7 +21,9 @@
 #include "features/team/presentation/employees_notifier.h"
 #include "platform/system_appearance.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -81,11 +83,28 @@ namespace {
 const QString kMembers = QStringLiteral("/api/v1/projects/projects/p1/members");
 const QString kTasks = QStringLiteral("/api/v1/projects/tasks");
 
+// A plain red picture, Amira's avatar.
+QByteArray redPicture()
+{
+    QImage picture(48, 48, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return bytes;
+}
+
+bool isRed(QRgb pixel) { return qRed(pixel) > 200 && qGreen(pixel) < 60 && qBlue(pixel) < 60; }
+
 void serveEmployees(FakeBackend& fake)
 {
+    const QByteArray avatar = (fake.baseUrl() + QStringLiteral("/avatar.png")).toUtf8();
     fake.on("GET", QString::fromLatin1(EmployeesService::kEmployeesPath), FakeBackendReply::raw(200, R"([
-        {"id":7,"firstName":"Amira","lastName":"Haddad","title":"Engineering Lead","enabled":true,"user":{"id":107}},
+        {"id":7,"firstName":"Amira","lastName":"Haddad","title":"Engineering Lead","enabled":true,"user":{"id":107},
+         "avatar":")" + avatar + R"("},
         {"id":8,"firstName":"Bruno","lastName":"Keller","enabled":true}])", "application/json"));
+    fake.on("GET", QStringLiteral("/avatar.png"), FakeBackendReply::raw(200, redPicture(), "image/png"));
 }
 
 // p1's tasks with priorities, a description, a due date and assignees (by user id and by employee id).
@@ -256,6 +275,18 @@ void TestProjectTabScreens::overviewAndTasks()
     QCOMPARE(textOf(QStringLiteral("priorityPill"), first), QStringLiteral("HIGH"));
     QCOMPARE(textOf(QStringLiteral("taskDue"), first), QStringLiteral("2025-04-01"));
     QTRY_VERIFY(find(QStringLiteral("taskAssignee"), first));  // user id 107: Amira
+    // Her picture is cut to the small circle: red in the middle, none in the corners.
+    QTRY_VERIFY(find(QStringLiteral("avatarImage"), find(QStringLiteral("taskAssignee"), first)));
+    {
+        QQuickItem* picture = find(QStringLiteral("avatarImage"), find(QStringLiteral("taskAssignee"), first));
+        const QRectF avatarBox = picture->mapRectToScene(QRectF(0, 0, picture->width(), picture->height()));
+        QTRY_VERIFY(isRed(m_window->grabWindow().pixel(avatarBox.center().toPoint())));
+        const QImage shot = m_window->grabWindow();
+        for (const QPointF corner : {avatarBox.topLeft(), avatarBox.topRight(), avatarBox.bottomLeft(), avatarBox.bottomRight()}) {
+            const QPoint inside = (corner + (avatarBox.center() - corner) * 0.1).toPoint();
+            QVERIFY2(!isRed(shot.pixel(inside)), qPrintable(QStringLiteral("%1,%2").arg(inside.x()).arg(inside.y())));
+        }
+    }
     QVERIFY(!prop(QStringLiteral("taskCheck"), "checked", find(QStringLiteral("task_2"))).toBool());  // "done"
     QVERIFY(find(QStringLiteral("taskAssignee"), find(QStringLiteral("task_2"))));  // employee id 8
     QVERIFY(!find(QStringLiteral("taskAssignee"), find(QStringLiteral("task_3"))));  // nobody

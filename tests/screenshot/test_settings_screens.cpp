@@ -30,6 +30,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTest>
+#include <cmath>
 
 using namespace zarn;
 using namespace zarn::test;
@@ -92,6 +93,40 @@ class TestSettingsScreens : public QObject {
 
     // The notice shown at the bottom of the page.
     QString noticeText() const { return m_screen.textOf(QStringLiteral("noticeText")); }
+
+    // The theme dialog's three parts: equal widths, icon and label centred, clear of the rounded ends.
+    void checkThemeDialog(const QString& shot)
+    {
+        clickNamed(QStringLiteral("themeTile"));
+        QTRY_VERIFY(m_screen.find(QStringLiteral("theme_system")));
+        QTest::qWait(350);
+        const QStringList names{QStringLiteral("theme_light"), QStringLiteral("theme_dark"), QStringLiteral("theme_system")};
+        const qreal width = m_screen.find(names.constFirst())->width();
+        QVERIFY(width > 60);
+        for (const QString& name : names) {
+            QQuickItem* part = m_screen.find(name);
+            // Equal up to the layout's rounding to whole pixels.
+            QVERIFY2(qAbs(part->width() - width) <= 1, qPrintable(name + QStringLiteral(" %1 vs %2").arg(part->width()).arg(width)));
+            QQuickItem* content = m_screen.find(QStringLiteral("themeContent"), part);
+            QVERIFY2(content, qPrintable(name));
+            const QRectF box = content->mapRectToItem(part, QRectF(0, 0, content->width(), content->height()));
+            QVERIFY2(qAbs(box.center().x() - part->width() / 2) < 1.5, qPrintable(name));
+            QVERIFY2(qAbs(box.center().y() - part->height() / 2) < 1.5, qPrintable(name));
+            // The rounded ends are half the height wide; the content stays between them.
+            const qreal end = part->height() / 2 * (1 - M_SQRT1_2);
+            for (const char* piece : {"themeIcon", "themeLabel"}) {
+                QQuickItem* item = m_screen.find(QString::fromLatin1(piece), part);
+                QVERIFY2(item, piece);
+                const QRectF r = item->mapRectToItem(part, QRectF(0, 0, item->width(), item->height()));
+                QVERIFY2(r.left() >= end && r.right() <= part->width() - end, piece);
+                QVERIFY2(r.top() >= 0 && r.bottom() <= part->height(), piece);
+            }
+        }
+        m_screen.shoot(shot);
+        // The part already chosen closes the dialog and changes nothing.
+        clickNamed(QStringLiteral("theme_light"));
+        QTRY_VERIFY(!popupShown());
+    }
 
     void waitForKeysPage()
     {
@@ -186,6 +221,7 @@ private Q_SLOTS:
         clickNamed(QStringLiteral("themeTile"));
         clickNamed(QStringLiteral("theme_light"));
         QTRY_COMPARE(m_screen.find(QStringLiteral("themeTile"))->property("subtitle").toString(), QStringLiteral("Light"));
+        checkThemeDialog(QStringLiteral("theme-dialog-en"));
     }
 
     // The message is said in the language in force before the change.
@@ -422,6 +458,7 @@ private Q_SLOTS:
         QVERIFY(back);
         QCOMPARE(back->property("contentItem").value<QQuickItem*>()->rotation(), 180.0);
         m_screen.shoot(QStringLiteral("home-ar-after"));
+        checkThemeDialog(QStringLiteral("theme-dialog-ar"));
         clickNamed(QStringLiteral("resetServersTile"));
         QTRY_VERIFY(m_screen.find(QStringLiteral("resetButton")));
         m_screen.shoot(QStringLiteral("reset-ar"));

@@ -15,7 +15,9 @@
 #include "features/team/presentation/employees_notifier.h"
 #include "platform/system_appearance.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -39,8 +41,23 @@ const char* kReply =
     R"({"id":2,"firstName":"Bruno","lastName":"Keller","userType":{"id":3,"name":"Contractor"},"enabled":false,)"
     R"("user":{"id":102}},)"
     R"({"id":3,"firstName":"Chen","lastName":"Wei","enabled":true,"avatar":"file:///etc/hostname","user":{"id":103}},)"
-    R"({"id":4,"firstName":"<b>Dana</b>","lastName":"","title":"","user":{"id":102}})"
+    R"({"id":4,"firstName":"<b>Dana</b>","lastName":"","title":"","user":{"id":102}},)"
+    R"({"id":5,"firstName":"Eve","lastName":"Stone","title":"Designer","enabled":true,"avatar":"@AVATAR@","user":{"id":105}})"
     R"(])";
+
+// A plain red picture, served by the fake backend as an avatar.
+QByteArray redPicture()
+{
+    QImage picture(64, 64, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return bytes;
+}
+
+bool isRed(QRgb pixel) { return qRed(pixel) > 200 && qGreen(pixel) < 60 && qBlue(pixel) < 60; }
 
 }  // namespace
 #endif
@@ -81,7 +98,9 @@ void TestTeamScreen::initTestCase()
     serviceLocator().registerInstance(SecureStorageService::instance());
 
     QVERIFY(m_fake.listen());
-    m_fake.enqueue("GET", kEmployees, FakeBackendReply::raw(200, kReply, "application/json").after(1500));
+    const QByteArray reply = QByteArray(kReply).replace("@AVATAR@", (m_fake.baseUrl() + QStringLiteral("/avatar.png")).toUtf8());
+    m_fake.enqueue("GET", kEmployees, FakeBackendReply::raw(200, reply, "application/json").after(1500));
+    m_fake.on("GET", QStringLiteral("/avatar.png"), FakeBackendReply::raw(200, redPicture(), "image/png"));
     HttpClient::Dependencies dependencies;
     dependencies.readSecret = [](const QString&) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
     m_http.init(std::move(dependencies), m_fake.baseUrl(), HttpTimeouts::all(std::chrono::seconds(5)));
@@ -136,6 +155,19 @@ void TestTeamScreen::teamListAndSelector()
     QCOMPARE(m_screen.find(QStringLiteral("name"), dana)->property("text").toString(), QStringLiteral("<b>Dana</b> "));
     QCOMPARE(m_screen.find(QStringLiteral("role"), dana)->property("text").toString(), QString());
     QVERIFY(m_screen.find(QStringLiteral("disabledIcon"), dana));
+    // A picture is cut to the avatar's circle: red in the middle, the row's own colour in the corners.
+    QQuickItem* eve = m_screen.find(QStringLiteral("employee_5"));
+    QVERIFY(eve);
+    QTRY_VERIFY(m_screen.find(QStringLiteral("avatarImage"), eve));
+    QVERIFY(!m_screen.find(QStringLiteral("initials"), eve));
+    QQuickItem* picture = m_screen.find(QStringLiteral("avatarImage"), eve);
+    const QRectF avatarBox = picture->mapRectToScene(QRectF(0, 0, picture->width(), picture->height()));
+    QTRY_VERIFY(isRed(m_window->grabWindow().pixel(avatarBox.center().toPoint())));
+    const QImage shot = m_window->grabWindow();
+    for (const QPointF corner : {avatarBox.topLeft(), avatarBox.topRight(), avatarBox.bottomLeft(), avatarBox.bottomRight()}) {
+        const QPoint inside = (corner + (avatarBox.center() - corner) * 0.08).toPoint();
+        QVERIFY2(!isRed(shot.pixel(inside)), qPrintable(QStringLiteral("%1,%2").arg(inside.x()).arg(inside.y())));
+    }
     m_screen.shoot(QStringLiteral("list"));
 
     // The dropdown as a form embeds it: user 102 preselects the first such employee, Bruno.

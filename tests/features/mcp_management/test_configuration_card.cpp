@@ -38,6 +38,8 @@ private Q_SLOTS:
     void loadRefusals();
     void typedConfigurationSurvivesConnectionEvents();
     void storedTextChangesReachTheEditor();
+    void compactStoredTextShownIndented_data();
+    void compactStoredTextShownIndented();
     void templateInputRequiredUntilSaved();
     void failedSaveKeepsTheEdit();
     void clearDeletesInputsOnlyWhenAsked_data();
@@ -249,6 +251,37 @@ void TestConfigurationCard::storedTextChangesReachTheEditor()
     QCOMPARE(replaced.last().at(0).toString(), QString());
     QVERIFY(!m_holder->hasConfiguration());
     QCOMPARE(m_card->countsLine(), QString());
+}
+
+void TestConfigurationCard::compactStoredTextShownIndented_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("indented");
+    const QString compact = QStringLiteral(R"({"servers":{"think":{"type":"bundled_isolate","command":"zarn-thinking"}},"inputs":[]})");
+    QTest::newRow("compact, as the registry's reload stores it") << compact << true;
+    QTest::newRow("one line with spaces, as typed") << document(QLatin1String(kThinking)) << false;
+    QTest::newRow("already indented") << QString::fromStdString(Json::parse(compact.toStdString()).dump(2)) << false;
+}
+
+void TestConfigurationCard::compactStoredTextShownIndented()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, indented);
+    const QString shown = indented ? QString::fromStdString(Json::parse(stored.toStdString()).dump(2)) : stored;
+    // Loaded by the service itself, as the registry's reload at start-up does; the state holder and
+    // the page made afterwards start from it.
+    awaitTask(m_service->loadConfiguration(stored));
+    MultiMcpNotifier restarted(*m_service, SecureStorageService::instance());
+    QCOMPARE(restarted.configurationText(), stored);
+    ConfigurationCardController reopened;
+    reopened.setProvider(&restarted);
+    QCOMPARE(reopened.text(), shown);
+    // The stored document keeps its own form; the shown text loads as the same configuration.
+    QCOMPARE(StorageService::instance().getString(QStringLiteral("mcp_configuration")), std::optional<QString>(stored));
+    reopened.setText(reopened.text());
+    awaitTask(reopened.runLoad());
+    QCOMPARE(m_service->servers().size(), std::size_t(1));
+    QCOMPARE(m_service->servers().front().id(), QStringLiteral("think"));
 }
 
 void TestConfigurationCard::templateInputRequiredUntilSaved()

@@ -119,13 +119,14 @@ RoutePage {
 
                 delegate: TextEdit {
                     required property string line
+                    objectName: "logLine"
                     width: logList.width
                     textFormat: TextEdit.PlainText
                     readOnly: true
                     selectByMouse: true
                     wrapMode: TextEdit.WrapAnywhere
-                    font.family: "monospace"
-                    font.pixelSize: 12
+                    // A line starts with a symbol ("📊 ") the monospace family lacks.
+                    font: TextFonts.monospace(12)
                     color: "#E0E0E0"
                     selectionColor: "#3B82F6"
                     text: line

@@ -16,6 +16,23 @@ namespace {
 constexpr int kShortNoticeMs = 2000;
 constexpr int kImportNoticeMs = 3000;
 constexpr const char* kNodeDownloadSite = "https://nodejs.org/";
+
+// A document kept in its compact form (the registry's reload stores it so) is shown indented, as the
+// editor's Prettify lays it out; any other text, typed or loaded by hand, is shown as it stands.
+QString shownText(const QString& configuration)
+{
+    if (configuration.contains(QLatin1Char('\n')))
+        return configuration;
+    try {
+        const std::string text = configuration.toStdString();
+        const Json document = Json::parse(text);
+        if (!document.is_object() || document.empty() || document.dump() != text)
+            return configuration;
+        return QString::fromStdString(document.dump(2));
+    } catch (const Json::exception&) {
+        return configuration;
+    }
+}
 }  // namespace
 
 ConfigurationCardController::ConfigurationCardController(QObject* parent) : QObject(parent) {}
@@ -29,7 +46,7 @@ void ConfigurationCardController::setProvider(MultiMcpNotifier* provider)
     m_provider = provider;
     if (provider) {
         m_seenConfiguration = provider->configurationText();
-        m_text = m_seenConfiguration;
+        m_text = shownText(m_seenConfiguration);
         m_providerConnection = connect(provider, &MultiMcpNotifier::stateChanged, this, &ConfigurationCardController::followProvider);
     }
     Q_EMIT providerChanged();
@@ -66,7 +83,7 @@ void ConfigurationCardController::followProvider()
     if (configuration == m_seenConfiguration)
         return;
     m_seenConfiguration = configuration;
-    replaceText(configuration);
+    replaceText(shownText(configuration));
 }
 
 void ConfigurationCardController::replaceText(const QString& text)

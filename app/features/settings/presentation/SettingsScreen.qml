@@ -253,8 +253,9 @@ RoutePage {
         objectName: "themeDialog"
         title: screen.texts.chooseTheme
         RowLayout {
+            id: themeSegments
             Layout.fillWidth: true
-            spacing: 0
+            spacing: 8
             Repeater {
                 model: [
                     { mode: ThemeModeProvider.Light, icon: "light_mode", label: screen.texts.themeLight, name: "light" },
@@ -267,32 +268,50 @@ RoutePage {
                     required property int index
                     readonly property bool selected: ThemeModeProvider.state === modelData.mode
                     objectName: "theme_" + modelData.name
+                    // Equal parts whatever their words: the layout would share the room by content.
+                    Layout.preferredWidth: (themeSegments.width - 2 * themeSegments.spacing) / 3
                     Layout.fillWidth: true
                     implicitHeight: 44
+                    // Keeps the content off the rounded ends.
+                    leftPadding: 12
+                    rightPadding: 12
                     onClicked: {
                         if (!selected)
                             ThemeModeProvider.setMode(modelData.mode);
                         themeDialog.close();
                     }
                     background: Rectangle {
-                        radius: 20
+                        radius: height / 2
                         color: segment.selected ? AppTheme.colors.secondaryContainer : "transparent"
                         border.width: 1
                         border.color: AppTheme.colors.outline
                     }
-                    contentItem: Row {
-                        spacing: 6
-                        anchors.centerIn: parent
-                        Icon {
-                            name: segment.modelData.icon
-                            size: 18
-                            color: segment.selected ? AppTheme.colors.onSecondaryContainer : AppTheme.colors.onSurface
-                        }
-                        Text {
-                            textFormat: Text.PlainText
-                            text: segment.modelData.label
-                            color: segment.selected ? AppTheme.colors.onSecondaryContainer : AppTheme.colors.onSurface
-                            font.pixelSize: AppTheme.text.labelLarge.pixelSize
+                    // The control sizes its content item to the padded area: the row is centred in it.
+                    contentItem: Item {
+                        implicitHeight: 24
+                        Row {
+                            objectName: "themeContent"
+                            spacing: 6
+                            anchors.centerIn: parent
+                            width: Math.min(implicitWidth, parent.width)
+                            Icon {
+                                objectName: "themeIcon"
+                                anchors.verticalCenter: parent.verticalCenter
+                                name: segment.modelData.icon
+                                size: 18
+                                color: segment.selected ? AppTheme.colors.onSecondaryContainer : AppTheme.colors.onSurface
+                            }
+                            Text {
+                                objectName: "themeLabel"
+                                anchors.verticalCenter: parent.verticalCenter
+                                // Beside the 18 px icon and the row's spacing.
+                                width: Math.min(implicitWidth, segment.availableWidth - 24)
+                                elide: Text.ElideRight
+                                textFormat: Text.PlainText
+                                text: segment.modelData.label
+                                color: segment.selected ? AppTheme.colors.onSecondaryContainer : AppTheme.colors.onSurface
+                                font.pixelSize: AppTheme.text.labelLarge.pixelSize
+                            }
                         }
                     }
                 }

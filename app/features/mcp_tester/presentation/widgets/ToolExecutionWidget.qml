@@ -20,6 +20,7 @@ TesterCard {
 
     Flickable {
         id: scroller
+        objectName: "executionScroller"
         Layout.fillWidth: true
         Layout.fillHeight: true
         clip: true
@@ -96,56 +97,62 @@ TesterCard {
                     font: argumentsField.font
                 }
             }
-            Text {
-                horizontalAlignment: Text.AlignLeft
-                textFormat: Text.PlainText
-                objectName: "argumentsError"
-                Layout.fillWidth: true
-                visible: text.length > 0
-                text: execution.argumentsError
-                color: AppTheme.colors.error
-                font.pixelSize: 12
-                wrapMode: Text.Wrap
-            }
+        }
+    }
 
-            Text {
-                textFormat: Text.PlainText
-                visible: McpTesterProvider.hasToolResult
-                text: "Result"
-                font.pixelSize: 13
-                font.weight: Font.Medium
-                color: AppTheme.colors.onSurfaceVariant
-            }
-            Rectangle {
-                visible: McpTesterProvider.hasToolResult
-                Layout.fillWidth: true
-                implicitHeight: Math.min(resultText.implicitHeight + 20, 160)
-                radius: 8
-                color: AppTheme.alpha("#2E7D32", 0.08)
-                border.color: AppTheme.alpha("#2E7D32", 0.3)
-                Flickable {
-                    id: resultScroller
-                    anchors.fill: parent
-                    anchors.margins: 10
-                    clip: true
-                    contentWidth: width
-                    contentHeight: resultText.implicitHeight
-                    boundsBehavior: Flickable.StopAtBounds
-                    TextEdit {
-                        id: resultText
-                        objectName: "toolResult"
-                        horizontalAlignment: TextEdit.AlignLeft
-                        width: resultScroller.width
-                        textFormat: TextEdit.PlainText
-                        readOnly: true
-                        selectByMouse: true
-                        wrapMode: TextEdit.WrapAnywhere
-                        text: McpTesterProvider.toolResultText
-                        font.family: "monospace"
-                        font.pixelSize: 12
-                        color: AppTheme.colors.onSurface
-                    }
-                }
+    // The error and the result stay under the scrolled part, whole: inside it, the error line pushed
+    // the result box out of the panel's view.
+    Text {
+        horizontalAlignment: Text.AlignLeft
+        textFormat: Text.PlainText
+        objectName: "argumentsError"
+        Layout.fillWidth: true
+        Layout.minimumHeight: implicitHeight
+        visible: text.length > 0
+        text: execution.argumentsError
+        color: AppTheme.colors.error
+        font.pixelSize: 12
+        wrapMode: Text.Wrap
+    }
+    Text {
+        textFormat: Text.PlainText
+        visible: McpTesterProvider.hasToolResult
+        text: "Result"
+        font.pixelSize: 13
+        font.weight: Font.Medium
+        color: AppTheme.colors.onSurfaceVariant
+    }
+    Rectangle {
+        objectName: "toolResultBox"
+        visible: McpTesterProvider.hasToolResult
+        Layout.fillWidth: true
+        // Up to six lines, then it scrolls; the part above gives way first.
+        Layout.preferredHeight: Math.min(resultText.implicitHeight + 20, 120)
+        Layout.minimumHeight: Layout.preferredHeight
+        radius: 8
+        color: AppTheme.alpha("#2E7D32", 0.08)
+        border.color: AppTheme.alpha("#2E7D32", 0.3)
+        Flickable {
+            id: resultScroller
+            anchors.fill: parent
+            anchors.margins: 10
+            clip: true
+            contentWidth: width
+            contentHeight: resultText.implicitHeight
+            boundsBehavior: Flickable.StopAtBounds
+            TextEdit {
+                id: resultText
+                objectName: "toolResult"
+                horizontalAlignment: TextEdit.AlignLeft
+                width: resultScroller.width
+                textFormat: TextEdit.PlainText
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.WrapAnywhere
+                text: McpTesterProvider.toolResultText
+                font.family: "monospace"
+                font.pixelSize: 12
+                color: AppTheme.colors.onSurface
             }
         }
     }

@@ -91,22 +91,22 @@ RoutePage {
     }
     Menu {
         id: menu
-        MenuItem {
+        IconMenuItem {
             objectName: "menuEditProject"
             text: "Edit Project"
-            icon.name: "edit"
+            iconName: "edit"
             onTriggered: editDialog.openEditor()
         }
-        MenuItem {
+        IconMenuItem {
             objectName: "menuAddAttachment"
             text: "Add Attachment"
-            icon.name: "attach_file"
+            iconName: "attach_file"
             onTriggered: screen.showTab(holder.attachmentsTab)
         }
-        MenuItem {
+        IconMenuItem {
             objectName: "menuAddCredential"
             text: "Add Credential"
-            icon.name: "key"
+            iconName: "key"
             onTriggered: screen.showTab(holder.credentialsTab)
         }
     }

@@ -157,27 +157,29 @@ ColumnLayout {
                         }
                     }
                     IconButton {
+                        id: menuButton
                         objectName: "credentialMenu"
                         iconName: "more_vert"
                         ToolTip.text: "More"
-                        onClicked: cardMenu.popup()
+                        // Under the button, lined up with its outer edge: opened at the pointer, the
+                        // menu ran past the window's edge.
+                        onClicked: cardMenu.popup(menuButton, menuButton.mirrored ? 0 : menuButton.width - cardMenu.width,
+                                                  menuButton.height)
                     }
                     Menu {
                         id: cardMenu
+                        objectName: "credentialMenuPopup"
                         // Editing and deleting a credential are not offered by the backend yet.
-                        MenuItem { text: "Edit"; icon.name: "edit" }
-                        MenuItem {
-                            id: deleteItem
+                        IconMenuItem {
+                            objectName: "credentialEdit"
+                            text: "Edit"
+                            iconName: "edit"
+                        }
+                        IconMenuItem {
+                            objectName: "credentialDelete"
                             text: "Delete"
-                            icon.name: "delete"
-                            icon.color: AppTheme.colors.error
-                            contentItem: Text {
-                                textFormat: Text.PlainText
-                                leftPadding: deleteItem.icon.width + deleteItem.spacing
-                                text: deleteItem.text
-                                color: AppTheme.colors.error
-                                verticalAlignment: Text.AlignVCenter
-                            }
+                            iconName: "delete"
+                            tone: AppTheme.colors.error
                         }
                     }
                 }

@@ -51,25 +51,24 @@ ColumnLayout {
                     implicitWidth: 56
                     implicitHeight: 56
                     radius: 28
-                    clip: true
                     color: AppTheme.colors.primaryContainer
                     Text {
                         objectName: "overviewInitial"
                         anchors.centerIn: parent
-                        visible: avatarImage.status !== Image.Ready
+                        visible: !avatarImage.ready
                         textFormat: Text.PlainText
                         text: overview.initial
                         color: AppTheme.colors.onPrimaryContainer
                         font.pixelSize: 24
                         font.weight: Font.Bold
                     }
-                    Image {
+                    // Cut round by the item itself: a rounded Rectangle clips square.
+                    CircleImage {
                         id: avatarImage
+                        objectName: "overviewAvatarImage"
                         anchors.fill: parent
                         source: overview.avatarUrl
-                        fillMode: Image.PreserveAspectCrop
-                        asynchronous: true
-                        visible: status === Image.Ready
+                        visible: ready
                     }
                 }
                 Text {

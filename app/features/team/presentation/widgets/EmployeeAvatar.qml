@@ -14,26 +14,23 @@ Rectangle {
     height: size
     radius: size / 2
     color: AppTheme.colors.primaryContainer
-    clip: true
 
     Text {
         textFormat: Text.PlainText
         objectName: "initials"
         anchors.centerIn: parent
-        visible: image.status !== Image.Ready
+        visible: !image.ready
         text: avatar.initials
         color: AppTheme.colors.onPrimaryContainer
         font.pixelSize: Math.round(avatar.size * 0.36)
         font.weight: Font.Medium
     }
-    Image {
+    // A rounded Rectangle clips square: the picture is cut round by the item itself.
+    CircleImage {
         id: image
+        objectName: "avatarImage"
         anchors.fill: parent
         source: avatar.source
-        visible: status === Image.Ready
-        fillMode: Image.PreserveAspectCrop
-        asynchronous: true
-        sourceSize.width: avatar.size * 2
-        sourceSize.height: avatar.size * 2
+        visible: ready
     }
 }
