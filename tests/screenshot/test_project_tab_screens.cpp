@@ -3,6 +3,7 @@
 // dialog and its failure, sub-projects, and the task form (checks, a failed creation and its retry, a
 // double press). Shots land in build/screenshots/project-tabs-*.png.
 #include "screen_driver.h"
+#include "test_pictures.h"
 #include "composition/ui_providers.h"
 #include "core/logging/logger_service.h"
 #include "core/qml/qml_instance.h"
@@ -83,19 +84,6 @@ namespace {
 const QString kMembers = QStringLiteral("/api/v1/projects/projects/p1/members");
 const QString kTasks = QStringLiteral("/api/v1/projects/tasks");
 
-// A plain red picture, Amira's avatar.
-QByteArray redPicture()
-{
-    QImage picture(48, 48, QImage::Format_ARGB32);
-    picture.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return bytes;
-}
-
-bool isRed(QRgb pixel) { return qRed(pixel) > 200 && qGreen(pixel) < 60 && qBlue(pixel) < 60; }
 
 void serveEmployees(FakeBackend& fake)
 {
@@ -104,7 +92,7 @@ void serveEmployees(FakeBackend& fake)
         {"id":7,"firstName":"Amira","lastName":"Haddad","title":"Engineering Lead","enabled":true,"user":{"id":107},
          "avatar":")" + avatar + R"("},
         {"id":8,"firstName":"Bruno","lastName":"Keller","enabled":true}])", "application/json"));
-    fake.on("GET", QStringLiteral("/avatar.png"), FakeBackendReply::raw(200, redPicture(), "image/png"));
+    fake.on("GET", QStringLiteral("/avatar.png"), FakeBackendReply::raw(200, redPicture(48), "image/png"));
 }
 
 // p1's tasks with priorities, a description, a due date and assignees (by user id and by employee id).

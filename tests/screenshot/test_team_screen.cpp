@@ -1,6 +1,7 @@
 // The team page and the employee dropdown in the application's root view under a real X server (Xvfb,
 // xcb), over the real employee chain against the fake backend. Shots land in build/screenshots/team-*.png.
 #include "screen_driver.h"
+#include "test_pictures.h"
 #include "composition/ui_providers.h"
 #include "core/logging/logger_service.h"
 #include "core/qml/qml_instance.h"
@@ -45,19 +46,6 @@ const char* kReply =
     R"({"id":5,"firstName":"Eve","lastName":"Stone","title":"Designer","enabled":true,"avatar":"@AVATAR@","user":{"id":105}})"
     R"(])";
 
-// A plain red picture, served by the fake backend as an avatar.
-QByteArray redPicture()
-{
-    QImage picture(64, 64, QImage::Format_ARGB32);
-    picture.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return bytes;
-}
-
-bool isRed(QRgb pixel) { return qRed(pixel) > 200 && qGreen(pixel) < 60 && qBlue(pixel) < 60; }
 
 }  // namespace
 #endif
@@ -100,7 +88,7 @@ void TestTeamScreen::initTestCase()
     QVERIFY(m_fake.listen());
     const QByteArray reply = QByteArray(kReply).replace("@AVATAR@", (m_fake.baseUrl() + QStringLiteral("/avatar.png")).toUtf8());
     m_fake.enqueue("GET", kEmployees, FakeBackendReply::raw(200, reply, "application/json").after(1500));
-    m_fake.on("GET", QStringLiteral("/avatar.png"), FakeBackendReply::raw(200, redPicture(), "image/png"));
+    m_fake.on("GET", QStringLiteral("/avatar.png"), FakeBackendReply::raw(200, redPicture(64), "image/png"));
     HttpClient::Dependencies dependencies;
     dependencies.readSecret = [](const QString&) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
     m_http.init(std::move(dependencies), m_fake.baseUrl(), HttpTimeouts::all(std::chrono::seconds(5)));
