@@ -53,6 +53,11 @@ void CircleImage::fetch()
         return;
     QNetworkReply* reply = network->get(QNetworkRequest(m_source));
     m_reply = reply;
+    // Stopped as soon as it passes the bound: a server sending more is not kept in memory first.
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+        if (received > kMaxBytes)
+            reply->abort();
+    });
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
         if (reply != m_reply)

@@ -31,7 +31,7 @@ public:
 
     void paint(QPainter* painter) override;
 
-    // Larger replies are not decoded: an avatar is a small picture.
+    // A larger reply is stopped and not decoded: an avatar is a small picture.
     static constexpr qint64 kMaxBytes = 8 * 1024 * 1024;
 
 Q_SIGNALS:

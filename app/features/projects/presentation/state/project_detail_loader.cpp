@@ -45,14 +45,20 @@ std::optional<QList<T>> contentOf(const HateoasResponse<T>& page)
     return std::nullopt;
 }
 
+// The words of a failed section, never empty: the screen shows them.
+template <typename T>
+QString failureText(const Result<T>& result)
+{
+    const QString message = result.failure().message();
+    return message.isEmpty() ? QStringLiteral("Unknown error") : message;
+}
+
 // The value of a section that may fail on its own; its error's text goes beside it.
 template <typename T>
 QList<T> orEmpty(Result<QList<T>> result, QString& error)
 {
     if (result.isFailure()) {
-        error = result.failure().message();
-        if (error.isEmpty())
-            error = QStringLiteral("Unknown error");
+        error = failureText(result);
         return {};
     }
     return std::move(result).value();
@@ -126,9 +132,7 @@ QCoro::Task<ProjectDetailState> loadProjectDetail(std::shared_ptr<ProjectsReposi
     state.attachmentConfigs = orEmpty(std::move(configsDone), state.attachmentConfigsError);
     state.credentials = orEmpty(std::move(credentialsDone), state.credentialsError);
     if (typeDone.isFailure()) {
-        state.projectTypeError = typeDone.failure().message();
-        if (state.projectTypeError.isEmpty())
-            state.projectTypeError = QStringLiteral("Unknown error");
+        state.projectTypeError = failureText(typeDone);
         qDebug().noquote() << QStringLiteral("Error fetching project type: ") + typeDone.failure().message();
     } else {
         state.projectType = std::move(typeDone).value();
