@@ -28,6 +28,24 @@ public:
     }
 };
 
+// Two fields with a signal each, and one sharing the whole-state signal.
+class PairNotifier : public StateNotifier<CounterState> {
+    Q_OBJECT
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+    Q_PROPERTY(QString label READ label NOTIFY labelChanged)
+    Q_PROPERTY(QString shout READ shout NOTIFY labelChanged)
+    Q_PROPERTY(int whole READ count NOTIFY stateChanged)
+public:
+    int count() const { return state().count; }
+    QString label() const { return state().label; }
+    QString shout() const { return state().label.toUpper(); }
+    void set(int count, const QString& label) { setState({count, label}); }
+
+Q_SIGNALS:
+    void countChanged();
+    void labelChanged();
+};
+
 class TestStateNotifier : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -51,6 +69,34 @@ private Q_SLOTS:
         QVERIFY(property.hasNotifySignal());
         QCOMPARE(property.notifySignal().name(), QByteArray("stateChanged"));
         QCOMPARE(property.read(&notifier).value<CounterState>().count, 1);
+    }
+
+    void signalsOnlyTheFieldsThatChanged_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<int>("countSignals");
+        QTest::addColumn<int>("labelSignals");
+        QTest::newRow("nothing changed") << 1 << "a" << 0 << 0;
+        QTest::newRow("count") << 2 << "a" << 1 << 0;
+        QTest::newRow("label (one signal for its two properties)") << 1 << "b" << 0 << 1;
+        QTest::newRow("both") << 2 << "b" << 1 << 1;
+    }
+
+    void signalsOnlyTheFieldsThatChanged()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, label);
+        PairNotifier notifier;
+        notifier.set(1, QStringLiteral("a"));
+        QSignalSpy counts(&notifier, &PairNotifier::countChanged);
+        QSignalSpy labels(&notifier, &PairNotifier::labelChanged);
+        QSignalSpy wholes(&notifier, &StateNotifierBase::stateChanged);
+        notifier.set(count, label);
+        QTEST(int(counts.size()), "countSignals");
+        QTEST(int(labels.size()), "labelSignals");
+        QCOMPARE(wholes.size(), 1);  // C++ observers hear every replacement
+        QCOMPARE(notifier.shout(), label.toUpper());
     }
 
     void asyncValueKeepsDataWhileLoadingOrFailed()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "property_changes.h"
+
 #include <QObject>
 
 namespace zarn {
@@ -15,8 +17,9 @@ Q_SIGNALS:
     void stateChanged();
 };
 
-// One immutable state value, replaced whole through one setter that emits one change signal.
-// A holder declares Q_PROPERTY(S state READ state NOTIFY stateChanged) for QML.
+// One immutable state value, replaced whole through one setter. `stateChanged` tells C++ observers of
+// every replacement; a property with a change signal of its own is signalled only when its value
+// changed, so a holder with several properties wakes only the bindings that read what changed.
 template <typename S>
 class StateNotifier : public StateNotifierBase {
 public:
@@ -30,7 +33,9 @@ public:
 protected:
     void setState(S next)
     {
+        const PropertyChanges changes(*this, "stateChanged()");
         m_state = std::move(next);
+        changes.emitChanged(*this);
         Q_EMIT stateChanged();
     }
 
