@@ -18,7 +18,6 @@
 #include "platform/secret_helper_store.h"
 #include "platform/system_secret_store.h"
 #include "platform/linux_audio_recorder.h"
-#include "platform/memory_prefault.h"
 #include "features/chat/presentation/send_key_mode_notifier.h"
 #include "features/chat/presentation/summary_settings_notifier.h"
 #include "composition/initialize_services.h"
@@ -26,9 +25,7 @@
 #include "core/startup/startup_trace.h"
 #include "app_entry.h"
 #include "core/app_paths.h"
-#include "core/qml/first_page_fonts.h"
 #include "core/qml/qml_file_trace.h"
-#include "core/qml/qml_plugin_preload.h"
 #include "core/services/environment_service.h"
 #include "core/services/secure_storage_service.h"
 #include "core/services/bundled_mcp_service.h"
@@ -42,7 +39,6 @@
 
 #include <QCoroTask>
 #include <QCoroSignal>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -59,9 +55,6 @@
 #include <optional>
 #include <thread>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 using namespace zarn;
 
@@ -72,17 +65,6 @@ QUrl rootView() { return QUrl(QStringLiteral("qrc:/Zarn/qml/ZarnApp.qml")); }
 QElapsedTimer g_sinceEntry;
 // The host that started the application (zarn_start), if one did.
 std::optional<ZarnHost> g_host;
-
-// How long after the first page frame the memory start-up freed goes back to the system.
-constexpr std::chrono::seconds kGiveBackFreedMemoryAfter{2};
-
-void giveBackFreedMemory()
-{
-#ifdef __GLIBC__
-    // About a millisecond of the interface thread; 0.6 MB less resident on the chat page.
-    malloc_trim(0);
-#endif
-}
 
 bool hasRealDisplay()
 {
@@ -165,8 +147,6 @@ void traceWhenReady(QQmlComponent* component, const char* mark)
     });
 }
 
-QString firstPageFontsFile() { return QDir(AppPaths::dataFolder()).filePath(QStringLiteral("first_page_fonts.json")); }
-
 // The files of the first pages (and of the shell they sit in) start loading on the QML loader thread
 // as soon as the router knows them, while start-up goes on: the root view then builds them without
 // waiting for their types.
@@ -202,22 +182,13 @@ QCoro::Task<> start(QQmlApplicationEngine* engine, SingleInstanceDeepLinks* link
     AppRouter* router = createAppRouter(engine);
     preloadFirstPages(engine, router);
     bool navigated = false;
-    // While the gate waits for the keyring and the QML loader thread loads the page's types, the
-    // interface thread prepares the fonts that the last start's first page drew.
-    // The application's font comes first: text items ask for its details whatever font they show.
-    const QList<FirstPageFonts::Entry> keptFonts = FirstPageFonts::read(firstPageFontsFile());
-    QList<FirstPageFonts::Entry> fonts = keptFonts;
-    if (!fonts.isEmpty())
-        fonts.prepend({QFont().toString(), QString()});
-    auto* fontWarmUp = new FontWarmUp(std::move(fonts), engine);
-    const auto afterStep = [router, &navigated, fontWarmUp](const QString& step) {
+    const auto afterStep = [router, &navigated](const QString& step) {
         if (StartupTrace::enabled())
             StartupTrace::mark("step", step.toUtf8().constData());
         if (step != QLatin1String("SecureStorageService"))
             return;
         navigated = true;
         router->go(QStringLiteral("/"));
-        fontWarmUp->start();
     };
     try {
         co_await initializeServices(afterStep);
@@ -295,8 +266,6 @@ QCoro::Task<> start(QQmlApplicationEngine* engine, SingleInstanceDeepLinks* link
         router->go(QStringLiteral("/"));
     if (router->rootPages().isEmpty())
         co_await qCoro(router, &AppRouter::pagesChanged, std::chrono::seconds(2));
-    fontWarmUp->stop();
-    fontWarmUp->deleteLater();
     StartupTrace::mark("root-view-load");
     engine->load(rootView());
     StartupTrace::mark("root-view-loaded");
@@ -313,17 +282,9 @@ QCoro::Task<> start(QQmlApplicationEngine* engine, SingleInstanceDeepLinks* link
         g_host->rootCreated(g_host->context, window);
     }
     if (auto* window = qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst())) {
-        // Once the first page is in view: the benchmark's report, and the fonts it drew for the next
-        // start (written when they changed).
-        whenFirstPageFrameShown(window, router, [window, keptFonts](qint64 sinceEntryMs, qint64 epochUs) {
+        // Once the first page is in view: the benchmark's report.
+        whenFirstPageFrameShown(window, router, [](qint64 sinceEntryMs, qint64 epochUs) {
             quitAfterFirstPageFrameIfAsked(sinceEntryMs, epochUs);
-            // Start-up frees much of what it allocated, and malloc keeps the freed pages (in the
-            // threads' heaps above all). Once the start has settled, they go back to the system.
-            QTimer::singleShot(kGiveBackFreedMemoryAfter, qApp, [] { giveBackFreedMemory(); });
-            const QString file = firstPageFontsFile();
-            const QList<FirstPageFonts::Entry> fonts = FirstPageFonts::collect(window->contentItem());
-            if (!fonts.isEmpty() && fonts != keptFonts && !FirstPageFonts::write(file, fonts))
-                LoggerService::instance().warning(QStringLiteral("The first page's fonts could not be kept in ") + file);
         });
         // A later start without a link brings this window forward.
         QObject::connect(links, &SingleInstanceDeepLinks::activationRequested, window, [window] {
@@ -342,14 +303,11 @@ struct ZarnApplication {
     SingleInstanceDeepLinks links;
     // Outlives the engine, which does not own it.
     std::unique_ptr<QmlFileTrace> qmlFileTrace;
-    // Outlives the engine, which holds its loader probe.
-    std::unique_ptr<MemoryPrefault> memoryPrefault;
     // None when this start handed its link to the running instance.
     std::unique_ptr<QQmlApplicationEngine> engine;
     // Start-up work off the interface thread; joined when the application ends.
     std::jthread fonts;
     std::jthread systemConnections;
-    std::jthread qmlPlugins;
 };
 
 namespace {
@@ -358,14 +316,6 @@ ZarnApplication* startApplication(int argc, char** argv)
 {
     g_sinceEntry.start();
     StartupTrace::mark("entry");
-#ifdef __GLIBC__
-    // The threads started below (the QML loader's above all) each get a malloc arena of their own,
-    // which glibc grows by exactly what each allocation needs: one mprotect call per 4 KB, some seven
-    // hundred on the loader thread on the way to the first page, each taking the address space's lock
-    // that the other threads' page faults wait on. A new arena's first heap is made this much larger
-    // at once; pages never touched cost no memory.
-    mallopt(M_TOP_PAD, 4 * 1024 * 1024);
-#endif
     if (!QGuiApplication::instance()) {
         std::fprintf(stderr, "ZARN needs the host's QGuiApplication\n");
         return nullptr;
@@ -388,13 +338,6 @@ ZarnApplication* startApplication(int argc, char** argv)
         QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
         return application;
     }
-    // The interface thread's heap, and the loader thread's once it has one, become resident on a
-    // thread of their own: the page faults of their first use were a good part of the way to the
-    // first page.
-    application->memoryPrefault = std::make_unique<MemoryPrefault>();
-    // The plugins of Qt's QML modules that the first page needs load on a thread of their own from
-    // here on: the QML loader thread would load them one after the other on the way to that page.
-    application->qmlPlugins = std::jthread([] { QmlPluginPreload::load(); });
     // Qt 6.4's Material style is the base; the project's controls draw the Material 3 look.
     QQuickStyle::setStyle(QStringLiteral("Material"));
     // The font database fills on a thread of its own from here on: the icon fonts join it, then the
@@ -416,7 +359,6 @@ ZarnApplication* startApplication(int argc, char** argv)
         application->qmlFileTrace = std::make_unique<QmlFileTrace>();
         engine->addUrlInterceptor(application->qmlFileTrace.get());
     }
-    engine->addUrlInterceptor(application->memoryPrefault->loaderProbe());
     // Start-up work that needs neither the services nor the interface thread runs beside them:
     // - the root view's types (the modules it imports, their registrations, the style) load on the
     //   QML loader thread, so that the root view's load after the services only creates its objects;

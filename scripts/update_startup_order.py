@@ -115,7 +115,8 @@ def functions_of(callgrind_out, library):
             names[m.group(1)] = m.group(2)
         m = re.match(r"^fn=\((\d+)\)", line)
         if m and current and current.endswith(library):
-            name = names[m.group(1)]
+            # Callgrind marks recursion levels ("f'2"); the linker knows only the symbol.
+            name = re.sub(r"'\d+$", "", names[m.group(1)])
             if not name.startswith("0x"):
                 ran[name] = None
     return list(ran)

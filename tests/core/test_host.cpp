@@ -1,7 +1,6 @@
 // The host program end to end: it loads the app library and either shows the root view or, when
 // start-up fails, says why and exits non-zero.
 #include "await_task.h"
-#include "core/qml/first_page_fonts.h"
 #include "core/services/secure_storage_service.h"
 
 #include <QDir>
@@ -85,42 +84,6 @@ private Q_SLOTS:
         QCOMPARE(err.contains("MCP servers will be initialized after onboarding"), !keysStored);
         if (keysStored)
             awaitTask(store.deleteAllApiKeys());
-    }
-
-    // The fonts of the first page are kept for the next start, which prepares them while it waits; a
-    // kept list that cannot be read is replaced, and the start goes on.
-    void keepsTheFirstPageFontsForTheNextStart()
-    {
-        SecureStorageService store;
-        store.init();
-        awaitTask(store.deleteAllApiKeys());
-        QTemporaryDir data;
-        const QString file = data.filePath(QStringLiteral("first_page_fonts.json"));
-        const auto startOnce = [&] {
-            QProcess process;
-            QVERIFY(runUntilQuit(process, data, QStringLiteral("1")));
-            QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
-                     process.readAllStandardError().right(3000).constData());
-            QVERIFY(process.readAllStandardOutput().contains("first-page-frame-epoch-us "));
-        };
-        const auto keptFonts = [&] {
-            QStringList fonts;
-            for (const zarn::FirstPageFonts::Entry& entry : zarn::FirstPageFonts::read(file))
-                fonts << entry.font;
-            return fonts.join(u'\n');
-        };
-
-        startOnce();
-        // Onboarding: its texts and its icons.
-        QVERIFY2(keptFonts().contains(QStringLiteral("ZARN Material Icons,")), qPrintable(keptFonts()));
-        QVERIFY2(keptFonts().contains(QStringLiteral(",-1,22,5,700,")), qPrintable(keptFonts()));
-
-        QFile corrupt(file);
-        QVERIFY(corrupt.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        corrupt.write("{\"fonts\": [");
-        corrupt.close();
-        startOnce();
-        QVERIFY2(keptFonts().contains(QStringLiteral("ZARN Material Icons,")), qPrintable(keptFonts()));
     }
 
     // With both keys the servers connect after the first frame; quitting with them connected (a
