@@ -96,8 +96,8 @@ void reportStartupFailure(QQmlApplicationEngine& engine, const QString& message)
     const QString text = QStringLiteral("ZARN could not start: ") + message;
     std::fprintf(stderr, "%s\n", text.toUtf8().constData());
     std::fflush(stderr);
-    if (LoggerService::instance().isInitialized())
-        LoggerService::instance().error(QStringLiteral("✗ Start-up failed"), message);
+    if (serviceLocator().get<LoggerService>().isInitialized())
+        serviceLocator().get<LoggerService>().error(QStringLiteral("✗ Start-up failed"), message);
     if (g_host && g_host->startFailed)
         g_host->startFailed(g_host->context);
     if (!hasRealDisplay()) {
@@ -226,8 +226,8 @@ QCoro::Task<> start(QQmlApplicationEngine* engine, SingleInstanceDeepLinks* link
         co_return;
     } catch (...) {
         const QString message = exceptionText(std::current_exception());
-        if (LoggerService::instance().isInitialized())
-            ErrorHandlerService::instance().handlePlatformError(message);
+        if (serviceLocator().get<LoggerService>().isInitialized())
+            serviceLocator().get<ErrorHandlerService>().handlePlatformError(message);
         reportStartupFailure(*engine, message);
         co_return;
     }
@@ -236,7 +236,7 @@ QCoro::Task<> start(QQmlApplicationEngine* engine, SingleInstanceDeepLinks* link
     engine->setOutputWarningsToStandardError(false);
     QObject::connect(engine, &QQmlEngine::warnings, engine, [](const QList<QQmlError>& warnings) {
         for (const QQmlError& warning : warnings)
-            ErrorHandlerService::instance().handleFrameworkError(warning.toString());
+            serviceLocator().get<ErrorHandlerService>().handleFrameworkError(warning.toString());
     });
     // The UI's state entries live as long as the engine; QML reaches them through UiProviders.
     UiProviders* providers = nullptr;
@@ -267,7 +267,7 @@ QCoro::Task<> start(QQmlApplicationEngine* engine, SingleInstanceDeepLinks* link
         dependencies.reinitializeServers = [] { return serviceLocator().get<BundledMcpService>().reinitializeWithNewKeys(); };
         auto* onboarding = new OnboardingNotifier(std::move(dependencies), providers);
         auto* signIn = new SignInService(links, std::make_shared<DesktopUrlLauncher>(),
-                                         EnvironmentService::instance().portalUrl(), &LoggerService::instance(), providers);
+                                         serviceLocator().get<EnvironmentService>().portalUrl(), &serviceLocator().get<LoggerService>(), providers);
         providers->setOnboarding(onboarding, signIn);
     }
     // One live summary settings holder: a change on the summary page applies to the next reply and
@@ -278,7 +278,7 @@ QCoro::Task<> start(QQmlApplicationEngine* engine, SingleInstanceDeepLinks* link
         geminiTtsProvider().setSummarySettingsSource(summarySettings);
         providers->setSummarySettings(summarySettings);
     }
-    providers->setMcpServers(new MultiMcpNotifier(MultiMcpService::instance(), SecureStorageService::instance(), providers));
+    providers->setMcpServers(new MultiMcpNotifier(serviceLocator().get<MultiMcpService>(), serviceLocator().get<SecureStorageService>(), providers));
     providers->setRouter(router);
     providers->expose(engine);
     QVariantMap initialProperties{
@@ -323,7 +323,7 @@ QCoro::Task<> start(QQmlApplicationEngine* engine, SingleInstanceDeepLinks* link
             const QString file = firstPageFontsFile();
             const QList<FirstPageFonts::Entry> fonts = FirstPageFonts::collect(window->contentItem());
             if (!fonts.isEmpty() && fonts != keptFonts && !FirstPageFonts::write(file, fonts))
-                LoggerService::instance().warning(QStringLiteral("The first page's fonts could not be kept in ") + file);
+                serviceLocator().get<LoggerService>().warning(QStringLiteral("The first page's fonts could not be kept in ") + file);
         });
         // A later start without a link brings this window forward.
         QObject::connect(links, &SingleInstanceDeepLinks::activationRequested, window, [window] {
@@ -377,7 +377,7 @@ ZarnApplication* startApplication(int argc, char** argv)
     auto* secretHelper = dynamic_cast<SecretHelperStore*>(secrets.get());
     if (secretHelper)
         secretHelper->start();
-    SecureStorageService::instance().init(std::move(secrets));
+    serviceLocator().get<SecureStorageService>().init(std::move(secrets));
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));

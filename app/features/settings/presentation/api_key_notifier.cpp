@@ -66,7 +66,7 @@ ApiKeyNotifier::ApiKeyNotifier(Dependencies dependencies, QObject* parent)
 
 ApiKeyNotifier::~ApiKeyNotifier() = default;
 
-LoggerService& ApiKeyNotifier::logger() const { return m_deps.logger ? *m_deps.logger : LoggerService::instance(); }
+LoggerService& ApiKeyNotifier::logger() const { return m_deps.logger ? *m_deps.logger : serviceLocator().get<LoggerService>(); }
 
 QCoro::Task<> ApiKeyNotifier::waitForTurn()
 {
