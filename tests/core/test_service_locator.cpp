@@ -1,4 +1,5 @@
 #include "core/logging/logger_service.h"
+#include "core/qml/qml_instance.h"
 #include "core/services/service_locator.h"
 
 #include <QTest>
@@ -26,6 +27,14 @@ struct Second : Recorded {
 struct Kept : Recorded {
     explicit Kept(QStringList& gone) : Recorded(gone, QStringLiteral("Kept")) {}
 };
+struct Holder : QObject {};
+int g_entryBuilt = 0;
+Holder& holderEntry()
+{
+    static Holder holder;
+    ++g_entryBuilt;
+    return holder;
+}
 }  // namespace
 
 class TestServiceLocator : public QObject {
@@ -65,6 +74,25 @@ private Q_SLOTS:
             QCOMPARE(&locator.get<First>(), &mine);
         }
         QVERIFY(gone.isEmpty());
+    }
+
+    // A QML singleton's object: a test's own when installed, else the composition root's entry, built
+    // at the first read only.
+    void qmlSingletonHandsOutTheInstalledObjectElseItsEntry()
+    {
+        QmlInstance<Holder>::installEntry(holderEntry);
+        QCOMPARE(g_entryBuilt, 0);
+        {
+            Holder fake;
+            QmlInstance<Holder>::install(&fake);
+            QCOMPARE(QmlInstance<Holder>::handedOut(), &fake);
+            QCOMPARE(g_entryBuilt, 0);
+        }
+        Holder* first = QmlInstance<Holder>::handedOut();
+        QCOMPARE(g_entryBuilt, 1);
+        QVERIFY(first);
+        QCOMPARE(QmlInstance<Holder>::handedOut(), first);
+        QCOMPARE(g_entryBuilt, 1);
     }
 
     void lazyEntryBuildsOnceOnFirstLookup()

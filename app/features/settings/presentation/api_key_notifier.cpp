@@ -459,11 +459,4 @@ ApiKeyNotifier& apiKeyProvider()
     return *entry;
 }
 
-ApiKeyNotifier* installedApiKeyHolder()
-{
-    if (!QmlInstance<ApiKeyNotifier>::installed())
-        QmlInstance<ApiKeyNotifier>::install(&apiKeyProvider());
-    return QmlInstance<ApiKeyNotifier>::installed();
-}
-
 }  // namespace zarn
