@@ -78,8 +78,8 @@ void reportStartupFailure(QQmlApplicationEngine& engine, const QString& message)
     const QString text = QStringLiteral("ZARN could not start: ") + message;
     std::fprintf(stderr, "%s\n", text.toUtf8().constData());
     std::fflush(stderr);
-    if (LoggerService::instance().isInitialized())
-        LoggerService::instance().error(QStringLiteral("✗ Start-up failed"), message);
+    if (serviceLocator().get<LoggerService>().isInitialized())
+        serviceLocator().get<LoggerService>().error(QStringLiteral("✗ Start-up failed"), message);
     if (g_host && g_host->startFailed)
         g_host->startFailed(g_host->context);
     if (!hasRealDisplay()) {
@@ -197,8 +197,8 @@ QCoro::Task<> start(QQmlApplicationEngine* engine, SingleInstanceDeepLinks* link
         co_return;
     } catch (...) {
         const QString message = exceptionText(std::current_exception());
-        if (LoggerService::instance().isInitialized())
-            ErrorHandlerService::instance().handlePlatformError(message);
+        if (serviceLocator().get<LoggerService>().isInitialized())
+            serviceLocator().get<ErrorHandlerService>().handlePlatformError(message);
         reportStartupFailure(*engine, message);
         co_return;
     }
@@ -207,7 +207,7 @@ QCoro::Task<> start(QQmlApplicationEngine* engine, SingleInstanceDeepLinks* link
     engine->setOutputWarningsToStandardError(false);
     QObject::connect(engine, &QQmlEngine::warnings, engine, [](const QList<QQmlError>& warnings) {
         for (const QQmlError& warning : warnings)
-            ErrorHandlerService::instance().handleFrameworkError(warning.toString());
+            serviceLocator().get<ErrorHandlerService>().handleFrameworkError(warning.toString());
     });
     // The UI's state entries live as long as the engine; QML reaches them through UiProviders.
     UiProviders* providers = nullptr;
@@ -238,7 +238,7 @@ QCoro::Task<> start(QQmlApplicationEngine* engine, SingleInstanceDeepLinks* link
         dependencies.reinitializeServers = [] { return serviceLocator().get<BundledMcpService>().reinitializeWithNewKeys(); };
         auto* onboarding = new OnboardingNotifier(std::move(dependencies), providers);
         auto* signIn = new SignInService(links, std::make_shared<DesktopUrlLauncher>(),
-                                         EnvironmentService::instance().portalUrl(), &LoggerService::instance(), providers);
+                                         serviceLocator().get<EnvironmentService>().portalUrl(), &serviceLocator().get<LoggerService>(), providers);
         providers->setOnboarding(onboarding, signIn);
     }
     // One live summary settings holder: a change on the summary page applies to the next reply and
@@ -249,7 +249,7 @@ QCoro::Task<> start(QQmlApplicationEngine* engine, SingleInstanceDeepLinks* link
         geminiTtsProvider().setSummarySettingsSource(summarySettings);
         providers->setSummarySettings(summarySettings);
     }
-    providers->setMcpServers(new MultiMcpNotifier(MultiMcpService::instance(), SecureStorageService::instance(), providers));
+    providers->setMcpServers(new MultiMcpNotifier(serviceLocator().get<MultiMcpService>(), serviceLocator().get<SecureStorageService>(), providers));
     providers->setRouter(router);
     providers->expose(engine);
     QVariantMap initialProperties{
@@ -327,7 +327,7 @@ ZarnApplication* startApplication(int argc, char** argv)
     auto* secretHelper = dynamic_cast<SecretHelperStore*>(secrets.get());
     if (secretHelper)
         secretHelper->start();
-    SecureStorageService::instance().init(std::move(secrets));
+    serviceLocator().get<SecureStorageService>().init(std::move(secrets));
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));

@@ -11,6 +11,7 @@
 #include "core/services/http_service.h"
 #include "core/services/multi_mcp_service.h"
 #include "core/services/secure_storage_service.h"
+#include "core/services/service_locator.h"
 #include "core/services/settings_service.h"
 #include "core/services/storage_service.h"
 #include "core/app_paths.h"
@@ -105,19 +106,19 @@ QCoro::Task<> run(int exchanges)
 {
     QTemporaryDir folder;
     AppPaths::setDataFolderOverride(folder.path());
-    LoggerService::instance().setConsoleEnabled(false);
-    EnvironmentService::instance().loadFromText(QStringLiteral("MCP_SERVER_TIMEOUT=15000\nDEBUG_MODE=false\n"));
-    co_await StorageService::instance().init();
-    SecureStorageService::instance().init(std::make_unique<FakeSecretStore>());
-    co_await SettingsService::instance().init();
+    serviceLocator().get<LoggerService>().setConsoleEnabled(false);
+    serviceLocator().get<EnvironmentService>().loadFromText(QStringLiteral("MCP_SERVER_TIMEOUT=15000\nDEBUG_MODE=false\n"));
+    co_await serviceLocator().get<StorageService>().init();
+    serviceLocator().get<SecureStorageService>().init(std::make_unique<FakeSecretStore>());
+    co_await serviceLocator().get<SettingsService>().init();
 
     const QString script = QDir::currentPath() + QStringLiteral("/node_modules/@modelcontextprotocol/server-everything/dist/index.js");
     if (!QFile::exists(script)) {
         std::fprintf(stderr, "run from the source folder after scripts/setup.sh (missing %s)\n", qPrintable(script));
         co_return;
     }
-    MultiMcpService mcp(StorageService::instance(), SecureStorageService::instance(), SettingsService::instance(),
-                        EnvironmentService::instance());
+    MultiMcpService mcp(serviceLocator().get<StorageService>(), serviceLocator().get<SecureStorageService>(), serviceLocator().get<SettingsService>(),
+                        serviceLocator().get<EnvironmentService>());
     co_await mcp.loadConfiguration(QStringLiteral(R"({"servers": {"e": {"transport": "stdio", "command": "node", "args": ["%1", "stdio"]}}})").arg(script));
     co_await mcp.connectToServer(QStringLiteral("e"));
 
@@ -131,11 +132,11 @@ QCoro::Task<> run(int exchanges)
     dependencies.environmentBackendUrl = [] { return QString(); };
     HttpService http;
     http.init(std::move(dependencies), fake.baseUrl());
-    CacheService cache(StorageService::instance(), LoggerService::instance());
+    CacheService cache(serviceLocator().get<StorageService>(), serviceLocator().get<LoggerService>());
     auto inner = std::make_shared<ChatRepositoryImpl>(
         std::make_unique<GeminiDataSource>(http, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("bench-key"); },
-                                           LoggerService::instance()),
-        cache, LoggerService::instance(), mcp, SettingsService::instance());
+                                           serviceLocator().get<LoggerService>()),
+        cache, serviceLocator().get<LoggerService>(), mcp, serviceLocator().get<SettingsService>());
     auto timed = std::make_shared<TimedRepository>(inner);
     ChatNotifier::Dependencies chat;
     chat.repository = timed;

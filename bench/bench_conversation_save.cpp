@@ -16,6 +16,7 @@
 #include "core/services/http_service.h"
 #include "core/services/multi_mcp_service.h"
 #include "core/services/secure_storage_service.h"
+#include "core/services/service_locator.h"
 #include "core/services/settings_service.h"
 #include "core/services/storage_service.h"
 #include "fake_secret_store.h"
@@ -85,25 +86,25 @@ QCoro::Task<> run(int count, int saves)
 {
     QTemporaryDir folder;
     AppPaths::setDataFolderOverride(folder.path());
-    LoggerService::instance().setConsoleEnabled(false);
-    EnvironmentService::instance().loadFromText(QStringLiteral("DEBUG_MODE=false\n"));
-    co_await StorageService::instance().init();
-    SecureStorageService::instance().init(std::make_unique<FakeSecretStore>());
-    co_await SettingsService::instance().init();
-    MultiMcpService mcp(StorageService::instance(), SecureStorageService::instance(), SettingsService::instance(),
-                        EnvironmentService::instance());
+    serviceLocator().get<LoggerService>().setConsoleEnabled(false);
+    serviceLocator().get<EnvironmentService>().loadFromText(QStringLiteral("DEBUG_MODE=false\n"));
+    co_await serviceLocator().get<StorageService>().init();
+    serviceLocator().get<SecureStorageService>().init(std::make_unique<FakeSecretStore>());
+    co_await serviceLocator().get<SettingsService>().init();
+    MultiMcpService mcp(serviceLocator().get<StorageService>(), serviceLocator().get<SecureStorageService>(), serviceLocator().get<SettingsService>(),
+                        serviceLocator().get<EnvironmentService>());
     HttpClient::Dependencies dependencies;
     dependencies.readSecret = [](const QString&) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
     dependencies.debugLogging = [] { return false; };
     dependencies.environmentBackendUrl = [] { return QString(); };
     HttpService http;
     http.init(std::move(dependencies), QStringLiteral("http://127.0.0.1:9"));
-    CacheService cache(StorageService::instance(), LoggerService::instance());
+    CacheService cache(serviceLocator().get<StorageService>(), serviceLocator().get<LoggerService>());
     co_await cache.init();
     ChatRepositoryImpl repository(
         std::make_unique<GeminiDataSource>(http, []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
-                                           LoggerService::instance()),
-        cache, LoggerService::instance(), mcp, SettingsService::instance());
+                                           serviceLocator().get<LoggerService>()),
+        cache, serviceLocator().get<LoggerService>(), mcp, serviceLocator().get<SettingsService>());
 
     const QList<MessageEntity> messages = conversation(count);
     const QString id = QStringLiteral("bench");

@@ -7,6 +7,7 @@
 #include "core/logging/logger_service.h"
 #include "core/network/http_client.h"
 #include "core/services/http_service.h"
+#include "core/services/service_locator.h"
 #include "fake_gemini_server.h"
 #include "features/chat/data/datasources/gemini_api.h"
 #include "features/chat/data/datasources/gemini_data_source.h"
@@ -91,7 +92,7 @@ double seconds(Pass pass)
 void throughput(int events)
 {
     const QByteArray stream = recordedStream(events);
-    auto& logger = LoggerService::instance();
+    auto& logger = serviceLocator().get<LoggerService>();
     const double megabytes = stream.size() / 1e6;
     std::printf("stream: %d events, %.1f MB\n", events, megabytes);
     for (const int pieceSize : {512, 1400, 16384}) {
@@ -154,7 +155,7 @@ void latency(QCoreApplication& app, int events)
     dependencies.environmentBackendUrl = [] { return QString(); };
     http.init(std::move(dependencies), server.baseUrl());
     GeminiDataSource gemini(http, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("bench-key"); },
-                            LoggerService::instance());
+                            serviceLocator().get<LoggerService>());
 
     std::vector<qint64> delays;
     auto consume = [&]() -> QCoro::Task<> {
@@ -179,8 +180,8 @@ void latency(QCoreApplication& app, int events)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    LoggerService::instance().init(LogLevel::Warning);
-    LoggerService::instance().setConsoleEnabled(false);
+    serviceLocator().get<LoggerService>().init(LogLevel::Warning);
+    serviceLocator().get<LoggerService>().setConsoleEnabled(false);
     const int events = argc > 1 ? std::atoi(argv[1]) : 20000;
     throughput(events);
     latency(app, 400);

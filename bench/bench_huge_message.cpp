@@ -13,6 +13,7 @@
 #include "core/services/environment_service.h"
 #include "core/services/multi_mcp_service.h"
 #include "core/services/secure_storage_service.h"
+#include "core/services/service_locator.h"
 #include "core/services/settings_service.h"
 #include "core/services/storage_service.h"
 #include "core/state/language_notifier.h"
@@ -119,26 +120,26 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
     const int kb = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 200;
-    LoggerService::instance().setConsoleEnabled(false);
+    serviceLocator().get<LoggerService>().setConsoleEnabled(false);
 
     TempPreferencesFolder folder;
-    EnvironmentService::instance().loadFromText(QStringLiteral("DEBUG_MODE=false\n"));
-    awaitTask(StorageService::instance().init());
+    serviceLocator().get<EnvironmentService>().loadFromText(QStringLiteral("DEBUG_MODE=false\n"));
+    awaitTask(serviceLocator().get<StorageService>().init());
     auto keys = std::make_shared<FakeSecretStore::Contents>();
     keys->values.insert(QStringLiteral("gemini_api_key"), QStringLiteral("model-key-bench-1234"));
-    SecureStorageService::instance().init(std::make_unique<FakeSecretStore>(keys));
-    awaitTask(SettingsService::instance().init());
-    MultiMcpService mcp(StorageService::instance(), SecureStorageService::instance(), SettingsService::instance(),
-                        EnvironmentService::instance());
-    CacheService cache(StorageService::instance(), LoggerService::instance());
+    serviceLocator().get<SecureStorageService>().init(std::make_unique<FakeSecretStore>(keys));
+    awaitTask(serviceLocator().get<SettingsService>().init());
+    MultiMcpService mcp(serviceLocator().get<StorageService>(), serviceLocator().get<SecureStorageService>(), serviceLocator().get<SettingsService>(),
+                        serviceLocator().get<EnvironmentService>());
+    CacheService cache(serviceLocator().get<StorageService>(), serviceLocator().get<LoggerService>());
     ModelApiFixture api(QStringLiteral("model-key-bench-1234"), QStringLiteral("backend-key-bench-5678"));
     if (!api.start()) {
         std::fprintf(stderr, "the fake model server did not start\n");
         return 1;
     }
     auto repository = std::make_shared<ChatRepositoryImpl>(
-        std::make_unique<GeminiDataSource>(*api.http, &modelKey, LoggerService::instance()), cache, LoggerService::instance(),
-        mcp, SettingsService::instance());
+        std::make_unique<GeminiDataSource>(*api.http, &modelKey, serviceLocator().get<LoggerService>()), cache, serviceLocator().get<LoggerService>(),
+        mcp, serviceLocator().get<SettingsService>());
     ChatNotifier::Dependencies dependencies;
     dependencies.repository = repository;
     dependencies.readSummarySettings = []() -> QCoro::Task<SummarySettingsEntity> { co_return SummarySettingsEntity{}; };
@@ -147,7 +148,7 @@ int main(int argc, char** argv)
     dependencies.stopReadOut = [](const QStringList&) {};
     ChatNotifier chat(std::move(dependencies));
 
-    LanguageNotifier language(SettingsService::instance());
+    LanguageNotifier language(serviceLocator().get<SettingsService>());
     UiProviders providers(&language, std::make_unique<FixedSystemAppearance>(false));
     providers.setChat(&chat);
     QQmlEngine engine;

@@ -6,6 +6,7 @@
 #include "core/services/environment_service.h"
 #include "core/services/multi_mcp_service.h"
 #include "core/services/secure_storage_service.h"
+#include "core/services/service_locator.h"
 #include "core/services/settings_service.h"
 #include "core/services/storage_service.h"
 
@@ -69,7 +70,7 @@ QCoro::Task<> connectAll(MultiMcpService* service, QStringList ids)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    LoggerService::instance().setConsoleEnabled(false);
+    serviceLocator().get<LoggerService>().setConsoleEnabled(false);
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s <server-everything dist/index.js> [servers]\n", argv[0]);
         return 2;
@@ -78,12 +79,12 @@ int main(int argc, char** argv)
     const int count = argc > 2 ? std::atoi(argv[2]) : 20;
     QTemporaryDir folder;
     AppPaths::setDataFolderOverride(folder.path());
-    EnvironmentService::instance().loadFromText(QStringLiteral("MCP_SERVER_TIMEOUT=60000\n"));
+    serviceLocator().get<EnvironmentService>().loadFromText(QStringLiteral("MCP_SERVER_TIMEOUT=60000\n"));
     try {
-        run(StorageService::instance().init());
-        run(SettingsService::instance().init());
-        MultiMcpService service(StorageService::instance(), SecureStorageService::instance(), SettingsService::instance(),
-                                EnvironmentService::instance());
+        run(serviceLocator().get<StorageService>().init());
+        run(serviceLocator().get<SettingsService>().init());
+        MultiMcpService service(serviceLocator().get<StorageService>(), serviceLocator().get<SecureStorageService>(), serviceLocator().get<SettingsService>(),
+                                serviceLocator().get<EnvironmentService>());
         Json servers = Json::object();
         QStringList ids;
         for (int i = 0; i <= count; ++i) {

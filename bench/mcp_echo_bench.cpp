@@ -3,6 +3,7 @@
 // Usage: mcp_echo_bench <path to server-everything dist/index.js> [calls]
 #include "core/logging/logger_service.h"
 #include "core/mcp/mcp_client.h"
+#include "core/services/service_locator.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -44,7 +45,7 @@ static QCoro::Task<> run(QString script, int calls, int& status)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    LoggerService::instance().setConsoleEnabled(false);
+    serviceLocator().get<LoggerService>().setConsoleEnabled(false);
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s <server-everything dist/index.js> [calls]\n", argv[0]);
         return 2;

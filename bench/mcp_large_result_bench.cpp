@@ -6,6 +6,7 @@
 // Usage: mcp_large_result_bench [sizes in MB ...]
 #include "core/logging/logger_service.h"
 #include "core/mcp/mcp_client.h"
+#include "core/services/service_locator.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -91,7 +92,7 @@ int main(int argc, char** argv)
     if (argc > 1 && std::strcmp(argv[1], "--serve") == 0)
         return serve();
     QCoreApplication app(argc, argv);
-    LoggerService::instance().setConsoleEnabled(false);
+    serviceLocator().get<LoggerService>().setConsoleEnabled(false);
     QList<int> sizes;
     for (int i = 1; i < argc; ++i)
         sizes << std::atoi(argv[i]);

@@ -29,6 +29,7 @@
 #include "features/addons/data/wazuh_addon.h"
 #include "features/chat/data/datasources/summary_data_source.h"
 #include "features/projects/data/services/projects_service.h"
+#include "features/projects/presentation/state/project_list_changes.h"
 #include "features/projects/data/services/tasks_service.h"
 #include "features/team/data/services/employees_service.h"
 #include "features/team/data/services/organization_service.h"
@@ -46,36 +47,30 @@ namespace {
 
 QCoro::Task<> loadEnvironment()
 {
-    auto& environment = EnvironmentService::instance();
+    auto& environment = serviceLocator().get<EnvironmentService>();
     environment.init();
-    serviceLocator().registerInstance(environment);
     co_return;
 }
 
 QCoro::Task<> initializeLogger()
 {
-    auto& logger = LoggerService::instance();
+    auto& logger = serviceLocator().get<LoggerService>();
     logger.init(serviceLocator().get<EnvironmentService>());
-    serviceLocator().registerInstance(logger);
     co_return;
 }
 
 QCoro::Task<> initializeErrorCapture()
 {
-    auto& errors = ErrorHandlerService::instance();
+    auto& errors = serviceLocator().get<ErrorHandlerService>();
     errors.initialize();
-    serviceLocator().registerInstance(errors);
     co_return;
 }
 
 QCoro::Task<> initializeStorage()
 {
-    auto& storage = StorageService::instance();
+    auto& storage = serviceLocator().get<StorageService>();
     co_await storage.init();
-    serviceLocator().registerInstance(storage);
 }
-
-BundledMcpService& bundledMcp();
 
 // The auto-start's read of both keys, begun with the secure store and awaited at the auto-start's
 // place: the onboarding gate reads the same keys from that moment on, and reads of a key under way
@@ -87,29 +82,32 @@ struct AutoStartKeys {
 
 QCoro::Task<> initializeSecureStorage(std::shared_ptr<AutoStartKeys> autoStartKeys)
 {
-    auto& secureStorage = SecureStorageService::instance();
+    auto& secureStorage = serviceLocator().get<SecureStorageService>();
     // The entry binds it earlier, to start the store's work ahead of the first read.
     if (!secureStorage.isInitialized())
         secureStorage.init();
-    serviceLocator().registerInstance(secureStorage);
-    const NodeCheck nodeCheck = BundledMcpService::preparedBefore(StorageService::instance()) ? NodeCheck::BesideTheKeyReads : NodeCheck::AfterBothKeys;
-    autoStartKeys->read.emplace(readApiKeysCheckingNode(secureStorage, [] { return bundledMcp().isNodeAvailable(); }, nodeCheck));
+    // The shipped-servers service, built at its own step, or before when the key read begun here
+    // asks it for Node.js first.
+    serviceLocator().registerLazy<BundledMcpService>([] {
+        return std::make_unique<BundledMcpService>(serviceLocator().get<LoggerService>(), serviceLocator().get<StorageService>(),
+                                                   serviceLocator().get<SecureStorageService>());
+    });
+    const NodeCheck nodeCheck = BundledMcpService::preparedBefore(serviceLocator().get<StorageService>()) ? NodeCheck::BesideTheKeyReads : NodeCheck::AfterBothKeys;
+    autoStartKeys->read.emplace(readApiKeysCheckingNode(secureStorage, [] { return serviceLocator().get<BundledMcpService>().isNodeAvailable(); }, nodeCheck));
     co_return;
 }
 
 QCoro::Task<> initializeSettings()
 {
-    auto& settings = SettingsService::instance();
+    auto& settings = serviceLocator().get<SettingsService>();
     co_await settings.init();
-    serviceLocator().registerInstance(settings);
 }
 
 // Step 7: points the platform's updater at the feed; failures are the service's own to log.
 QCoro::Task<> initializeUpdates()
 {
-    auto& updates = UpdateService::instance();
+    auto& updates = serviceLocator().get<UpdateService>();
     co_await updates.init();
-    serviceLocator().registerInstance(updates);
 }
 
 // The backend's organization, employees and files clients, built on their first lookup over the shared
@@ -117,13 +115,13 @@ QCoro::Task<> initializeUpdates()
 QCoro::Task<> registerOrganizationService()
 {
     serviceLocator().registerLazy<OrganizationService>(
-        [] { return std::make_unique<OrganizationService>(HttpService::instance()); });
+        [] { return std::make_unique<OrganizationService>(serviceLocator().get<HttpService>()); });
     co_return;
 }
 
 QCoro::Task<> registerEmployeesService()
 {
-    serviceLocator().registerLazy<EmployeesService>([] { return std::make_unique<EmployeesService>(HttpService::instance()); });
+    serviceLocator().registerLazy<EmployeesService>([] { return std::make_unique<EmployeesService>(serviceLocator().get<HttpService>()); });
     co_return;
 }
 
@@ -137,30 +135,31 @@ QCoro::Task<> registerFilesService()
 // (which start-up initialises a few steps later, before any screen asks).
 QCoro::Task<> registerProjectsService()
 {
-    serviceLocator().registerLazy<ProjectsService>([] { return std::make_unique<ProjectsService>(HttpService::instance()); });
+    serviceLocator().registerLazy<ProjectsService>([] { return std::make_unique<ProjectsService>(serviceLocator().get<HttpService>()); });
+    // The word that projects changed, for the lists open; never destroyed: a list may still let go of it
+    // during the process's exit.
+    serviceLocator().registerLazy<ProjectListChanges>([] { return std::make_unique<ProjectListChanges>(); }, AtExit::Keep);
     co_return;
 }
 
 QCoro::Task<> registerTasksService()
 {
-    serviceLocator().registerLazy<TasksService>([] { return std::make_unique<TasksService>(HttpService::instance()); });
+    serviceLocator().registerLazy<TasksService>([] { return std::make_unique<TasksService>(serviceLocator().get<HttpService>()); });
     co_return;
 }
 
 // Step 10: entries kept in the preferences by older versions move into files; expired entries go.
 QCoro::Task<> registerCache()
 {
-    auto& cache = CacheService::instance();
+    auto& cache = serviceLocator().get<CacheService>();
     co_await cache.init();
-    serviceLocator().registerInstance(cache);
 }
 
 // Step 11: the shared HTTP client, its base address from the settings.
 QCoro::Task<> initializeHttp()
 {
-    auto& http = HttpService::instance();
+    auto& http = serviceLocator().get<HttpService>();
     http.init();
-    serviceLocator().registerInstance(http);
     co_return;
 }
 
@@ -178,31 +177,21 @@ QCoro::Task<> registerSummaryDataSource()
 
 QCoro::Task<> initializeAnalytics()
 {
-    auto& analytics = AnalyticsService::instance();
+    auto& analytics = serviceLocator().get<AnalyticsService>();
     co_await analytics.init();
-    serviceLocator().registerInstance(analytics);
 }
 
 // Step 14: loads the stored MCP configuration; connects nothing. The built-in servers are known first.
 QCoro::Task<> initializeMultiMcp()
 {
     registerBuiltInServers();
-    auto& mcp = MultiMcpService::instance();
+    auto& mcp = serviceLocator().get<MultiMcpService>();
     co_await mcp.init();
-    serviceLocator().registerInstance(mcp);
-}
-
-// The shipped-servers service of the process; made by its step, alive until the process ends.
-BundledMcpService& bundledMcp()
-{
-    static BundledMcpService service(serviceLocator().get<LoggerService>(), serviceLocator().get<StorageService>(),
-                                     serviceLocator().get<SecureStorageService>());
-    return service;
 }
 
 QCoro::Task<> registerBundledMcp()
 {
-    serviceLocator().registerInstance(bundledMcp());
+    (void)serviceLocator().get<BundledMcpService>();
     co_return;
 }
 
@@ -236,24 +225,24 @@ QCoro::Task<> registerMcpRegistry()
 
 QCoro::Task<> autoStartMcp(std::shared_ptr<AutoStartKeys> autoStartKeys)
 {
-    McpAutoStartSteps steps = McpAutoStartSteps::from(bundledMcp(), []() -> McpRegistryService& {
+    McpAutoStartSteps steps = McpAutoStartSteps::from(serviceLocator().get<BundledMcpService>(), []() -> McpRegistryService& {
         return serviceLocator().get<McpRegistryService>();
     });
-    QCoro::Task<StoredApiKeys> keys = autoStartKeys->read ? std::move(*autoStartKeys->read) : readApiKeys(SecureStorageService::instance());
+    QCoro::Task<StoredApiKeys> keys = autoStartKeys->read ? std::move(*autoStartKeys->read) : readApiKeys(serviceLocator().get<SecureStorageService>());
     autoStartKeys->read.reset();
     co_await autoStartMcpServers(std::move(keys), std::move(steps));
 }
 
 QCoro::Task<> finish()
 {
-    LoggerService::instance().info(QStringLiteral("✓ All services initialized successfully"));
-    AnalyticsService::instance().logAppOpen();
+    serviceLocator().get<LoggerService>().info(QStringLiteral("✓ All services initialized successfully"));
+    serviceLocator().get<AnalyticsService>().logAppOpen();
     co_return;
 }
 
 QCoro::Task<> registerAddonRegistry()
 {
-    serviceLocator().registerInstance(AddonRegistry::instance());
+    (void)serviceLocator().get<AddonRegistry>();
     co_return;
 }
 
@@ -261,9 +250,9 @@ QCoro::Task<> registerAddonRegistry()
 QCoro::Task<> registerExampleMcpAddon()
 {
     try {
-        AddonRegistry::instance().registerAddon(makeBuiltInAddon(QString::fromLatin1(CustomHttpMcpAddon::kServerId)));
+        serviceLocator().get<AddonRegistry>().registerAddon(makeBuiltInAddon(QString::fromLatin1(CustomHttpMcpAddon::kServerId)));
     } catch (...) {
-        LoggerService::instance().warning(QStringLiteral("Failed to register example MCP addon: ")
+        serviceLocator().get<LoggerService>().warning(QStringLiteral("Failed to register example MCP addon: ")
                                           + exceptionText(std::current_exception()));
     }
     co_return;
@@ -283,9 +272,9 @@ QCoro::Task<> registerAddonStorage()
 QCoro::Task<> registerWazuhAddon()
 {
     try {
-        AddonRegistry::instance().registerAddon(makeBuiltInAddon(QString::fromLatin1(WazuhAddon::kId)));
+        serviceLocator().get<AddonRegistry>().registerAddon(makeBuiltInAddon(QString::fromLatin1(WazuhAddon::kId)));
     } catch (...) {
-        LoggerService::instance().warning(QStringLiteral("Failed to register Wazuh addon: ") + exceptionText(std::current_exception()));
+        serviceLocator().get<LoggerService>().warning(QStringLiteral("Failed to register Wazuh addon: ") + exceptionText(std::current_exception()));
     }
     co_return;
 }
@@ -294,7 +283,7 @@ QCoro::Task<> registerWazuhAddon()
 // in the background: start-up does not wait for a server.
 QCoro::Task<> restoreAddons()
 {
-    fireAndForget(restoreStoredAddons(AddonRegistry::instance(), serviceLocator().get<AddonRepository>(), LoggerService::instance()));
+    fireAndForget(restoreStoredAddons(serviceLocator().get<AddonRegistry>(), serviceLocator().get<AddonRepository>(), serviceLocator().get<LoggerService>()));
     co_return;
 }
 
@@ -354,7 +343,7 @@ QCoro::Task<> initializeServices(std::function<void(const QString& step)> afterS
         // each QML plugin it sets up for the engine.
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         unreported << step.name;
-        auto& logger = LoggerService::instance();
+        auto& logger = serviceLocator().get<LoggerService>();
         if (!logger.isInitialized())
             continue;
         for (const QString& name : std::as_const(unreported))

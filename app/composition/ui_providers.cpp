@@ -2,6 +2,7 @@
 
 #include "core/qml/qml_instance.h"
 #include "core/router/app_router.h"
+#include "core/state/auth_state_notifier.h"
 #include "core/state/debug_mode_notifier.h"
 #include "core/state/language_notifier.h"
 #include "core/theme/app_theme.h"
@@ -12,11 +13,16 @@
 #include "features/chat/presentation/send_key_mode_notifier.h"
 #include "features/chat/presentation/summary_settings_notifier.h"
 #include "features/chat/presentation/voice_input_notifier.h"
+#include "features/home/presentation/state/connection_notifier.h"
+#include "features/home/presentation/state/machine_facts_notifiers.h"
 #include "features/mcp_management/presentation/multi_mcp_notifier.h"
 #include "features/marketplace/presentation/marketplace_state.h"
 #include "features/mcp_tester/presentation/mcp_tester_notifier.h"
 #include "features/onboarding/presentation/onboarding_notifier.h"
 #include "features/onboarding/presentation/sign_in_service.h"
+#include "features/settings/presentation/api_key_notifier.h"
+#include "features/settings/presentation/voice_notifier.h"
+#include "features/team/presentation/employees_notifier.h"
 #include "l10n/localization_scope.h"
 #include "platform/system_appearance.h"
 
@@ -69,6 +75,14 @@ void UiProviders::install()
     // The application's add-ons holder, unless a test installed its own.
     if (!QmlInstance<AddonsNotifier>::installed())
         QmlInstance<AddonsNotifier>::install(&addonsProvider());
+    // Built at the first read of their singletons, unless a test installed its own.
+    QmlInstance<SystemInfoNotifier>::installEntry(systemInfoProvider);
+    QmlInstance<SystemResourcesNotifier>::installEntry(systemResourcesProvider);
+    QmlInstance<ConnectionNotifier>::installEntry(connectionProvider);
+    QmlInstance<AuthStateNotifier>::installEntry(authStateProvider);
+    QmlInstance<EmployeesNotifier>::installEntry(employeesProvider);
+    QmlInstance<VoiceNotifier>::installEntry(voiceProvider);
+    QmlInstance<ApiKeyNotifier>::installEntry(apiKeyProvider);
 }
 
 void UiProviders::setReadOut(GeminiTtsReadOut* readOut) { QmlInstance<GeminiTtsReadOut>::install(readOut); }

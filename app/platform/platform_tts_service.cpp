@@ -33,18 +33,6 @@ PlatformTTSService::PlatformTTSService(TTSPlatform platform, ProcessRunnerFactor
 
 PlatformTTSService::~PlatformTTSService() = default;
 
-PlatformTTSService& PlatformTTSService::instance()
-{
-#ifdef Q_OS_WIN
-    constexpr TTSPlatform host = TTSPlatform::windows;
-#else
-    constexpr TTSPlatform host = TTSPlatform::linuxDesktop;
-#endif
-    static PlatformTTSService service(host, [] { return std::make_unique<LinuxProcessRunner>(); }, LoggerService::instance(),
-                                      QStandardPaths::findExecutable(QStringLiteral("espeak-ng")));
-    return service;
-}
-
 QCoro::Task<bool> PlatformTTSService::initialize()
 {
     m_currentPlatform = m_hostPlatform;

@@ -31,7 +31,6 @@ public:
     ~PlatformTTSService();
 
     // The process-wide service: the host platform, child processes through LinuxProcessRunner.
-    static PlatformTTSService& instance();
 
     // Sets the platform and whether its speech output is ready; answers that.
     QCoro::Task<bool> initialize();

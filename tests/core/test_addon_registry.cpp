@@ -5,6 +5,7 @@
 #include "core/services/environment_service.h"
 #include "core/services/multi_mcp_service.h"
 #include "core/services/secure_storage_service.h"
+#include "core/services/service_locator.h"
 #include "core/services/settings_service.h"
 #include "core/services/storage_service.h"
 #include "features/addons/data/custom_http_mcp_addon.h"
@@ -86,8 +87,8 @@ QList<AddonState> statesOf(const QSignalSpy& spy)
 
 void clearRegistry()
 {
-    for (const std::shared_ptr<Addon>& addon : AddonRegistry::instance().getAll())
-        AddonRegistry::instance().unregisterAddon(addon->manifest().id);
+    for (const std::shared_ptr<Addon>& addon : serviceLocator().get<AddonRegistry>().getAll())
+        serviceLocator().get<AddonRegistry>().unregisterAddon(addon->manifest().id);
 }
 
 }  // namespace
@@ -101,12 +102,12 @@ private Q_SLOTS:
     void initTestCase()
     {
         qRegisterMetaType<AddonState>();
-        LoggerService::instance().setConsoleEnabled(false);
+        serviceLocator().get<LoggerService>().setConsoleEnabled(false);
         m_folder = std::make_unique<TempPreferencesFolder>();
-        EnvironmentService::instance().loadFromText(QStringLiteral("DEBUG_MODE=false\n"));
-        awaitTask(StorageService::instance().init());
-        SecureStorageService::instance().init(std::make_unique<FakeSecretStore>(m_secrets));
-        awaitTask(SettingsService::instance().init());
+        serviceLocator().get<EnvironmentService>().loadFromText(QStringLiteral("DEBUG_MODE=false\n"));
+        awaitTask(serviceLocator().get<StorageService>().init());
+        serviceLocator().get<SecureStorageService>().init(std::make_unique<FakeSecretStore>(m_secrets));
+        awaitTask(serviceLocator().get<SettingsService>().init());
     }
     void cleanup() { clearRegistry(); }
 
@@ -180,7 +181,7 @@ private Q_SLOTS:
 
     void unmetRequirementsDoNotFail()
     {
-        AddonRegistry& registry = AddonRegistry::instance();
+        AddonRegistry& registry = serviceLocator().get<AddonRegistry>();
         auto addon = std::make_shared<ScriptedAddon>(manifestOf(QStringLiteral("a")));
         addon->requirementsMet = false;
         registry.registerAddon(addon);
@@ -194,7 +195,7 @@ private Q_SLOTS:
 
     void registryEvents()
     {
-        AddonRegistry& registry = AddonRegistry::instance();
+        AddonRegistry& registry = serviceLocator().get<AddonRegistry>();
         QSignalSpy events(&registry, &AddonRegistry::changed);
         auto first = std::make_shared<ScriptedAddon>(manifestOf(QStringLiteral("first")));
         auto second = std::make_shared<ScriptedAddon>(manifestOf(QStringLiteral("second")));
@@ -228,7 +229,7 @@ private Q_SLOTS:
 
     void failedOperationEmitsNothing()
     {
-        AddonRegistry& registry = AddonRegistry::instance();
+        AddonRegistry& registry = serviceLocator().get<AddonRegistry>();
         auto addon = std::make_shared<ScriptedAddon>(manifestOf(QStringLiteral("a")));
         addon->failEnable = true;
         registry.registerAddon(addon);
@@ -242,15 +243,15 @@ private Q_SLOTS:
         auto addon = std::make_shared<CustomHttpMcpAddon>(CustomHttpMcpAddon::exampleManifest());
         QCOMPARE(addon->configuration(), QVariantMap({{QStringLiteral("timeout"), QStringLiteral("30")}}));
         QCOMPARE(addon->manifest().mcpServer->serverId, QStringLiteral("custom-http-mcp"));
-        AddonRegistry::instance().registerAddon(addon);
+        serviceLocator().get<AddonRegistry>().registerAddon(addon);
 
         // Without an address the transition fails in words the add-ons screen shows.
-        QVERIFY_THROWS_EXCEPTION(AddonStateException, awaitTask(AddonRegistry::instance().enableAddon(QStringLiteral("custom-http-mcp"))));
+        QVERIFY_THROWS_EXCEPTION(AddonStateException, awaitTask(serviceLocator().get<AddonRegistry>().enableAddon(QStringLiteral("custom-http-mcp"))));
         QCOMPARE(addon->lastError(), QStringLiteral("Bad state: Missing server URL configuration"));
 
         // Enabling adds its server beside the configured ones; the key leaves the stored text.
-        MultiMcpService mcp(StorageService::instance(), SecureStorageService::instance(), SettingsService::instance(),
-                            EnvironmentService::instance());
+        MultiMcpService mcp(serviceLocator().get<StorageService>(), serviceLocator().get<SecureStorageService>(), serviceLocator().get<SettingsService>(),
+                            serviceLocator().get<EnvironmentService>());
         awaitTask(mcp.loadConfiguration(QStringLiteral(R"({"servers": {"mine": {"type": "stdio", "command": "my-server"}}})")));
         auto local = std::make_shared<CustomHttpMcpAddon>(CustomHttpMcpAddon::exampleManifest(), &mcp);
         awaitTask(local->configure({{QStringLiteral("url"), QStringLiteral("https://mcp.example.test/mcp")},
@@ -265,7 +266,7 @@ private Q_SLOTS:
         QCOMPARE(added.id(), QStringLiteral("custom-http-mcp"));
         QCOMPARE(added.raw()["request"]["timeout"].get<int>(), 30);
         QVERIFY(!mcp.configurationJson()->contains(QStringLiteral("addon-secret-0123456789")));
-        QVERIFY(!StorageService::instance().getString(QStringLiteral("mcp_configuration"))->contains(QStringLiteral("addon-secret")));
+        QVERIFY(!serviceLocator().get<StorageService>().getString(QStringLiteral("mcp_configuration"))->contains(QStringLiteral("addon-secret")));
 
         // Enabling started its connect in the background; disabling takes the entry out, which ends that
         // attempt, and the background step ends with it (before the service it uses goes).

@@ -1,6 +1,7 @@
 // The expiring cache: one file per entry in a real folder, with a clock the test moves; the move of
 // entries an older version kept in the preferences; the purge at start.
 #include "core/services/cache_service.h"
+#include "core/services/service_locator.h"
 #include "core/services/storage_service.h"
 #include "await_task.h"
 #include "log_capture.h"
@@ -56,9 +57,9 @@ private Q_SLOTS:
         m_dir = std::make_unique<QTemporaryDir>();
         m_storage = std::make_unique<StorageService>(m_dir->filePath(QStringLiteral("preferences.json")));
         awaitTask(m_storage->init());
-        LoggerService::instance().setConsoleEnabled(false);
+        serviceLocator().get<LoggerService>().setConsoleEnabled(false);
         m_log = std::make_unique<LogCapture>();
-        m_cache = std::make_unique<CacheService>(*m_storage, LoggerService::instance(), [this] { return m_now; });
+        m_cache = std::make_unique<CacheService>(*m_storage, serviceLocator().get<LoggerService>(), [this] { return m_now; });
     }
 
     void cleanup()

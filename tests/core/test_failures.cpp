@@ -3,6 +3,7 @@
 #include "core/errors/result.h"
 #include "core/logging/logger_service.h"
 #include "core/services/error_handler_service.h"
+#include "core/services/service_locator.h"
 #include "core/utils/fire_and_forget.h"
 #include "log_capture.h"
 
@@ -35,7 +36,7 @@ HttpClientException::Response response(int status, QString reason, std::optional
 class TestFailures : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { LoggerService::instance().setConsoleEnabled(false); }
+    void initTestCase() { serviceLocator().get<LoggerService>().setConsoleEnabled(false); }
 
     void textForms()
     {
@@ -188,7 +189,7 @@ private Q_SLOTS:
     void fireAndForgetTypedTaskThrowingAtOnce()
     {
         LogCapture capture;
-        QSignalSpy captured(&ErrorHandlerService::instance(), &ErrorHandlerService::errorCaptured);
+        QSignalSpy captured(&serviceLocator().get<ErrorHandlerService>(), &ErrorHandlerService::errorCaptured);
         fireAndForget([]() -> QCoro::Task<int> {
             throw std::runtime_error("sync failure");
             co_return 1;

@@ -1,4 +1,5 @@
 #include "core/logging/logger_service.h"
+#include "core/services/service_locator.h"
 #include "log_capture.h"
 
 #include <QTest>
@@ -11,7 +12,7 @@ Q_DECLARE_METATYPE(zarn::LogLevel)
 class TestLogger : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { LoggerService::instance().setConsoleEnabled(false); }
+    void initTestCase() { serviceLocator().get<LoggerService>().setConsoleEnabled(false); }
 
     void levelFromText_data()
     {

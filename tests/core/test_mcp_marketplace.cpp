@@ -8,6 +8,7 @@
 #include "core/services/environment_service.h"
 #include "core/services/mcp_installer_service.h"
 #include "core/services/mcp_marketplace_service.h"
+#include "core/services/service_locator.h"
 #include "fake_marketplace_server.h"
 #include "file_access_override.h"
 #include "log_capture.h"
@@ -115,7 +116,7 @@ private Q_SLOTS:
 
 void TestMcpMarketplace::initTestCase()
 {
-    LoggerService::instance().setConsoleEnabled(false);
+    serviceLocator().get<LoggerService>().setConsoleEnabled(false);
     QVERIFY(m_temp.isValid());
     qputenv("TMPDIR", QFile::encodeName(m_temp.path()));
     m_catalogue = std::make_unique<FakeMarketplaceServer>();
@@ -125,12 +126,12 @@ void TestMcpMarketplace::initTestCase()
     dependencies.debugLogging = [] { return false; };
     dependencies.environmentBackendUrl = [] { return QString(); };
     m_http = std::make_unique<HttpClient>(std::move(dependencies), QStringLiteral("http://127.0.0.1:9"));
-    m_service = std::make_unique<McpMarketplaceService>(LoggerService::instance(), *m_http, EnvironmentService::instance());
+    m_service = std::make_unique<McpMarketplaceService>(serviceLocator().get<LoggerService>(), *m_http, serviceLocator().get<EnvironmentService>());
 }
 
 void TestMcpMarketplace::init()
 {
-    EnvironmentService::instance().loadFromText(QStringLiteral("BACKEND_API_URL=") + m_catalogue->baseUrl() + QLatin1Char('\n'));
+    serviceLocator().get<EnvironmentService>().loadFromText(QStringLiteral("BACKEND_API_URL=") + m_catalogue->baseUrl() + QLatin1Char('\n'));
     m_catalogue->setListForm(FakeMarketplaceServer::ListForm::Wrapped);
     m_catalogue->setPackages({FakeMarketplaceServer::packageEntry(QStringLiteral("weather"), QStringLiteral("Weather"),
                                                                   Json{{"rating", 4}, {"downloadCount", 12.9}, {"isVerified", true}}),
@@ -138,7 +139,7 @@ void TestMcpMarketplace::init()
     m_root = std::make_unique<QTemporaryDir>();
     McpInstallerService::Options options;
     options.supportFolder = support();
-    m_installer = std::make_unique<McpInstallerService>(LoggerService::instance(), options);
+    m_installer = std::make_unique<McpInstallerService>(serviceLocator().get<LoggerService>(), options);
 }
 
 void TestMcpMarketplace::cleanup() { m_installer.reset(); }
@@ -207,7 +208,7 @@ void TestMcpMarketplace::searchFailures()
 
 void TestMcpMarketplace::catalogueAddressLosesOneSlash()
 {
-    EnvironmentService::instance().loadFromText(QStringLiteral("BACKEND_API_URL=") + m_catalogue->baseUrl() + QStringLiteral("//\n"));
+    serviceLocator().get<EnvironmentService>().loadFromText(QStringLiteral("BACKEND_API_URL=") + m_catalogue->baseUrl() + QStringLiteral("//\n"));
     QCOMPARE(m_service->catalogueAddress(), m_catalogue->baseUrl() + QLatin1Char('/'));
 }
 
@@ -357,7 +358,7 @@ void TestMcpMarketplace::unsafeEntries()
     McpInstallerService::Options options;
     options.supportFolder = support();
     options.limits.unpackedBytes = 256 * 1024;
-    m_installer = std::make_unique<McpInstallerService>(LoggerService::instance(), options);
+    m_installer = std::make_unique<McpInstallerService>(serviceLocator().get<LoggerService>(), options);
     QList<ZipItem> items{ZipItem::file(QStringLiteral("index.js"), indexJs())};
     items << extra;
     const QByteArray archive = packageArchive(packageManifest(QStringLiteral("weather")), items);
@@ -376,11 +377,11 @@ void TestMcpMarketplace::capsGiveClearMessages()
     McpInstallerService::Options options;
     options.supportFolder = support();
     options.limits.entries = 2;
-    m_installer = std::make_unique<McpInstallerService>(LoggerService::instance(), options);
+    m_installer = std::make_unique<McpInstallerService>(serviceLocator().get<LoggerService>(), options);
     QCOMPARE(failureOf([&] { install(archive); }), QStringLiteral("Exception: The package has more than 2 entries"));
     options.limits = {};
     options.limits.archiveBytes = 2 * 1024 * 1024;
-    m_installer = std::make_unique<McpInstallerService>(LoggerService::instance(), options);
+    m_installer = std::make_unique<McpInstallerService>(serviceLocator().get<LoggerService>(), options);
     const QByteArray big = zipArchive({ZipItem::file(QStringLiteral("noise.bin"), QByteArray(3 * 1024 * 1024, 'x'))}) + QByteArray(3 * 1024 * 1024, 'y');
     QCOMPARE(failureOf([&] { install(big); }), QStringLiteral("Exception: The package archive is larger than 2 MB"));
     QVERIFY(!QFileInfo::exists(installed(QStringLiteral("weather"))));

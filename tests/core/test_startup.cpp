@@ -115,20 +115,20 @@ private Q_SLOTS:
                 seen << message;
         QCOMPARE(seen, expected);
 
-        // The registry hands out the very objects of the class accessors.
-        QCOMPARE(&serviceLocator().get<EnvironmentService>(), &EnvironmentService::instance());
-        QCOMPARE(&serviceLocator().get<LoggerService>(), &LoggerService::instance());
-        QCOMPARE(&serviceLocator().get<ErrorHandlerService>(), &ErrorHandlerService::instance());
-        QCOMPARE(&serviceLocator().get<StorageService>(), &StorageService::instance());
-        QCOMPARE(&serviceLocator().get<SecureStorageService>(), &SecureStorageService::instance());
-        QCOMPARE(&serviceLocator().get<SettingsService>(), &SettingsService::instance());
-        QVERIFY(SettingsService::instance().isInitialized());
-        QCOMPARE(&serviceLocator().get<MultiMcpService>(), &MultiMcpService::instance());
-        QCOMPARE(&serviceLocator().get<UpdateService>(), &UpdateService::instance());
-        QVERIFY(UpdateService::instance().isInitialized());
-        QCOMPARE(&serviceLocator().get<CacheService>(), &CacheService::instance());
-        QCOMPARE(&serviceLocator().get<HttpService>(), &HttpService::instance());
-        QCOMPARE(&serviceLocator().get<AnalyticsService>(), &AnalyticsService::instance());
+        // Start-up built the core services in the registry.
+        QVERIFY(serviceLocator().isBuilt<EnvironmentService>());
+        QVERIFY(serviceLocator().isBuilt<LoggerService>());
+        QVERIFY(serviceLocator().isBuilt<ErrorHandlerService>());
+        QVERIFY(serviceLocator().isBuilt<StorageService>());
+        QVERIFY(serviceLocator().isBuilt<SecureStorageService>());
+        QVERIFY(serviceLocator().isBuilt<SettingsService>());
+        QVERIFY(serviceLocator().get<SettingsService>().isInitialized());
+        QVERIFY(serviceLocator().isBuilt<MultiMcpService>());
+        QVERIFY(serviceLocator().isBuilt<UpdateService>());
+        QVERIFY(serviceLocator().get<UpdateService>().isInitialized());
+        QVERIFY(serviceLocator().isBuilt<CacheService>());
+        QVERIFY(serviceLocator().isBuilt<HttpService>());
+        QVERIFY(serviceLocator().isBuilt<AnalyticsService>());
         // Built lazily, on the first summary.
         QVERIFY(serviceLocator().isRegistered<SummaryDataSource>());
         QVERIFY(!serviceLocator().isBuilt<SummaryDataSource>());
@@ -148,11 +148,11 @@ private Q_SLOTS:
         QVERIFY(!serviceLocator().isBuilt<FilesService>());
         QCOMPARE(&serviceLocator().get<EmployeesService>(), &serviceLocator().get<EmployeesService>());
         QVERIFY(serviceLocator().isBuilt<EmployeesService>());
-        QVERIFY(HttpService::instance().isInitialized());
-        QCOMPARE(HttpService::instance().client().baseUrl(), SettingsService::instance().zarnBackendUrl());
+        QVERIFY(serviceLocator().get<HttpService>().isInitialized());
+        QCOMPARE(serviceLocator().get<HttpService>().client().baseUrl(), serviceLocator().get<SettingsService>().zarnBackendUrl());
 
         // The MCP services: the registry service is built only by the auto-start, which had no keys.
-        QVERIFY(serviceLocator().isRegistered<BundledMcpService>());
+        QVERIFY(serviceLocator().isBuilt<BundledMcpService>());
         QVERIFY(serviceLocator().isRegistered<McpRegistryService>());
         QVERIFY(!serviceLocator().isBuilt<McpRegistryService>());
         // The installer and the catalogue client are lazy too.
@@ -162,12 +162,12 @@ private Q_SLOTS:
         QVERIFY(!serviceLocator().isBuilt<McpMarketplaceService>());
         QVERIFY(!capture.contains(QStringLiteral("Reloading MCP servers from registry...")));
         // The example add-on is registered, not installed.
-        QCOMPARE(&serviceLocator().get<AddonRegistry>(), &AddonRegistry::instance());
-        const std::shared_ptr<Addon> example = AddonRegistry::instance().getAddon(QStringLiteral("custom-http-mcp"));
+        QVERIFY(serviceLocator().isBuilt<AddonRegistry>());
+        const std::shared_ptr<Addon> example = serviceLocator().get<AddonRegistry>().getAddon(QStringLiteral("custom-http-mcp"));
         QVERIFY(example);
         QCOMPARE(example->state(), AddonState::notInstalled);
         QCOMPARE(example->manifest(), CustomHttpMcpAddon::exampleManifest());
-        const std::shared_ptr<Addon> monitor = AddonRegistry::instance().getAddon(QStringLiteral("wazuh-siem"));
+        const std::shared_ptr<Addon> monitor = serviceLocator().get<AddonRegistry>().getAddon(QStringLiteral("wazuh-siem"));
         QVERIFY(monitor);
         QCOMPARE(monitor->state(), AddonState::notInstalled);
         QCOMPARE(monitor->manifest(), WazuhAddon::wazuhManifest());

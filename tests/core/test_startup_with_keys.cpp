@@ -68,11 +68,11 @@ void TestStartupWithKeys::startsTheServersWithoutWaitingForThem()
 
     LogCapture capture;
     awaitTask(initializeServices(), 20000);
-    MultiMcpService& mcp = MultiMcpService::instance();
+    MultiMcpService& mcp = serviceLocator().get<MultiMcpService>();
     // Start-up is over while the remote server still has not answered.
     QCOMPARE(mcp.connectionState(QStringLiteral("zarn")), std::optional(McpConnectionState::Connecting));
     QVERIFY(serviceLocator().isBuilt<McpRegistryService>());
-    QVERIFY(AddonRegistry::instance().getAddon(QStringLiteral("custom-http-mcp")));
+    QVERIFY(serviceLocator().get<AddonRegistry>().getAddon(QStringLiteral("custom-http-mcp")));
 
     // The start-up lines keep their order: the auto-start's, then the success line.
     const QStringList order{QStringLiteral("Initializing bundled MCP servers..."), QStringLiteral("✓ Node.js detected: "),

@@ -1,6 +1,7 @@
 // The update service against a fake updater, the Linux updater, and the analytics switch.
 #include "core/services/analytics_service.h"
 #include "core/services/environment_service.h"
+#include "core/services/service_locator.h"
 #include "core/services/update_service.h"
 #include "core/state/update_state_notifier.h"
 #include "await_task.h"
@@ -45,7 +46,7 @@ private Q_SLOTS:
         m_key = kKey;
         m_checkOnStartup = true;
         m_backend = QStringLiteral("https://backend.example/");
-        LoggerService::instance().setConsoleEnabled(false);
+        serviceLocator().get<LoggerService>().setConsoleEnabled(false);
         m_log = std::make_unique<LogCapture>();
     }
 
@@ -195,7 +196,7 @@ private Q_SLOTS:
         EnvironmentService environment;
         environment.loadFromText(flag.isEmpty() ? QStringLiteral("APP_ENV=development")
                                                 : QStringLiteral("ENABLE_ANALYTICS=") + flag);
-        AnalyticsService analytics(LoggerService::instance(), environment);
+        AnalyticsService analytics(serviceLocator().get<LoggerService>(), environment);
         awaitTask(analytics.init());
         QCOMPARE(analytics.isInitialized(), enabled);
         QVERIFY(m_log->messages().contains(enabled ? QStringLiteral("Analytics initialized") : QStringLiteral("Analytics disabled")));

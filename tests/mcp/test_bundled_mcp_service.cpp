@@ -7,6 +7,7 @@
 #include "core/services/environment_service.h"
 #include "core/services/multi_mcp_service.h"
 #include "core/services/secure_storage_service.h"
+#include "core/services/service_locator.h"
 #include "core/services/settings_service.h"
 #include "core/services/storage_service.h"
 #include "mcp_test_support.h"
@@ -55,8 +56,8 @@ struct Machine {
     }
     BundledMcpService& make()
     {
-        service = std::make_unique<BundledMcpService>(LoggerService::instance(), StorageService::instance(),
-                                                      SecureStorageService::instance(), platform);
+        service = std::make_unique<BundledMcpService>(serviceLocator().get<LoggerService>(), serviceLocator().get<StorageService>(),
+                                                      serviceLocator().get<SecureStorageService>(), platform);
         return *service;
     }
     void nodeFound() { script->add(0, "v20.1.0\n"); }
@@ -116,18 +117,18 @@ private Q_SLOTS:
 void TestBundledMcpService::initTestCase()
 {
     registerBuiltInServers();
-    LoggerService::instance().setConsoleEnabled(false);
+    serviceLocator().get<LoggerService>().setConsoleEnabled(false);
     m_folder = std::make_unique<TempPreferencesFolder>();
-    EnvironmentService::instance().loadFromText(QStringLiteral("MCP_SERVER_TIMEOUT=15000\nDEBUG_MODE=false\n"));
-    awaitTask(StorageService::instance().init());
-    SecureStorageService::instance().init(std::make_unique<FakeSecretStore>(m_secrets));
-    awaitTask(SettingsService::instance().init());
+    serviceLocator().get<EnvironmentService>().loadFromText(QStringLiteral("MCP_SERVER_TIMEOUT=15000\nDEBUG_MODE=false\n"));
+    awaitTask(serviceLocator().get<StorageService>().init());
+    serviceLocator().get<SecureStorageService>().init(std::make_unique<FakeSecretStore>(m_secrets));
+    awaitTask(serviceLocator().get<SettingsService>().init());
 }
 
 void TestBundledMcpService::init()
 {
     m_secrets->values.clear();
-    awaitTask(StorageService::instance().remove(QString::fromLatin1(BundledMcpService::kInitializedFlag)));
+    awaitTask(serviceLocator().get<StorageService>().remove(QString::fromLatin1(BundledMcpService::kInitializedFlag)));
 }
 
 void TestBundledMcpService::listSources_data()
@@ -199,7 +200,7 @@ void TestBundledMcpService::remoteEntry()
 {
     Machine machine;
     BundledMcpService& service = machine.make();
-    awaitTask(SettingsService::instance().setZarnMcpHost(QStringLiteral("mcp.example.test")));
+    awaitTask(serviceLocator().get<SettingsService>().setZarnMcpHost(QStringLiteral("mcp.example.test")));
     const QStringList tuning{"id", "name", "description", "transport", "url", "enabled", "isBundled", "enableCompression",
                              "heartbeatInterval", "maxConcurrentRequests", "terminateOnClose", "useHttp2"};
 
@@ -222,7 +223,7 @@ void TestBundledMcpService::remoteEntry()
     m_secrets->values.insert(QStringLiteral("zarn_api_key"), QString());
     entry = awaitTask(service.getDefaultConfig(QStringLiteral("zarn")));
     QCOMPARE(QString::fromStdString(entry["headers"]["X-API-KEY"].get<std::string>()), QString());
-    awaitTask(SettingsService::instance().setZarnMcpHost(SettingsService::defaultZarnMcpHost()));
+    awaitTask(serviceLocator().get<SettingsService>().setZarnMcpHost(SettingsService::defaultZarnMcpHost()));
 }
 
 void TestBundledMcpService::builtInEntries()
@@ -336,18 +337,18 @@ void TestBundledMcpService::preparationRunsAgainWhenFilesAreMissing()
     machine.nodeFound();
     BundledMcpService& service = machine.make();
     // A flag of another type (edited by hand) is no preparation, and no failure.
-    awaitTask(StorageService::instance().setString(QString::fromLatin1(BundledMcpService::kInitializedFlag), QStringLiteral("yes")));
-    QVERIFY(!BundledMcpService::preparedBefore(StorageService::instance()));
-    awaitTask(StorageService::instance().remove(QString::fromLatin1(BundledMcpService::kInitializedFlag)));
-    QVERIFY(!BundledMcpService::preparedBefore(StorageService::instance()));
+    awaitTask(serviceLocator().get<StorageService>().setString(QString::fromLatin1(BundledMcpService::kInitializedFlag), QStringLiteral("yes")));
+    QVERIFY(!BundledMcpService::preparedBefore(serviceLocator().get<StorageService>()));
+    awaitTask(serviceLocator().get<StorageService>().remove(QString::fromLatin1(BundledMcpService::kInitializedFlag)));
+    QVERIFY(!BundledMcpService::preparedBefore(serviceLocator().get<StorageService>()));
     LogCapture capture;
     awaitTask(service.initializeBundledServer());
-    QVERIFY(BundledMcpService::preparedBefore(StorageService::instance()));
+    QVERIFY(BundledMcpService::preparedBefore(serviceLocator().get<StorageService>()));
     QVERIFY(capture.contains(QStringLiteral("Initializing bundled MCP servers...")));
     QVERIFY(capture.contains(QStringLiteral("Skipping local initialization for ZARN (using remote)")));
     QVERIFY(capture.contains(QStringLiteral("Skipping file initialization for Isolate server: zarn-thinking")));
     QVERIFY(capture.contains(QStringLiteral("✓ All bundled MCP servers initialized successfully")));
-    QCOMPARE(StorageService::instance().getBool(QString::fromLatin1(BundledMcpService::kInitializedFlag)), true);
+    QCOMPARE(serviceLocator().get<StorageService>().getBool(QString::fromLatin1(BundledMcpService::kInitializedFlag)), true);
 
     // The remote entry is neither built in nor in a folder: the check finds it missing every time.
     capture.clear();
@@ -394,11 +395,11 @@ void TestBundledMcpService::packagedListIsCopiedWhenTheFolderExists()
 
 void TestBundledMcpService::reinitializeKeepsTheUsersServers()
 {
-    MultiMcpService mcp(StorageService::instance(), SecureStorageService::instance(), SettingsService::instance(),
-                        EnvironmentService::instance());
+    MultiMcpService mcp(serviceLocator().get<StorageService>(), serviceLocator().get<SecureStorageService>(), serviceLocator().get<SettingsService>(),
+                        serviceLocator().get<EnvironmentService>());
     // The remote server is unreachable: nothing listens on its port.
     const QString host = QStringLiteral("http://127.0.0.1:%1").arg(freeLoopbackPort());
-    awaitTask(SettingsService::instance().setZarnMcpHost(host));
+    awaitTask(serviceLocator().get<SettingsService>().setZarnMcpHost(host));
     m_secrets->values.insert(QStringLiteral("zarn_api_key"), QString::fromLatin1(kBackendKey));
     m_secrets->values.insert(QStringLiteral("mcp_input_mine_token"), QStringLiteral("mine-token"));
     awaitTask(mcp.loadConfiguration(QStringLiteral(R"({"servers": {
@@ -430,10 +431,10 @@ void TestBundledMcpService::reinitializeKeepsTheUsersServers()
     QVERIFY(!mcp.isServerConnected(QStringLiteral("mine")));
     QVERIFY(capture.contains(QStringLiteral("✓ Connected to zarn-thinking")));
     QVERIFY(capture.contains(QStringLiteral("✓ Bundled MCP servers reinitialized successfully")));
-    QCOMPARE(StorageService::instance().getBool(QString::fromLatin1(BundledMcpService::kInitializedFlag)), true);
+    QCOMPARE(serviceLocator().get<StorageService>().getBool(QString::fromLatin1(BundledMcpService::kInitializedFlag)), true);
 
     // The key is in the secure store only.
-    const QString stored = *StorageService::instance().getString(QStringLiteral("mcp_configuration"));
+    const QString stored = *serviceLocator().get<StorageService>().getString(QStringLiteral("mcp_configuration"));
     QVERIFY(!stored.contains(QLatin1String(kBackendKey)));
     QVERIFY(!mcp.configurationJson()->contains(QLatin1String(kBackendKey)));
     QVERIFY(stored.contains(QStringLiteral("${input:zarn_api_key}")));
@@ -441,7 +442,7 @@ void TestBundledMcpService::reinitializeKeepsTheUsersServers()
     QVERIFY(!capture.anyContains(QLatin1String(kBackendKey)));
 
     awaitTask(mcp.shutdown());
-    awaitTask(SettingsService::instance().setZarnMcpHost(SettingsService::defaultZarnMcpHost()));
+    awaitTask(serviceLocator().get<SettingsService>().setZarnMcpHost(SettingsService::defaultZarnMcpHost()));
 }
 
 #endif

@@ -7,6 +7,7 @@
 #include "core/services/environment_service.h"
 #include "core/services/multi_mcp_service.h"
 #include "core/services/secure_storage_service.h"
+#include "core/services/service_locator.h"
 #include "core/services/settings_service.h"
 #include "core/services/storage_service.h"
 #include "await_task.h"
@@ -90,8 +91,8 @@ bool received(const TestHttpServer& server, const QByteArray& httpMethod, const 
 
 MultiMcpService* newService()
 {
-    return new MultiMcpService(StorageService::instance(), SecureStorageService::instance(), SettingsService::instance(),
-                               EnvironmentService::instance());
+    return new MultiMcpService(serviceLocator().get<StorageService>(), serviceLocator().get<SecureStorageService>(), serviceLocator().get<SettingsService>(),
+                               serviceLocator().get<EnvironmentService>());
 }
 
 QString httpEntry(const TestHttpServer& server)
@@ -120,14 +121,14 @@ private:
 
 void TestMcpConnectionClosing::initTestCase()
 {
-    LoggerService::instance().setConsoleEnabled(false);
+    serviceLocator().get<LoggerService>().setConsoleEnabled(false);
     registerBuiltInServers();
     QVERIFY2(QFile::exists(everythingServerScript()), "run scripts/setup.sh: the npm packages are missing");
     m_folder = std::make_unique<TempPreferencesFolder>();
-    EnvironmentService::instance().loadFromText(QStringLiteral("MCP_SERVER_TIMEOUT=15000\nDEBUG_MODE=false\n"));
-    awaitTask(StorageService::instance().init());
-    SecureStorageService::instance().init(std::make_unique<FakeSecretStore>(std::make_shared<FakeSecretStore::Contents>()));
-    awaitTask(SettingsService::instance().init());
+    serviceLocator().get<EnvironmentService>().loadFromText(QStringLiteral("MCP_SERVER_TIMEOUT=15000\nDEBUG_MODE=false\n"));
+    awaitTask(serviceLocator().get<StorageService>().init());
+    serviceLocator().get<SecureStorageService>().init(std::make_unique<FakeSecretStore>(std::make_shared<FakeSecretStore::Contents>()));
+    awaitTask(serviceLocator().get<SettingsService>().init());
 }
 
 void TestMcpConnectionClosing::disconnectResolvesAfterSessionEnded_data()
@@ -239,7 +240,7 @@ void TestMcpConnectionClosing::exitEndsReferenceSessions()
 {
     EverythingHttpServer http(QStringLiteral("streamableHttp"));
     QVERIFY(http.waitUntilListening());
-    MultiMcpService& service = MultiMcpService::instance();
+    MultiMcpService& service = serviceLocator().get<MultiMcpService>();
     awaitTask(service.loadConfiguration(QStringLiteral(R"({"servers": {
         "remote": {"type": "streamable-http", "url": "http://127.0.0.1:%1/mcp"},
         "local": {"transport": "stdio", "command": "node", "args": ["%2", "stdio"]},

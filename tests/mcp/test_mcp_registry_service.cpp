@@ -7,6 +7,7 @@
 #include "core/services/mcp_registry_service.h"
 #include "core/services/multi_mcp_service.h"
 #include "core/services/secure_storage_service.h"
+#include "core/services/service_locator.h"
 #include "core/services/settings_service.h"
 #include "core/services/storage_service.h"
 #include "mcp_test_support.h"
@@ -50,8 +51,8 @@ struct Registry {
 
     Registry()
     {
-        mcp = std::make_unique<MultiMcpService>(StorageService::instance(), SecureStorageService::instance(),
-                                                SettingsService::instance(), EnvironmentService::instance());
+        mcp = std::make_unique<MultiMcpService>(serviceLocator().get<StorageService>(), serviceLocator().get<SecureStorageService>(),
+                                                serviceLocator().get<SettingsService>(), serviceLocator().get<EnvironmentService>());
         writeFile(support.filePath(QStringLiteral("mcp_servers/bundled_servers_config.json")),
                   R"({"servers": [{"name": "zarn-thinking", "enabled": true}, {"name": "zarn-time", "enabled": false}]})");
         script->add(0, "v20.1.0\n");
@@ -61,12 +62,12 @@ struct Registry {
         platform.programFolder = support.filePath(QStringLiteral("program"));
         platform.assetFolder = support.filePath(QStringLiteral("no-assets"));
         platform.mcp = mcp.get();
-        bundled = std::make_unique<BundledMcpService>(LoggerService::instance(), StorageService::instance(),
-                                                      SecureStorageService::instance(), platform);
+        bundled = std::make_unique<BundledMcpService>(serviceLocator().get<LoggerService>(), serviceLocator().get<StorageService>(),
+                                                      serviceLocator().get<SecureStorageService>(), platform);
         McpRegistryService::Options options;
         options.supportFolder = support.path();
         options.mcp = mcp.get();
-        registry = std::make_unique<McpRegistryService>(LoggerService::instance(), *bundled, SecureStorageService::instance(), options);
+        registry = std::make_unique<McpRegistryService>(serviceLocator().get<LoggerService>(), *bundled, serviceLocator().get<SecureStorageService>(), options);
     }
     ~Registry() { awaitTask(mcp->shutdown()); }
 
@@ -130,22 +131,22 @@ private Q_SLOTS:
 void TestMcpRegistryService::initTestCase()
 {
     registerBuiltInServers();
-    LoggerService::instance().setConsoleEnabled(false);
+    serviceLocator().get<LoggerService>().setConsoleEnabled(false);
     QVERIFY2(QFile::exists(fixtureFolder() + QStringLiteral("/server.js")), "ZARN_SOURCE_DIR must name the source folder");
     m_folder = std::make_unique<TempPreferencesFolder>();
-    EnvironmentService::instance().loadFromText(QStringLiteral("MCP_SERVER_TIMEOUT=15000\nDEBUG_MODE=false\n"));
-    awaitTask(StorageService::instance().init());
-    SecureStorageService::instance().init(std::make_unique<FakeSecretStore>(m_secrets));
-    awaitTask(SettingsService::instance().init());
+    serviceLocator().get<EnvironmentService>().loadFromText(QStringLiteral("MCP_SERVER_TIMEOUT=15000\nDEBUG_MODE=false\n"));
+    awaitTask(serviceLocator().get<StorageService>().init());
+    serviceLocator().get<SecureStorageService>().init(std::make_unique<FakeSecretStore>(m_secrets));
+    awaitTask(serviceLocator().get<SettingsService>().init());
     // The remote server is unreachable: nothing listens on its port.
-    awaitTask(SettingsService::instance().setZarnMcpHost(QStringLiteral("http://127.0.0.1:%1").arg(freeLoopbackPort())));
+    awaitTask(serviceLocator().get<SettingsService>().setZarnMcpHost(QStringLiteral("http://127.0.0.1:%1").arg(freeLoopbackPort())));
 }
 
 void TestMcpRegistryService::init()
 {
     m_secrets->values.clear();
     m_secrets->values.insert(QStringLiteral("zarn_api_key"), QStringLiteral("zarn-backend-key-0123456789"));
-    awaitTask(StorageService::instance().remove(QStringLiteral("mcp_configuration")));
+    awaitTask(serviceLocator().get<StorageService>().remove(QStringLiteral("mcp_configuration")));
 }
 
 void TestMcpRegistryService::windowsLaunchScript_data()
@@ -313,7 +314,7 @@ void TestMcpRegistryService::reloadStartsThePackage()
     const mcp::McpCallToolResult result =
         awaitTask(r.mcp->callToolOnServer(QString::fromLatin1(kPackage), QStringLiteral("read_token"), Json::object()));
     QCOMPARE(result.content.at(0).text(), QString::fromLatin1(kToken));
-    QVERIFY(!StorageService::instance().getString(QStringLiteral("mcp_configuration"))->contains(QLatin1String(kToken)));
+    QVERIFY(!serviceLocator().get<StorageService>().getString(QStringLiteral("mcp_configuration"))->contains(QLatin1String(kToken)));
     QVERIFY(!r.mcp->configurationJson()->contains(QLatin1String(kToken)));
     QVERIFY(!capture.anyContains(QLatin1String(kToken)));
 

@@ -7,6 +7,7 @@
 #include "core/services/environment_service.h"
 #include "core/services/multi_mcp_service.h"
 #include "core/services/secure_storage_service.h"
+#include "core/services/service_locator.h"
 #include "core/services/settings_service.h"
 #include "core/services/storage_service.h"
 #include "mcp_test_support.h"
@@ -96,19 +97,19 @@ private:
 void TestMultiMcpService::initTestCase()
 {
     registerBuiltInServers();
-    LoggerService::instance().setConsoleEnabled(false);
+    serviceLocator().get<LoggerService>().setConsoleEnabled(false);
     QVERIFY2(QFile::exists(everythingServerScript()), "run scripts/setup.sh: the npm packages are missing");
     m_folder = std::make_unique<TempPreferencesFolder>();
-    EnvironmentService::instance().loadFromText(QStringLiteral("MCP_SERVER_TIMEOUT=15000\nDEBUG_MODE=false\n"));
-    awaitTask(StorageService::instance().init());
-    SecureStorageService::instance().init(std::make_unique<FakeSecretStore>(m_secrets));
-    awaitTask(SettingsService::instance().init());
+    serviceLocator().get<EnvironmentService>().loadFromText(QStringLiteral("MCP_SERVER_TIMEOUT=15000\nDEBUG_MODE=false\n"));
+    awaitTask(serviceLocator().get<StorageService>().init());
+    serviceLocator().get<SecureStorageService>().init(std::make_unique<FakeSecretStore>(m_secrets));
+    awaitTask(serviceLocator().get<SettingsService>().init());
 }
 
 static MultiMcpService* newService()
 {
-    return new MultiMcpService(StorageService::instance(), SecureStorageService::instance(),
-                               SettingsService::instance(), EnvironmentService::instance());
+    return new MultiMcpService(serviceLocator().get<StorageService>(), serviceLocator().get<SecureStorageService>(),
+                               serviceLocator().get<SettingsService>(), serviceLocator().get<EnvironmentService>());
 }
 
 void TestMultiMcpService::referenceAndThinkingServers()
@@ -223,7 +224,7 @@ void TestMultiMcpService::headerOrder()
             "inputs": [{"id": "own"}, {"id": "zarn_api_key"}]})")));
     awaitTask(service->updateInputValue(QStringLiteral("own"), QStringLiteral("mine")));
     awaitTask(service->updateInputValue(QStringLiteral("zarn_api_key"), QStringLiteral("backend")));
-    awaitTask(SettingsService::instance().setZarnMcpHost(QStringLiteral("http://127.0.0.1:1")));
+    awaitTask(serviceLocator().get<SettingsService>().setZarnMcpHost(QStringLiteral("http://127.0.0.1:1")));
 
     QStringList names;
     for (const auto& header : service->headersFor(service->servers()[0]))
@@ -232,7 +233,7 @@ void TestMultiMcpService::headerOrder()
     // A configured key is never replaced.
     const HttpHeaders own = service->headersFor(service->servers()[1]);
     QCOMPARE(own, (HttpHeaders{{"Content-Type", "application/json"}, {"X-API-KEY", "mine"}, {"Accept", "x"}}));
-    awaitTask(SettingsService::instance().setZarnMcpHost(SettingsService::defaultZarnMcpHost()));
+    awaitTask(serviceLocator().get<SettingsService>().setZarnMcpHost(SettingsService::defaultZarnMcpHost()));
 }
 
 void TestMultiMcpService::backendKeyOnlyToZarnHost()
@@ -247,7 +248,7 @@ void TestMultiMcpService::backendKeyOnlyToZarnHost()
     TestHttpServer sameHost;
     QVERIFY(sameHost.listen());
     serveFakeMcp(sameHost);
-    awaitTask(SettingsService::instance().setZarnMcpHost(zarn.baseUrl()));
+    awaitTask(serviceLocator().get<SettingsService>().setZarnMcpHost(zarn.baseUrl()));
 
     std::unique_ptr<MultiMcpService> service(newService());
     awaitTask(service->loadConfiguration(QStringLiteral(
@@ -272,7 +273,7 @@ void TestMultiMcpService::backendKeyOnlyToZarnHost()
     for (const TestHttpRequest& request : sameHost.requests())
         QVERIFY(!request.hasHeader("X-API-KEY"));
     awaitTask(service->disconnectAll());
-    awaitTask(SettingsService::instance().setZarnMcpHost(SettingsService::defaultZarnMcpHost()));
+    awaitTask(serviceLocator().get<SettingsService>().setZarnMcpHost(SettingsService::defaultZarnMcpHost()));
 }
 
 void TestMultiMcpService::missingInputStartsNothing()
@@ -341,7 +342,7 @@ void TestMultiMcpService::literalKeyMovesToSecureStore()
                                                      "headers": {"X-API-KEY": "%2"}}}})")
             .arg(server.port())
             .arg(secret)));
-    const QString stored = StorageService::instance().getString(QStringLiteral("mcp_configuration")).value_or(QString());
+    const QString stored = serviceLocator().get<StorageService>().getString(QStringLiteral("mcp_configuration")).value_or(QString());
     QVERIFY(!stored.isEmpty());
     QVERIFY(!stored.contains(secret));
     QVERIFY(!service->configurationJson()->contains(secret));
@@ -370,7 +371,7 @@ void TestMultiMcpService::literalKeyMovesToSecureStore()
     const QString rewritten = *service->configurationJson();
     for (const QString literal : {QStringLiteral("sk-web-1"), QStringLiteral("ghp-local-2"), QStringLiteral("pw-3")}) {
         QVERIFY2(!rewritten.contains(literal), qPrintable(literal));
-        QVERIFY(!StorageService::instance().getString(QStringLiteral("mcp_configuration"))->contains(literal));
+        QVERIFY(!serviceLocator().get<StorageService>().getString(QStringLiteral("mcp_configuration"))->contains(literal));
     }
     QCOMPARE(m_secrets->values.value(QStringLiteral("mcp_input_web_authorization")), QStringLiteral("Bearer sk-web-1"));
     QCOMPARE(m_secrets->values.value(QStringLiteral("mcp_input_local_github_token")), QStringLiteral("ghp-local-2"));
@@ -386,31 +387,31 @@ void TestMultiMcpService::literalKeyMovesToSecureStore()
     awaitTask(service->disconnectAll());
 
     // On the ZARN MCP host the key becomes the value of the input "zarn_api_key".
-    awaitTask(SettingsService::instance().setZarnMcpHost(QStringLiteral("mcp.example.test")));
+    awaitTask(serviceLocator().get<SettingsService>().setZarnMcpHost(QStringLiteral("mcp.example.test")));
     awaitTask(service->loadConfiguration(QStringLiteral(
         R"({"servers": {"zarn": {"transport": "http", "url": "https://MCP.example.test/mcp", "headers": {"X-API-KEY": "zk-1"}}}})")));
     QCOMPARE(m_secrets->values.value(QStringLiteral("mcp_input_zarn_api_key")), QStringLiteral("zk-1"));
     QVERIFY(service->configurationJson()->contains(QStringLiteral("${input:zarn_api_key}")));
     QCOMPARE(service->missingInputs(QStringLiteral("zarn")), QStringList());
-    awaitTask(SettingsService::instance().setZarnMcpHost(SettingsService::defaultZarnMcpHost()));
+    awaitTask(serviceLocator().get<SettingsService>().setZarnMcpHost(SettingsService::defaultZarnMcpHost()));
 
     // A document without literal keys is stored byte for byte.
     const QString plain = QStringLiteral("{\"servers\":{\"s\":{\"type\":\"stdio\",\"command\":\"x\"}}}");
     awaitTask(service->loadConfiguration(plain));
-    QCOMPARE(StorageService::instance().getString(QStringLiteral("mcp_configuration")), std::optional<QString>(plain));
+    QCOMPARE(serviceLocator().get<StorageService>().getString(QStringLiteral("mcp_configuration")), std::optional<QString>(plain));
 }
 
 void TestMultiMcpService::storedConfiguration()
 {
     // A readable stored text is rewritten in the two-space form; an unreadable one is kept and logged.
-    awaitTask(StorageService::instance().setString(QStringLiteral("mcp_configuration"),
+    awaitTask(serviceLocator().get<StorageService>().setString(QStringLiteral("mcp_configuration"),
                                                    QStringLiteral("{\"servers\":{\"s\":{\"type\":\"stdio\",\"command\":\"x\"}},\"inputs\":[{\"id\":\"a\"},{\"id\":\"b\"}]}")));
     m_secrets->values.insert(QStringLiteral("mcp_input_a"), QStringLiteral("va"));
     m_secrets->values.insert(QStringLiteral("mcp_input_c"), QStringLiteral("vc"));
     {
         std::unique_ptr<MultiMcpService> service(newService());
         awaitTask(service->init());
-        const QString stored = *StorageService::instance().getString(QStringLiteral("mcp_configuration"));
+        const QString stored = *serviceLocator().get<StorageService>().getString(QStringLiteral("mcp_configuration"));
         QVERIFY(stored.startsWith(QStringLiteral("{\n  \"servers\": {\n    \"s\": {")));
         QCOMPARE(service->inputValues().value(QStringLiteral("a")), std::optional<QString>(QStringLiteral("va")));
         QVERIFY(service->inputValues().contains(QStringLiteral("b")));
@@ -418,13 +419,13 @@ void TestMultiMcpService::storedConfiguration()
         QVERIFY(!service->inputValues().contains(QStringLiteral("c")));
 
         awaitTask(service->clearConfiguration(true));
-        QVERIFY(!StorageService::instance().getString(QStringLiteral("mcp_configuration")));
+        QVERIFY(!serviceLocator().get<StorageService>().getString(QStringLiteral("mcp_configuration")));
         QVERIFY(!m_secrets->values.contains(QStringLiteral("mcp_input_a")));
         QVERIFY(m_secrets->values.contains(QStringLiteral("mcp_input_c")));
         QVERIFY(service->servers().empty());
     }
     const QString broken = QStringLiteral("{\"servers\": {}}");
-    awaitTask(StorageService::instance().setString(QStringLiteral("mcp_configuration"), broken));
+    awaitTask(serviceLocator().get<StorageService>().setString(QStringLiteral("mcp_configuration"), broken));
     LogCapture capture;
     std::unique_ptr<MultiMcpService> service(newService());
     awaitTask(service->init());
@@ -432,7 +433,7 @@ void TestMultiMcpService::storedConfiguration()
     QCOMPARE(service->configurationJson(), std::optional<QString>(broken));
     QVERIFY(service->servers().empty());
     QVERIFY(!service->configuration());
-    QCOMPARE(StorageService::instance().getString(QStringLiteral("mcp_configuration")), std::optional<QString>(broken));
+    QCOMPARE(serviceLocator().get<StorageService>().getString(QStringLiteral("mcp_configuration")), std::optional<QString>(broken));
     QCOMPARE(failureOf(service->connectToServer(QStringLiteral("s"))), QStringLiteral("Unknown server \"s\""));
 }
 
@@ -492,7 +493,7 @@ void TestMultiMcpService::updateServersDisconnectsDroppedAndDisabled()
     QCOMPARE(service->connectedServers()[0].id(), QStringLiteral("c"));
     QCOMPARE(service->activeServerId(), std::optional<QString>(QStringLiteral("c")));
     QCOMPARE(service->servers().size(), size_t(2));
-    const QString stored = *StorageService::instance().getString(QStringLiteral("mcp_configuration"));
+    const QString stored = *serviceLocator().get<StorageService>().getString(QStringLiteral("mcp_configuration"));
     QVERIFY(stored.contains(QStringLiteral("\"enabled\": false")));
     QVERIFY(!stored.contains(QStringLiteral("/b\"")));
 

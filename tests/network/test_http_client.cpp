@@ -5,6 +5,7 @@
 #include "core/network/http_errors.h"
 #include "core/services/http_service.h"
 #include "await_task.h"
+#include "core/services/service_locator.h"
 #include "log_capture.h"
 #include "test_http_server.h"
 
@@ -145,7 +146,7 @@ private Q_SLOTS:
         m_debug = true;
         m_environmentBackend = QStringLiteral("http://backend.invalid");
         m_log = std::make_unique<LogCapture>();
-        LoggerService::instance().setConsoleEnabled(false);
+        serviceLocator().get<LoggerService>().setConsoleEnabled(false);
     }
 
     // Nothing any test here did may put a key or token into the log.

@@ -3,6 +3,7 @@
 #include "core/services/environment_service.h"
 #include "core/services/http_service.h"
 #include "core/services/secure_storage_service.h"
+#include "core/services/service_locator.h"
 #include "core/services/settings_service.h"
 #include "core/services/storage_service.h"
 #include "core/services/update_service.h"
@@ -33,20 +34,20 @@ class TestHttpServiceWiring : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        LoggerService::instance().setConsoleEnabled(false);
+        serviceLocator().get<LoggerService>().setConsoleEnabled(false);
         m_log = std::make_unique<LogCapture>();
         QVERIFY(m_backend.listen());
         m_backend.setHandler([](const TestHttpRequest&, std::shared_ptr<TestHttpResponder> responder) {
             responder->respondJson(200, "[]");
         });
-        EnvironmentService::instance().loadFromText(
+        serviceLocator().get<EnvironmentService>().loadFromText(
             QStringLiteral("DEBUG_MODE=true\nBACKEND_API_URL=http://backend.invalid\nENABLE_ANALYTICS=false"));
-        awaitTask(StorageService::instance().init());
-        awaitTask(SettingsService::instance().init());
-        awaitTask(SettingsService::instance().setZarnBackendUrl(m_backend.baseUrl() + QLatin1Char('/')));
+        awaitTask(serviceLocator().get<StorageService>().init());
+        awaitTask(serviceLocator().get<SettingsService>().init());
+        awaitTask(serviceLocator().get<SettingsService>().setZarnBackendUrl(m_backend.baseUrl() + QLatin1Char('/')));
         m_secrets->values = {{QStringLiteral("zarn_api_key"), kBackendKey}, {QStringLiteral("X-API-KEY"), kBearer}};
-        SecureStorageService::instance().init(std::make_unique<FakeSecretStore>(m_secrets));
-        HttpService::instance().init();
+        serviceLocator().get<SecureStorageService>().init(std::make_unique<FakeSecretStore>(m_secrets));
+        serviceLocator().get<HttpService>().init();
     }
 
     void cleanupTestCase()
@@ -57,7 +58,7 @@ private Q_SLOTS:
 
     void backendRequestsCarryTheStoredCredentials()
     {
-        awaitTask(HttpService::instance().client().get(QStringLiteral("/api/projects")));
+        awaitTask(serviceLocator().get<HttpService>().client().get(QStringLiteral("/api/projects")));
         const TestHttpRequest& request = m_backend.requests().last();
         QCOMPARE(request.path(), QByteArray("/api/projects"));
         QCOMPARE(request.header("X-API-KEY"), kBackendKey.toUtf8());
@@ -70,7 +71,7 @@ private Q_SLOTS:
         m_secrets->operations.clear();
         HttpRequestOptions options;
         options.headers.emplace_back(QStringLiteral("X-Skip-Auth"), QStringLiteral("true"));
-        awaitTask(HttpService::instance().post(QStringLiteral("/v1/models"), Json::object(), {}, options));
+        awaitTask(serviceLocator().get<HttpService>().post(QStringLiteral("/v1/models"), Json::object(), {}, options));
         QVERIFY(!m_backend.requests().last().hasHeader("X-API-KEY"));
         QCOMPARE(m_secrets->operations, QStringList());
     }
@@ -80,7 +81,7 @@ private Q_SLOTS:
         const int before = m_backend.requests().size();
         m_secrets->failure = SecretStoreError(SecretStoreError::Kind::Unavailable, QStringLiteral("no Secret Service"));
         try {
-            awaitTask(HttpService::instance().client().get(QStringLiteral("/api/tasks")));
+            awaitTask(serviceLocator().get<HttpService>().client().get(QStringLiteral("/api/tasks")));
             QFAIL("the request went out");
         } catch (const HttpClientException& e) {
             QCOMPARE(e.kind(), HttpClientException::Kind::Unknown);
@@ -93,8 +94,8 @@ private Q_SLOTS:
 
     void updateFeedComesFromTheSettingsAndTheStore()
     {
-        awaitTask(UpdateService::instance().init());
-        QVERIFY(UpdateService::instance().isInitialized());
+        awaitTask(serviceLocator().get<UpdateService>().init());
+        QVERIFY(serviceLocator().get<UpdateService>().isInitialized());
         QVERIFY(m_log->messages().contains(QStringLiteral("UpdateService: Setting feed URL to %1/api/updates/appcast.xml?os=windows&x-api-key=***")
                                                .arg(m_backend.baseUrl())));
     }

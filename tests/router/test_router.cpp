@@ -84,7 +84,7 @@ private Q_SLOTS:
 
     void routeTableHas21NamedRoutesInOrder()
     {
-        const auto named = RouteTable::instance().namedPatterns();
+        const auto named = RouteTable().namedPatterns();
         QCOMPARE(named.size(), 21);
         QCOMPARE(named.at(4), (std::pair<QString, QString>{"create-project", "/projects/create"}));
         QCOMPARE(named.at(5), (std::pair<QString, QString>{"project-detail", "/projects/:id"}));
@@ -265,7 +265,7 @@ private Q_SLOTS:
     {
         AppRouter router;
         QStringList locations{QStringLiteral("/no-such-page")};
-        for (const auto& [name, pattern] : RouteTable::instance().namedPatterns())
+        for (const auto& [name, pattern] : RouteTable().namedPatterns())
             locations << QString(pattern).replace(QStringLiteral(":id"), QStringLiteral("7"));
         for (const QString& location : std::as_const(locations)) {
             QVERIFY(awaitTask(router.navigate(location)));

@@ -63,22 +63,21 @@ class TestAddonsScreens : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        LoggerService::instance().setConsoleEnabled(false);
+        serviceLocator().get<LoggerService>().setConsoleEnabled(false);
         QQuickStyle::setStyle(QStringLiteral("Material"));
         m_folder = std::make_unique<TempPreferencesFolder>();
-        awaitTask(StorageService::instance().init());
+        awaitTask(serviceLocator().get<StorageService>().init());
         m_keys->values.insert(QStringLiteral("zarn_api_key"), QStringLiteral("z-key-0123456789abcd"));
         m_keys->values.insert(QStringLiteral("gemini_api_key"), QStringLiteral("g-key-0123456789abcd"));
-        SecureStorageService::instance().init(std::make_unique<FakeSecretStore>(m_keys));
-        serviceLocator().registerInstance(SecureStorageService::instance());
+        serviceLocator().get<SecureStorageService>().init(std::make_unique<FakeSecretStore>(m_keys));
 
-        m_dataSource = std::make_unique<AddonLocalDataSource>(StorageService::instance(), SecureStorageService::instance());
+        m_dataSource = std::make_unique<AddonLocalDataSource>(serviceLocator().get<StorageService>(), serviceLocator().get<SecureStorageService>());
         m_repository = std::make_unique<AddonRepositoryImpl>(*m_dataSource);
-        AddonRegistry::instance().registerAddon(std::make_shared<CustomHttpMcpAddon>(CustomHttpMcpAddon::exampleManifest()));
+        serviceLocator().get<AddonRegistry>().registerAddon(std::make_shared<CustomHttpMcpAddon>(CustomHttpMcpAddon::exampleManifest()));
         m_monitor = std::make_shared<WazuhAddon>();
-        AddonRegistry::instance().registerAddon(m_monitor);
-        m_holder = new AddonsNotifier(AddonRegistry::instance(), [this]() -> AddonRepository& { return *m_repository; },
-                                      LoggerService::instance(), this);
+        serviceLocator().get<AddonRegistry>().registerAddon(m_monitor);
+        m_holder = new AddonsNotifier(serviceLocator().get<AddonRegistry>(), [this]() -> AddonRepository& { return *m_repository; },
+                                      serviceLocator().get<LoggerService>(), this);
         QmlInstance<AddonsNotifier>::install(m_holder);
 
         m_language = new LanguageNotifier(m_settings, this);
@@ -169,7 +168,7 @@ private Q_SLOTS:
         QVERIFY(!m_screen.find(QStringLiteral("errorBanner")));
         QCOMPARE(m_keys->values.value(QStringLiteral("addon_secrets_wazuh-siem")),
                  QStringLiteral("{\"password\":\"%1\"}").arg(kWazuhPassword));
-        QVERIFY(!StorageService::instance().getString(QStringLiteral("addons_addon_config_wazuh-siem"))->contains(kWazuhPassword));
+        QVERIFY(!serviceLocator().get<StorageService>().getString(QStringLiteral("addons_addon_config_wazuh-siem"))->contains(kWazuhPassword));
         m_screen.shoot(QStringLiteral("enabled"));
 
         m_screen.click(m_screen.find(QStringLiteral("openMonitor"), card(QStringLiteral("wazuh-siem"))));

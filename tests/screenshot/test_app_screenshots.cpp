@@ -1,6 +1,7 @@
 // The application's root view under a real X server (Xvfb, xcb): with no keys stored it shows the
 // onboarding page, with both keys the home page inside the shell; at 1280x720 and 500 wide, into
 // build/screenshots/app-*.png.
+#include "features/projects/presentation/state/project_list_changes.h"
 #include "quick_items.h"
 #include "composition/ui_providers.h"
 #include "core/logging/logger_service.h"
@@ -58,15 +59,16 @@ private Q_SLOTS:
         QQuickStyle::setStyle(QStringLiteral("Material"));
         m_out = QDir(qEnvironmentVariable("ZARN_BIN_DIR") + QStringLiteral("/../screenshots"));
         QVERIFY(m_out.mkpath(QStringLiteral(".")));
-        SecureStorageService::instance().init(std::make_unique<FakeSecretStore>(m_keys));
-        serviceLocator().registerInstance(SecureStorageService::instance());
+        serviceLocator().get<SecureStorageService>().init(std::make_unique<FakeSecretStore>(m_keys));
+        // A projects list on the pages shown listens for changes of the projects.
+        serviceLocator().registerLazy<ProjectListChanges>([] { return std::make_unique<ProjectListChanges>(); });
         auto* language = new LanguageNotifier(m_settings, this);
         m_providers = new UiProviders(language, std::make_unique<FixedSystemAppearance>(false), this);
         OnboardingNotifier::Dependencies onboarding;
         onboarding.reinitializeServers = []() -> QCoro::Task<> { co_return; };
         m_providers->setOnboarding(new OnboardingNotifier(std::move(onboarding), this),
                                    new SignInService(nullptr, nullptr, QStringLiteral("https://portal.test"),
-                                                     &LoggerService::instance(), this));
+                                                     &serviceLocator().get<LoggerService>(), this));
         m_engine = new QQmlApplicationEngine(this);
         m_router = createAppRouter(m_engine);
         m_providers->setRouter(m_router);

@@ -15,6 +15,7 @@
 #include "features/diagnostics/presentation/backend_diagnostics_controller.h"
 #include "features/projects/data/services/projects_service.h"
 #include "features/projects/data/services/tasks_service.h"
+#include "features/projects/presentation/state/project_list_changes.h"
 #include "features/team/data/services/employees_service.h"
 #include "features/team/data/services/organization_service.h"
 #include "platform/system_appearance.h"
@@ -84,7 +85,7 @@ private:
     std::shared_ptr<FakeSecretStore::Contents> m_keys = std::make_shared<FakeSecretStore::Contents>();
     FakeBackend m_fake;
     HttpService m_http;
-    SettingsService m_settings;
+    SettingsService& m_settings = serviceLocator().get<SettingsService>();
     std::unique_ptr<OrganizationService> m_organization;
     std::unique_ptr<EmployeesService> m_employees;
     std::unique_ptr<ProjectsService> m_projects;
@@ -101,20 +102,20 @@ private:
 
 void TestBackendDiagnosticsScreen::initTestCase()
 {
-    LoggerService::instance().setConsoleEnabled(false);
+    serviceLocator().get<LoggerService>().setConsoleEnabled(false);
     QQuickStyle::setStyle(QStringLiteral("Material"));
     QVERIFY(m_fake.listen());
     scriptAllServices(m_fake);
 
     m_folder = std::make_unique<TempPreferencesFolder>();
-    awaitTask(StorageService::instance().init());
-    awaitTask(m_settings.init(StorageService::instance()));
+    awaitTask(serviceLocator().get<StorageService>().init());
+    awaitTask(m_settings.init(serviceLocator().get<StorageService>()));
     awaitTask(m_settings.setZarnBackendUrl(m_fake.baseUrl() + QLatin1Char('/')));
-    serviceLocator().registerInstance(m_settings);
     m_keys->values.insert(QStringLiteral("zarn_api_key"), kKey);
     m_keys->values.insert(QStringLiteral("gemini_api_key"), QStringLiteral("g-key-0123456789abcd"));
-    SecureStorageService::instance().init(std::make_unique<FakeSecretStore>(m_keys));
-    serviceLocator().registerInstance(SecureStorageService::instance());
+    serviceLocator().get<SecureStorageService>().init(std::make_unique<FakeSecretStore>(m_keys));
+    // A projects list on the pages shown listens for changes of the projects.
+    serviceLocator().registerLazy<ProjectListChanges>([] { return std::make_unique<ProjectListChanges>(); });
 
     HttpClient::Dependencies dependencies;
     dependencies.readSecret = [](const QString&) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };

@@ -4,6 +4,7 @@
 // the result goes back, the answer and its summary appear. Written to
 // build/screenshots/chat-exchange-en.png and chat-exchange-ar.png. A failed reply shows its error in
 // its bubble: chat-error-en.png and chat-error-ar.png.
+#include "core/services/service_locator.h"
 #include "quick_items.h"
 #include "await_task.h"
 #include "core/logging/logger_service.h"
@@ -58,7 +59,7 @@ class TestChatExchange : public QObject {
 
     static QCoro::Task<std::optional<QString>> storedModelKey()
     {
-        co_return co_await SecureStorageService::instance().getGeminiApiKey();
+        co_return co_await serviceLocator().get<SecureStorageService>().getGeminiApiKey();
     }
 
     QQuickItem* find(const char* name) const { return m_window->findChild<QQuickItem*>(QLatin1String(name)); }
@@ -167,37 +168,37 @@ private Q_SLOTS:
     void initTestCase()
     {
         QQuickStyle::setStyle(QStringLiteral("Material"));
-        LoggerService::instance().setConsoleEnabled(false);
+        serviceLocator().get<LoggerService>().setConsoleEnabled(false);
         QVERIFY2(QFile::exists(everythingServerScript()), "run scripts/setup.sh: the npm packages are missing");
         m_out = QDir(qEnvironmentVariable("ZARN_BIN_DIR") + QStringLiteral("/../screenshots"));
         QVERIFY(m_out.mkpath(QStringLiteral(".")));
         m_folder = std::make_unique<TempPreferencesFolder>();
-        EnvironmentService::instance().loadFromText(QStringLiteral("MCP_SERVER_TIMEOUT=15000\nDEBUG_MODE=false\n"));
-        awaitTask(StorageService::instance().init());
+        serviceLocator().get<EnvironmentService>().loadFromText(QStringLiteral("MCP_SERVER_TIMEOUT=15000\nDEBUG_MODE=false\n"));
+        awaitTask(serviceLocator().get<StorageService>().init());
         // Both keys stored, as after onboarding.
         m_keys->values.insert(QStringLiteral("gemini_api_key"), QStringLiteral("model-key-exchange-4242"));
         m_keys->values.insert(QStringLiteral("zarn_api_key"), QStringLiteral("backend-key-exchange-1717"));
-        SecureStorageService::instance().init(std::make_unique<FakeSecretStore>(m_keys));
-        awaitTask(SettingsService::instance().init());
+        serviceLocator().get<SecureStorageService>().init(std::make_unique<FakeSecretStore>(m_keys));
+        awaitTask(serviceLocator().get<SettingsService>().init());
 
-        m_mcp = std::make_unique<MultiMcpService>(StorageService::instance(), SecureStorageService::instance(),
-                                                  SettingsService::instance(), EnvironmentService::instance());
+        m_mcp = std::make_unique<MultiMcpService>(serviceLocator().get<StorageService>(), serviceLocator().get<SecureStorageService>(),
+                                                  serviceLocator().get<SettingsService>(), serviceLocator().get<EnvironmentService>());
         const QString config = QStringLiteral("{\"servers\": {\"everything\": {\"transport\": \"stdio\", \"command\": "
                                               "\"node\", \"args\": [\"%1\", \"stdio\"]}}}")
                                    .arg(everythingServerScript());
         awaitTask(m_mcp->loadConfiguration(config));
         awaitTask(m_mcp->connectToServer(QStringLiteral("everything")), 60000);
         QCOMPARE(m_mcp->connectedServers().size(), size_t(1));
-        m_cache = std::make_unique<CacheService>(StorageService::instance(), LoggerService::instance());
+        m_cache = std::make_unique<CacheService>(serviceLocator().get<StorageService>(), serviceLocator().get<LoggerService>());
         McpResourcePickerModel::setDefaultService(m_mcp.get());
 
         m_api = std::make_unique<ModelApiFixture>(QStringLiteral("model-key-exchange-4242"),
                                                   QStringLiteral("backend-key-exchange-1717"));
         QVERIFY(m_api->start());
-        m_summaries = std::make_unique<SummaryDataSource>(*m_api->http, &storedModelKey, LoggerService::instance());
+        m_summaries = std::make_unique<SummaryDataSource>(*m_api->http, &storedModelKey, serviceLocator().get<LoggerService>());
         auto repository = std::make_shared<ChatRepositoryImpl>(
-            std::make_unique<GeminiDataSource>(*m_api->http, &storedModelKey, LoggerService::instance()), *m_cache,
-            LoggerService::instance(), *m_mcp, SettingsService::instance());
+            std::make_unique<GeminiDataSource>(*m_api->http, &storedModelKey, serviceLocator().get<LoggerService>()), *m_cache,
+            serviceLocator().get<LoggerService>(), *m_mcp, serviceLocator().get<SettingsService>());
         ChatNotifier::Dependencies dependencies;
         dependencies.repository = repository;
         dependencies.readSummarySettings = []() -> QCoro::Task<SummarySettingsEntity> { co_return SummarySettingsEntity{}; };
@@ -207,9 +208,9 @@ private Q_SLOTS:
         dependencies.autoSmartRead = [](QString, QString) -> QCoro::Task<> { co_return; };
         dependencies.stopReadOut = [](const QStringList&) {};
         m_chat = std::make_unique<ChatNotifier>(std::move(dependencies));
-        m_sendKey = std::make_unique<SendKeyModeNotifier>(StorageService::instance());
+        m_sendKey = std::make_unique<SendKeyModeNotifier>(serviceLocator().get<StorageService>());
 
-        m_language = new LanguageNotifier(SettingsService::instance(), this);
+        m_language = new LanguageNotifier(serviceLocator().get<SettingsService>(), this);
         m_providers = new UiProviders(m_language, std::make_unique<FixedSystemAppearance>(false), this);
         m_providers->setChat(m_chat.get());
         m_providers->setSendKeyMode(m_sendKey.get());

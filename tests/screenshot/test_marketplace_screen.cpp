@@ -112,7 +112,7 @@ private Q_SLOTS:
 
 void TestMarketplaceScreen::initTestCase()
 {
-    LoggerService::instance().setConsoleEnabled(false);
+    serviceLocator().get<LoggerService>().setConsoleEnabled(false);
     QVERIFY(m_temp.isValid());
     qputenv("TMPDIR", QFile::encodeName(m_temp.path()));
     registerBuiltInServers();
@@ -120,16 +120,15 @@ void TestMarketplaceScreen::initTestCase()
     QVERIFY(m_catalogue.listen());
 
     m_preferences = std::make_unique<TempPreferencesFolder>();
-    EnvironmentService::instance().loadFromText(QStringLiteral("MCP_SERVER_TIMEOUT=15000\nDEBUG_MODE=false\nBACKEND_API_URL=")
+    serviceLocator().get<EnvironmentService>().loadFromText(QStringLiteral("MCP_SERVER_TIMEOUT=15000\nDEBUG_MODE=false\nBACKEND_API_URL=")
                                                 + m_catalogue.baseUrl() + QLatin1Char('\n'));
-    awaitTask(StorageService::instance().init());
+    awaitTask(serviceLocator().get<StorageService>().init());
     m_keys->values.insert(QStringLiteral("zarn_api_key"), QStringLiteral("z-key-0123456789abcd"));
     m_keys->values.insert(QStringLiteral("gemini_api_key"), QStringLiteral("g-key-0123456789abcd"));
-    SecureStorageService::instance().init(std::make_unique<FakeSecretStore>(m_keys));
-    serviceLocator().registerInstance(SecureStorageService::instance());
-    awaitTask(SettingsService::instance().init());
+    serviceLocator().get<SecureStorageService>().init(std::make_unique<FakeSecretStore>(m_keys));
+    awaitTask(serviceLocator().get<SettingsService>().init());
     // The remote server is unreachable: nothing listens on its port.
-    awaitTask(SettingsService::instance().setZarnMcpHost(QStringLiteral("http://127.0.0.1:%1").arg(freeLoopbackPort())));
+    awaitTask(serviceLocator().get<SettingsService>().setZarnMcpHost(QStringLiteral("http://127.0.0.1:%1").arg(freeLoopbackPort())));
 
     // The shipped list: the thinking server only.
     QDir().mkpath(m_support.filePath(QStringLiteral("mcp_servers")));
@@ -138,29 +137,29 @@ void TestMarketplaceScreen::initTestCase()
     shipped.write(R"({"servers": [{"name": "zarn-thinking", "enabled": true}]})");
     shipped.close();
     m_script->add(0, "v20.1.0\n");
-    m_mcp = std::make_unique<MultiMcpService>(StorageService::instance(), SecureStorageService::instance(), SettingsService::instance(),
-                                              EnvironmentService::instance());
+    m_mcp = std::make_unique<MultiMcpService>(serviceLocator().get<StorageService>(), serviceLocator().get<SecureStorageService>(), serviceLocator().get<SettingsService>(),
+                                              serviceLocator().get<EnvironmentService>());
     BundledMcpService::Platform platform;
     platform.processRunners = FakeProcessRunner::factory(m_script);
     platform.supportFolder = m_support.path();
     platform.programFolder = m_support.filePath(QStringLiteral("program"));
     platform.assetFolder = m_support.filePath(QStringLiteral("no-assets"));
     platform.mcp = m_mcp.get();
-    m_bundled = std::make_unique<BundledMcpService>(LoggerService::instance(), StorageService::instance(), SecureStorageService::instance(),
+    m_bundled = std::make_unique<BundledMcpService>(serviceLocator().get<LoggerService>(), serviceLocator().get<StorageService>(), serviceLocator().get<SecureStorageService>(),
                                                     platform);
     McpRegistryService::Options registryOptions;
     registryOptions.supportFolder = m_support.path();
     registryOptions.mcp = m_mcp.get();
-    m_registry = std::make_unique<McpRegistryService>(LoggerService::instance(), *m_bundled, SecureStorageService::instance(), registryOptions);
+    m_registry = std::make_unique<McpRegistryService>(serviceLocator().get<LoggerService>(), *m_bundled, serviceLocator().get<SecureStorageService>(), registryOptions);
     McpInstallerService::Options installerOptions;
     installerOptions.supportFolder = m_support.path();
-    m_installer = std::make_unique<McpInstallerService>(LoggerService::instance(), installerOptions);
+    m_installer = std::make_unique<McpInstallerService>(serviceLocator().get<LoggerService>(), installerOptions);
     HttpClient::Dependencies dependencies;
     dependencies.readSecret = [](const QString&) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
     dependencies.debugLogging = [] { return false; };
-    dependencies.environmentBackendUrl = [] { return EnvironmentService::instance().backendApiUrl(); };
+    dependencies.environmentBackendUrl = [] { return serviceLocator().get<EnvironmentService>().backendApiUrl(); };
     m_http = std::make_unique<HttpClient>(std::move(dependencies), m_catalogue.baseUrl());
-    m_marketplace = std::make_unique<McpMarketplaceService>(LoggerService::instance(), *m_http, EnvironmentService::instance());
+    m_marketplace = std::make_unique<McpMarketplaceService>(serviceLocator().get<LoggerService>(), *m_http, serviceLocator().get<EnvironmentService>());
 
     m_state = new MarketplaceState(MarketplaceState::Dependencies{
                                        [this]() -> McpMarketplaceService& { return *m_marketplace; },
@@ -194,7 +193,7 @@ void TestMarketplaceScreen::initTestCase()
     noDownload["downloadUrl"] = "";
     m_catalogue.setDetails(QStringLiteral("no-download"), noDownload);
 
-    m_language = new LanguageNotifier(SettingsService::instance(), this);
+    m_language = new LanguageNotifier(serviceLocator().get<SettingsService>(), this);
     m_providers = new UiProviders(m_language, std::make_unique<FixedSystemAppearance>(false), this);
     m_engine = new QQmlApplicationEngine(this);
     m_router = createAppRouter(m_engine);

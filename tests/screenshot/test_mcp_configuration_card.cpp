@@ -116,30 +116,29 @@ private Q_SLOTS:
     void initTestCase()
     {
         registerBuiltInServers();
-        LoggerService::instance().setConsoleEnabled(false);
+        serviceLocator().get<LoggerService>().setConsoleEnabled(false);
         m_log = std::make_unique<LogCapture>();
         QQuickStyle::setStyle(QStringLiteral("Material"));
         m_folder = std::make_unique<TempPreferencesFolder>();
-        EnvironmentService::instance().loadFromText(QStringLiteral("MCP_SERVER_TIMEOUT=15000\nDEBUG_MODE=false\n"));
-        awaitTask(StorageService::instance().init());
-        SecureStorageService::instance().init(std::make_unique<FakeSecretStore>(m_keys));
-        serviceLocator().registerInstance(SecureStorageService::instance());
-        awaitTask(SettingsService::instance().init());
+        serviceLocator().get<EnvironmentService>().loadFromText(QStringLiteral("MCP_SERVER_TIMEOUT=15000\nDEBUG_MODE=false\n"));
+        awaitTask(serviceLocator().get<StorageService>().init());
+        serviceLocator().get<SecureStorageService>().init(std::make_unique<FakeSecretStore>(m_keys));
+        awaitTask(serviceLocator().get<SettingsService>().init());
         // Past the onboarding gate; the backend key is what the remote shipped server uses.
-        awaitTask(SecureStorageService::instance().saveGeminiApiKey(QStringLiteral("gemini-key-0123456789")));
-        awaitTask(SecureStorageService::instance().saveZarnApiKey(QString::fromLatin1(kBackendKey)));
+        awaitTask(serviceLocator().get<SecureStorageService>().saveGeminiApiKey(QStringLiteral("gemini-key-0123456789")));
+        awaitTask(serviceLocator().get<SecureStorageService>().saveZarnApiKey(QString::fromLatin1(kBackendKey)));
 
-        m_language = new LanguageNotifier(SettingsService::instance(), this);
+        m_language = new LanguageNotifier(serviceLocator().get<SettingsService>(), this);
         m_providers = new UiProviders(m_language, std::make_unique<FixedSystemAppearance>(false), this);
-        m_debug = new DebugModeNotifier(SettingsService::instance(), this);
+        m_debug = new DebugModeNotifier(serviceLocator().get<SettingsService>(), this);
         awaitTask(m_debug->setValue(false));
         m_providers->setDebugMode(m_debug);
         m_providers->setOnboarding(new OnboardingNotifier({}, this),
                                    new SignInService(nullptr, nullptr, QStringLiteral("https://portal.test"),
-                                                     &LoggerService::instance(), this));
-        m_service = new MultiMcpService(StorageService::instance(), SecureStorageService::instance(),
-                                        SettingsService::instance(), EnvironmentService::instance(), this);
-        m_holder = new MultiMcpNotifier(*m_service, SecureStorageService::instance(), this);
+                                                     &serviceLocator().get<LoggerService>(), this));
+        m_service = new MultiMcpService(serviceLocator().get<StorageService>(), serviceLocator().get<SecureStorageService>(),
+                                        serviceLocator().get<SettingsService>(), serviceLocator().get<EnvironmentService>(), this);
+        m_holder = new MultiMcpNotifier(*m_service, serviceLocator().get<SecureStorageService>(), this);
         m_providers->setMcpServers(m_holder);
 
         // The shipped servers: Node.js is missing at first, found the second time.
@@ -150,8 +149,8 @@ private Q_SLOTS:
         platform.supportFolder = m_support.path();
         platform.programFolder = m_support.path();
         platform.mcp = m_service;
-        m_bundled = std::make_unique<BundledMcpService>(LoggerService::instance(), StorageService::instance(),
-                                                        SecureStorageService::instance(), platform);
+        m_bundled = std::make_unique<BundledMcpService>(serviceLocator().get<LoggerService>(), serviceLocator().get<StorageService>(),
+                                                        serviceLocator().get<SecureStorageService>(), platform);
         serviceLocator().registerInstance(*m_bundled);
 
         m_engine = new QQmlApplicationEngine(this);
@@ -390,7 +389,7 @@ private Q_SLOTS:
         const QString indented = QString::fromStdString(Json::parse(compact.toStdString()).dump(2));
         QTRY_COMPARE(m_screen.find(QStringLiteral("jsonEditorField"))->property("text").toString(), indented);
         QCOMPARE(m_holder->configurationText(), compact);
-        QCOMPARE(StorageService::instance().getString(QStringLiteral("mcp_configuration")), std::optional<QString>(compact));
+        QCOMPARE(serviceLocator().get<StorageService>().getString(QStringLiteral("mcp_configuration")), std::optional<QString>(compact));
 
         m_language->changeLanguage(QStringLiteral("ar"));
         QTRY_COMPARE(m_screen.find(QStringLiteral("configuration_editor"))->property("labelText").toString(), QStringLiteral("تكوين JSON"));

@@ -56,30 +56,29 @@ private Q_SLOTS:
     void initTestCase()
     {
         registerBuiltInServers();
-        LoggerService::instance().setConsoleEnabled(false);
+        serviceLocator().get<LoggerService>().setConsoleEnabled(false);
         QVERIFY2(QFile::exists(everythingServerScript()), "run scripts/setup.sh: the npm packages are missing");
         QQuickStyle::setStyle(QStringLiteral("Material"));
         m_folder = std::make_unique<TempPreferencesFolder>();
-        EnvironmentService::instance().loadFromText(QStringLiteral("MCP_SERVER_TIMEOUT=15000\nDEBUG_MODE=false\n"));
-        awaitTask(StorageService::instance().init());
-        SecureStorageService::instance().init(std::make_unique<FakeSecretStore>(m_keys));
-        serviceLocator().registerInstance(SecureStorageService::instance());
-        awaitTask(SettingsService::instance().init());
+        serviceLocator().get<EnvironmentService>().loadFromText(QStringLiteral("MCP_SERVER_TIMEOUT=15000\nDEBUG_MODE=false\n"));
+        awaitTask(serviceLocator().get<StorageService>().init());
+        serviceLocator().get<SecureStorageService>().init(std::make_unique<FakeSecretStore>(m_keys));
+        awaitTask(serviceLocator().get<SettingsService>().init());
         // Past the onboarding gate.
-        awaitTask(SecureStorageService::instance().saveGeminiApiKey(QStringLiteral("gemini-key-0123456789")));
-        awaitTask(SecureStorageService::instance().saveZarnApiKey(QStringLiteral("zarn-key-0123456789")));
+        awaitTask(serviceLocator().get<SecureStorageService>().saveGeminiApiKey(QStringLiteral("gemini-key-0123456789")));
+        awaitTask(serviceLocator().get<SecureStorageService>().saveZarnApiKey(QStringLiteral("zarn-key-0123456789")));
 
         QVERIFY(m_blobServer.listen(QHostAddress::LocalHost));
         serveBlobResource(m_blobServer);
 
-        m_language = new LanguageNotifier(SettingsService::instance(), this);
+        m_language = new LanguageNotifier(serviceLocator().get<SettingsService>(), this);
         m_providers = new UiProviders(m_language, std::make_unique<FixedSystemAppearance>(false), this);
         m_providers->setOnboarding(new OnboardingNotifier({}, this),
                                    new SignInService(nullptr, nullptr, QStringLiteral("https://portal.test"),
-                                                     &LoggerService::instance(), this));
-        m_service = new MultiMcpService(StorageService::instance(), SecureStorageService::instance(),
-                                        SettingsService::instance(), EnvironmentService::instance(), this);
-        m_holder = new MultiMcpNotifier(*m_service, SecureStorageService::instance(), this);
+                                                     &serviceLocator().get<LoggerService>(), this));
+        m_service = new MultiMcpService(serviceLocator().get<StorageService>(), serviceLocator().get<SecureStorageService>(),
+                                        serviceLocator().get<SettingsService>(), serviceLocator().get<EnvironmentService>(), this);
+        m_holder = new MultiMcpNotifier(*m_service, serviceLocator().get<SecureStorageService>(), this);
         m_providers->setMcpServers(m_holder);
         m_engine = new QQmlApplicationEngine(this);
         m_router = createAppRouter(m_engine);

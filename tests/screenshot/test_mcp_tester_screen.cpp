@@ -48,14 +48,13 @@ class TestMcpTesterScreen : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        LoggerService::instance().setConsoleEnabled(false);
+        serviceLocator().get<LoggerService>().setConsoleEnabled(false);
         QQuickStyle::setStyle(QStringLiteral("Material"));
         m_keys->values.insert(QStringLiteral("zarn_api_key"), QStringLiteral("z-key-0123456789abcd"));
         m_keys->values.insert(QStringLiteral("gemini_api_key"), QStringLiteral("g-key-0123456789abcd"));
-        SecureStorageService::instance().init(std::make_unique<FakeSecretStore>(m_keys));
-        serviceLocator().registerInstance(SecureStorageService::instance());
-        m_repository = std::make_shared<McpTestRepositoryImpl>(LoggerService::instance(), 3000);
-        m_tester = new McpTesterNotifier(m_repository, LoggerService::instance(), this);
+        serviceLocator().get<SecureStorageService>().init(std::make_unique<FakeSecretStore>(m_keys));
+        m_repository = std::make_shared<McpTestRepositoryImpl>(serviceLocator().get<LoggerService>(), 3000);
+        m_tester = new McpTesterNotifier(m_repository, serviceLocator().get<LoggerService>(), this);
         QmlInstance<McpTesterNotifier>::install(m_tester);
         m_language = new LanguageNotifier(m_settings, this);
         m_providers = new UiProviders(m_language, std::make_unique<FixedSystemAppearance>(false), this);

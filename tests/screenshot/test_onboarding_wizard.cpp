@@ -1,6 +1,7 @@
 // The onboarding wizard in the application's root view under a real X server (Xvfb, xcb), driven as
 // a person would: language, theme, backend key, model key, then home through the gate. Every step is
 // shot at 1280x720 and 599 wide, in English and Arabic, into build/screenshots/onboarding-*.png.
+#include "features/projects/presentation/state/project_list_changes.h"
 #include "screen_driver.h"
 #include "composition/ui_providers.h"
 #include "core/logging/logger_service.h"
@@ -92,10 +93,11 @@ class TestOnboardingWizard : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        LoggerService::instance().setConsoleEnabled(false);
+        serviceLocator().get<LoggerService>().setConsoleEnabled(false);
         QQuickStyle::setStyle(QStringLiteral("Material"));
-        SecureStorageService::instance().init(std::make_unique<FakeSecretStore>(m_keys));
-        serviceLocator().registerInstance(SecureStorageService::instance());
+        serviceLocator().get<SecureStorageService>().init(std::make_unique<FakeSecretStore>(m_keys));
+        // A projects list on the pages shown listens for changes of the projects.
+        serviceLocator().registerLazy<ProjectListChanges>([] { return std::make_unique<ProjectListChanges>(); });
         m_language = new LanguageNotifier(m_settings, this);
         m_providers = new UiProviders(m_language, std::make_unique<FixedSystemAppearance>(false), this);
         OnboardingNotifier::Dependencies deps;
@@ -106,7 +108,7 @@ private Q_SLOTS:
         };
         m_onboarding = new OnboardingNotifier(std::move(deps), this);
         auto* signIn = new SignInService(&m_links, m_browser, QStringLiteral("https://portal.test"),
-                                         &LoggerService::instance(), this);
+                                         &serviceLocator().get<LoggerService>(), this);
         m_providers->setOnboarding(m_onboarding, signIn);
         m_engine = new QQmlApplicationEngine(this);
         m_router = createAppRouter(m_engine);

@@ -30,6 +30,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTest>
+#include "features/projects/presentation/state/project_list_changes.h"
 
 using namespace zarn;
 using namespace zarn::test;
@@ -156,21 +157,21 @@ void TestProjectTabScreens::type(QQuickItem* field, const QString& text)
 
 void TestProjectTabScreens::initTestCase()
 {
-    LoggerService::instance().setConsoleEnabled(false);
+    serviceLocator().get<LoggerService>().setConsoleEnabled(false);
     QQuickStyle::setStyle(QStringLiteral("Material"));
     QVERIFY(m_fake.listen());
     m_keys->values.insert(QStringLiteral("zarn_api_key"), QStringLiteral("z-key-0123456789abcd"));
     m_keys->values.insert(QStringLiteral("gemini_api_key"), QStringLiteral("g-key-0123456789abcd"));
-    SecureStorageService::instance().init(std::make_unique<FakeSecretStore>(m_keys));
-    serviceLocator().registerInstance(SecureStorageService::instance());
+    serviceLocator().get<SecureStorageService>().init(std::make_unique<FakeSecretStore>(m_keys));
     HttpClient::Dependencies dependencies;
     dependencies.readSecret = [](const QString&) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
-    HttpService::instance().init(std::move(dependencies), m_fake.baseUrl(), HttpTimeouts::all(std::chrono::seconds(5)));
-    serviceLocator().registerLazy<ProjectsService>([] { return std::make_unique<ProjectsService>(HttpService::instance()); });
-    serviceLocator().registerLazy<TasksService>([] { return std::make_unique<TasksService>(HttpService::instance()); });
+    serviceLocator().get<HttpService>().init(std::move(dependencies), m_fake.baseUrl(), HttpTimeouts::all(std::chrono::seconds(5)));
+    serviceLocator().registerLazy<ProjectsService>([] { return std::make_unique<ProjectsService>(serviceLocator().get<HttpService>()); });
+    serviceLocator().registerLazy<ProjectListChanges>([] { return std::make_unique<ProjectListChanges>(); });
+    serviceLocator().registerLazy<TasksService>([] { return std::make_unique<TasksService>(serviceLocator().get<HttpService>()); });
     // The employee list loads once per process: served before anything reads it.
     serveEmployees(m_fake);
-    m_employeesService = std::make_unique<EmployeesService>(HttpService::instance());
+    m_employeesService = std::make_unique<EmployeesService>(serviceLocator().get<HttpService>());
     m_employeeRepository = std::make_unique<EmployeeRepositoryImpl>(*m_employeesService);
     QmlInstance<EmployeesNotifier>::install(new EmployeesNotifier(*m_employeeRepository, this));
 

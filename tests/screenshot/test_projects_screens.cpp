@@ -30,6 +30,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTest>
+#include "features/projects/presentation/state/project_list_changes.h"
 
 using namespace zarn;
 using namespace zarn::test;
@@ -112,20 +113,20 @@ class TestProjectsScreens : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        LoggerService::instance().setConsoleEnabled(false);
+        serviceLocator().get<LoggerService>().setConsoleEnabled(false);
         QQuickStyle::setStyle(QStringLiteral("Material"));
         QVERIFY(m_fake.listen());
         m_storage.load();
         awaitTask(m_settings.init(m_storage));
         m_keys->values.insert(QStringLiteral("zarn_api_key"), QStringLiteral("z-key-0123456789abcd"));
         m_keys->values.insert(QStringLiteral("gemini_api_key"), QStringLiteral("g-key-0123456789abcd"));
-        SecureStorageService::instance().init(std::make_unique<FakeSecretStore>(m_keys));
-        serviceLocator().registerInstance(SecureStorageService::instance());
+        serviceLocator().get<SecureStorageService>().init(std::make_unique<FakeSecretStore>(m_keys));
         HttpClient::Dependencies dependencies;
         dependencies.readSecret = [](const QString&) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
-        HttpService::instance().init(std::move(dependencies), m_fake.baseUrl(), HttpTimeouts::all(std::chrono::seconds(5)));
-        serviceLocator().registerLazy<ProjectsService>([] { return std::make_unique<ProjectsService>(HttpService::instance()); });
-        serviceLocator().registerLazy<TasksService>([] { return std::make_unique<TasksService>(HttpService::instance()); });
+        serviceLocator().get<HttpService>().init(std::move(dependencies), m_fake.baseUrl(), HttpTimeouts::all(std::chrono::seconds(5)));
+        serviceLocator().registerLazy<ProjectsService>([] { return std::make_unique<ProjectsService>(serviceLocator().get<HttpService>()); });
+        serviceLocator().registerLazy<ProjectListChanges>([] { return std::make_unique<ProjectListChanges>(); });
+        serviceLocator().registerLazy<TasksService>([] { return std::make_unique<TasksService>(serviceLocator().get<HttpService>()); });
         m_language = new LanguageNotifier(m_settings, this);
         m_providers = new UiProviders(m_language, std::make_unique<FixedSystemAppearance>(false), this);
         m_engine = new QQmlApplicationEngine(this);

@@ -1,5 +1,6 @@
 // Renders the shared controls under a real X server (Xvfb, xcb) in the light theme, the dark theme
 // and Arabic, into PNG files in the build folder: build/screenshots/*.png.
+#include "core/services/service_locator.h"
 #include "quick_items.h"
 #include "composition/ui_providers.h"
 #include "core/services/secure_storage_service.h"
@@ -141,7 +142,7 @@ private Q_SLOTS:
         // The debug panel previews a stored key: "••••" and its last four characters.
         auto keys = std::make_shared<zarn::test::FakeSecretStore::Contents>();
         keys->values.insert(QStringLiteral("gemini_api_key"), QStringLiteral("screenshot-gemini-key-7f3a"));
-        SecureStorageService::instance().init(std::make_unique<zarn::test::FakeSecretStore>(keys));
+        serviceLocator().get<SecureStorageService>().init(std::make_unique<zarn::test::FakeSecretStore>(keys));
         QQmlApplicationEngine engine;
         m_providers->expose(&engine);
         engine.load(QUrl::fromLocalFile(qEnvironmentVariable("ZARN_SOURCE_DIR") + QStringLiteral("/tests/screenshot/ChatScreenShot.qml")));

@@ -1,6 +1,7 @@
 // The system prompt, summary and voice settings pages in the application's root view under a real X
 // server (Xvfb, xcb), used as a person would, in English and Arabic, failures included. Shots land in
 // build/screenshots/settings-*.png.
+#include "features/projects/presentation/state/project_list_changes.h"
 #include "screen_driver.h"
 #include "await_task.h"
 #include "composition/ui_providers.h"
@@ -67,33 +68,34 @@ class TestSettingsPageScreens : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        LoggerService::instance().setConsoleEnabled(false);
+        serviceLocator().get<LoggerService>().setConsoleEnabled(false);
         QQuickStyle::setStyle(QStringLiteral("Material"));
-        awaitTask(StorageService::instance().init());
-        awaitTask(SettingsService::instance().init());
+        awaitTask(serviceLocator().get<StorageService>().init());
+        awaitTask(serviceLocator().get<SettingsService>().init());
         m_keys->values.insert(QStringLiteral("zarn_api_key"), QStringLiteral("z-key-0123456789abcd"));
         m_keys->values.insert(QStringLiteral("gemini_api_key"), QStringLiteral("g-key-0123456789abcd"));
-        SecureStorageService::instance().init(std::make_unique<FakeSecretStore>(m_keys));
-        serviceLocator().registerInstance(SecureStorageService::instance());
+        serviceLocator().get<SecureStorageService>().init(std::make_unique<FakeSecretStore>(m_keys));
+        // A projects list on the pages shown listens for changes of the projects.
+        serviceLocator().registerLazy<ProjectListChanges>([] { return std::make_unique<ProjectListChanges>(); });
 
         // The voice holder speaks through recorded Windows speech; no recognizer.
         m_speech = std::make_unique<PlatformTTSService>(TTSPlatform::windows, FakeProcessRunner::factory(m_speechScript),
-                                                        LoggerService::instance());
+                                                        serviceLocator().get<LoggerService>());
         auto dataSource = std::make_unique<UniversalVoiceDataSource>(std::make_shared<UnavailableSpeechRecognizer>(),
-                                                                     *m_speech, LoggerService::instance());
+                                                                     *m_speech, serviceLocator().get<LoggerService>());
         auto repository = std::make_shared<VoiceRepositoryImpl>(std::move(dataSource),
                                                                 std::make_shared<DesktopMicrophonePermission>(),
-                                                                StorageService::instance(), LoggerService::instance());
-        m_voice = new VoiceNotifier(std::move(repository), LoggerService::instance(), this);
+                                                                serviceLocator().get<StorageService>(), serviceLocator().get<LoggerService>());
+        m_voice = new VoiceNotifier(std::move(repository), serviceLocator().get<LoggerService>(), this);
         QmlInstance<VoiceNotifier>::install(m_voice);
 
-        m_language = new LanguageNotifier(SettingsService::instance(), this);
+        m_language = new LanguageNotifier(serviceLocator().get<SettingsService>(), this);
         m_providers = new UiProviders(m_language, std::make_unique<FixedSystemAppearance>(false), this);
         m_tts = new GeminiTtsNotifier(GeminiTtsDataSource::fromServices(), std::make_unique<FakeAudioPlayer>(),
                                       []() -> QCoro::Task<SummarySettingsEntity> { co_return SummarySettingsEntity{}; },
-                                      LoggerService::instance(), this);
+                                      serviceLocator().get<LoggerService>(), this);
         m_providers->setReadOut(new GeminiTtsReadOut(*m_tts, this));
-        m_summary = new SummarySettingsNotifier(StorageService::instance(), LoggerService::instance(), this);
+        m_summary = new SummarySettingsNotifier(serviceLocator().get<StorageService>(), serviceLocator().get<LoggerService>(), this);
         m_tts->setSummarySettingsSource(m_summary);
         m_providers->setSummarySettings(m_summary);
         m_engine = new QQmlApplicationEngine(this);
@@ -135,8 +137,8 @@ private Q_SLOTS:
         QTRY_COMPARE(m_screen.textOf(QStringLiteral("notice")), QStringLiteral("System prompt saved successfully"));
         QTRY_COMPARE(m_screen.textOf(QStringLiteral("promptSize")), QStringLiteral("8 characters, ~2 words"));
         QCOMPARE(m_screen.textOf(QStringLiteral("currentKind")), QStringLiteral("Current: Custom"));
-        QCOMPARE(SettingsService::instance().customSystemPrompt(), QStringLiteral("be brief"));
-        QVERIFY(SettingsService::instance().useCustomSystemPrompt());
+        QCOMPARE(serviceLocator().get<SettingsService>().customSystemPrompt(), QStringLiteral("be brief"));
+        QVERIFY(serviceLocator().get<SettingsService>().useCustomSystemPrompt());
         QVERIFY(!m_screen.find(QStringLiteral("saveButton")));
         m_screen.shoot(QStringLiteral("system-prompt-saved"));
 
@@ -147,7 +149,7 @@ private Q_SLOTS:
         clickOverlay(QStringLiteral("confirmAction"));
         QTRY_COMPARE(m_screen.textOf(QStringLiteral("notice")), QStringLiteral("Reset to default prompt"));
         QTRY_COMPARE(m_screen.textOf(QStringLiteral("currentKind")), QStringLiteral("Current: Default (VEXO)"));
-        QVERIFY(!SettingsService::instance().useCustomSystemPrompt());
+        QVERIFY(!serviceLocator().get<SettingsService>().useCustomSystemPrompt());
 
         // A missing default asset: the error view, then Retry.
         SystemPromptNotifier::setDefaultAssetOverride(QDir(qEnvironmentVariable("ZARN_BIN_DIR")).filePath(QStringLiteral("no-such-prompt.md")));

@@ -138,15 +138,14 @@ class TestSettingsScreens : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        LoggerService::instance().setConsoleEnabled(false);
+        serviceLocator().get<LoggerService>().setConsoleEnabled(false);
         QQuickStyle::setStyle(QStringLiteral("Material"));
         m_storage.load();
         awaitTask(m_settings.init(m_storage));
         // Both keys: the gate lets every navigation through.
         m_keys->values.insert(QStringLiteral("gemini_api_key"), QStringLiteral("g-key-0123456789abcdefgh"));
         m_keys->values.insert(QStringLiteral("zarn_api_key"), QStringLiteral("z-key-from-onboarding-0000"));
-        SecureStorageService::instance().init(std::make_unique<FakeSecretStore>(m_keys));
-        serviceLocator().registerInstance(SecureStorageService::instance());
+        serviceLocator().get<SecureStorageService>().init(std::make_unique<FakeSecretStore>(m_keys));
 
         m_language = new LanguageNotifier(m_settings, this);
         m_errorDetails = new ErrorDetailsNotifier(m_settings, this);
@@ -161,7 +160,7 @@ private Q_SLOTS:
         };
         SettingsPageServices::install(services);
         ApiKeyNotifier::Dependencies deps;
-        deps.secureStorage = &SecureStorageService::instance();
+        deps.secureStorage = &serviceLocator().get<SecureStorageService>();
         deps.settings = &m_settings;
         deps.reinitializeServers = [this]() -> QCoro::Task<> {
             ++m_reinits;

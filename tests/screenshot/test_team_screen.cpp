@@ -78,12 +78,11 @@ private:
 
 void TestTeamScreen::initTestCase()
 {
-    LoggerService::instance().setConsoleEnabled(false);
+    serviceLocator().get<LoggerService>().setConsoleEnabled(false);
     QQuickStyle::setStyle(QStringLiteral("Material"));
     m_keys->values.insert(QStringLiteral("zarn_api_key"), QStringLiteral("z-key-0123456789abcd"));
     m_keys->values.insert(QStringLiteral("gemini_api_key"), QStringLiteral("g-key-0123456789abcd"));
-    SecureStorageService::instance().init(std::make_unique<FakeSecretStore>(m_keys));
-    serviceLocator().registerInstance(SecureStorageService::instance());
+    serviceLocator().get<SecureStorageService>().init(std::make_unique<FakeSecretStore>(m_keys));
 
     QVERIFY(m_fake.listen());
     const QByteArray reply = QByteArray(kReply).replace("@AVATAR@", (m_fake.baseUrl() + QStringLiteral("/avatar.png")).toUtf8());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/logging/logger_service.h"
+#include "core/services/service_locator.h"
 
 #include <QStringList>
 #include <memory>
@@ -11,7 +12,7 @@ namespace zarn::test {
 // Collects every entry a logger writes while it lives.
 class LogCapture {
 public:
-    explicit LogCapture(LoggerService& logger = LoggerService::instance());
+    explicit LogCapture(LoggerService& logger = serviceLocator().get<LoggerService>());
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;

@@ -74,12 +74,6 @@ public:
 
 LoggerService::LoggerService() = default;
 
-LoggerService& LoggerService::instance()
-{
-    static LoggerService service;
-    return service;
-}
-
 LogLevel LoggerService::levelFromText(const QString& text)
 {
     const QString lower = text.toLower();

@@ -19,7 +19,6 @@ using HttpHeaders = std::vector<std::pair<QString, QString>>;
 class LoggerService {
 public:
     LoggerService();
-    static LoggerService& instance();
 
     // Builds the console output at the level named by "LOG_LEVEL". A second call is an error.
     void init(const EnvironmentService& environment);

@@ -1,5 +1,6 @@
 #include "http_transport_base.h"
 
+#include "core/services/service_locator.h"
 #include "mcp_types.h"
 
 #include <QMetaEnum>
@@ -123,7 +124,7 @@ void HttpTransportBase::startHeartbeat()
                 if (self)
                     co_await self->send(message);
             } catch (...) {
-                LoggerService::instance().debug(QStringLiteral("MCP heartbeat failed: %1").arg(errorText(std::current_exception())));
+                serviceLocator().get<LoggerService>().debug(QStringLiteral("MCP heartbeat failed: %1").arg(errorText(std::current_exception())));
             }
         }(QPointer<HttpTransportBase>(this), ping);
     });

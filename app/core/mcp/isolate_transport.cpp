@@ -1,6 +1,7 @@
 #include "isolate_transport.h"
 
 #include "../logging/logger_service.h"
+#include "core/services/service_locator.h"
 #include "mcp_types.h"
 
 #include <QCoroThread>
@@ -148,7 +149,7 @@ void IsolateTransport::onWorkerError(const QVariant& error)
     } else {
         text = error.toString();
     }
-    LoggerService::instance().error(QStringLiteral("Built-in MCP server failed"), text);
+    serviceLocator().get<LoggerService>().error(QStringLiteral("Built-in MCP server failed"), text);
     QPointer<IsolateTransport> self(this);
     Q_EMIT errorOccurred(trace.isEmpty() ? text : text + QLatin1Char('\n') + trace);
     if (self) {

@@ -2,6 +2,7 @@
 
 #include "../logging/logger_service.h"
 #include "../services/environment_service.h"
+#include "core/services/service_locator.h"
 
 #include <QCoroSignal>
 #include <QCoroTimer>
@@ -27,7 +28,7 @@ QCoro::Task<> closeQuietly(std::shared_ptr<McpTransport> transport)
     try {
         co_await transport->close();
     } catch (...) {
-        LoggerService::instance().debug(
+        serviceLocator().get<LoggerService>().debug(
             QStringLiteral("Closing an MCP transport failed: %1").arg(errorText(std::current_exception())));
     }
 }
@@ -122,7 +123,7 @@ QCoro::Task<std::unique_ptr<McpClient>> McpClient::connectWithRetry(McpClientSet
         }
         co_await closeQuietly(transport);
         lastError = errorText(failure);
-        LoggerService::instance().warning(
+        serviceLocator().get<LoggerService>().warning(
             QStringLiteral("MCP connection attempt %1 of %2 failed").arg(attempt).arg(attempts), lastError);
         // Another attempt would meet the same refusal.
         if (fatal)
@@ -178,7 +179,7 @@ QCoro::Task<> McpClient::connectShared(std::shared_ptr<McpTransport> transport)
     if (!self)
         throw McpProtocolException(QStringLiteral("Client is not initialized"));
     m_lastReport = m_serverInfo;
-    LoggerService::instance().debug(QStringLiteral("MCP server %1 %2 speaks protocol %3")
+    serviceLocator().get<LoggerService>().debug(QStringLiteral("MCP server %1 %2 speaks protocol %3")
                                         .arg(m_serverInfo->name, m_serverInfo->version, m_serverInfo->protocolVersion));
     Q_EMIT connectReported(*m_serverInfo);
 }
@@ -234,7 +235,7 @@ QCoro::Task<> McpClient::renewSession()
     }
     AsyncResult<Done> renewing;
     m_renewing = renewing;
-    LoggerService::instance().info(QStringLiteral("The MCP server lost the session; starting a new one"));
+    serviceLocator().get<LoggerService>().info(QStringLiteral("The MCP server lost the session; starting a new one"));
     QPointer<McpClient> self(this);
     std::exception_ptr failure;
     try {
@@ -310,7 +311,7 @@ QCoro::Task<std::vector<Json>> McpClient::listAll(QString method, const char* me
             }
         }
         if (cursor && ++pages >= kMaxPages) {
-            LoggerService::instance().warning(
+            serviceLocator().get<LoggerService>().warning(
                 QStringLiteral("MCP server keeps paging %1; stopped after %2 pages").arg(method).arg(kMaxPages));
             cursor.reset();
         }
@@ -495,7 +496,7 @@ void McpClient::sendInBackground(Json message, std::optional<qint64> requestId)
         if (self && id)
             self->rejectPending(*id, failure);
         else if (!id)
-            LoggerService::instance().debug(QStringLiteral("Sending an MCP message failed: %1").arg(errorText(failure)));
+            serviceLocator().get<LoggerService>().debug(QStringLiteral("Sending an MCP message failed: %1").arg(errorText(failure)));
     }(QPointer<McpClient>(this), transport, std::move(message), requestId);
 }
 
@@ -515,7 +516,7 @@ void McpClient::logTraffic(const char* direction, const Json& message) const
 {
     if (m_settings.debugLogging)
         // Keys and tokens in the traffic (tool arguments, results) are masked like any logged data.
-        LoggerService::instance().trace(
+        serviceLocator().get<LoggerService>().trace(
             QStringLiteral("MCP %1 %2").arg(QString::fromUtf8(direction), fromStd(LoggerService::sanitizeData(message).dump())));
 }
 
@@ -530,7 +531,7 @@ void McpClient::handleMessage(const Json& message)
         const Json params = message.contains("params") ? message["params"] : Json::object();
         Q_EMIT notificationReceived(stringMember(message, "method"), params);
     } else {
-        LoggerService::instance().debug(QStringLiteral("Ignoring a malformed MCP message: %1").arg(fromStd(message.dump()).left(200)));
+        serviceLocator().get<LoggerService>().debug(QStringLiteral("Ignoring a malformed MCP message: %1").arg(fromStd(message.dump()).left(200)));
     }
 }
 
@@ -538,12 +539,12 @@ void McpClient::handleResponse(const Json& message)
 {
     const Json& id = message["id"];
     if (!id.is_number_integer()) {
-        LoggerService::instance().debug(QStringLiteral("MCP answer for an unknown request: %1").arg(fromStd(id.dump())));
+        serviceLocator().get<LoggerService>().debug(QStringLiteral("MCP answer for an unknown request: %1").arg(fromStd(id.dump())));
         return;
     }
     auto it = m_pending.find(id.get<qint64>());
     if (it == m_pending.end()) {
-        LoggerService::instance().debug(QStringLiteral("MCP answer for an unknown request: %1").arg(fromStd(id.dump())));
+        serviceLocator().get<LoggerService>().debug(QStringLiteral("MCP answer for an unknown request: %1").arg(fromStd(id.dump())));
         return;
     }
     Pending pending = it->second;
@@ -581,7 +582,7 @@ void McpClient::handleServerRequest(const Json& message)
 
 void McpClient::handleTransportError(const QString& error)
 {
-    LoggerService::instance().warning(QStringLiteral("MCP transport error"), error);
+    serviceLocator().get<LoggerService>().warning(QStringLiteral("MCP transport error"), error);
     Q_EMIT errorOccurred(error);
 }
 

@@ -1,6 +1,7 @@
 #include "mcp_transport.h"
 
 #include "../logging/logger_service.h"
+#include "core/services/service_locator.h"
 #include "mcp_types.h"
 
 #include <QPointer>
@@ -26,7 +27,7 @@ void McpTransport::failConnection(const QString& reason)
     if (m_closed || !m_failure.isEmpty())
         return;
     m_failure = reason;
-    LoggerService::instance().warning(QStringLiteral("MCP connection failed"), reason);
+    serviceLocator().get<LoggerService>().warning(QStringLiteral("MCP connection failed"), reason);
     QPointer<McpTransport> self(this);
     Q_EMIT errorOccurred(reason);
     // The connection counts as gone now; releasing what it holds may take a moment more.

@@ -1,6 +1,7 @@
 #include "sse_transport.h"
 
 #include "mcp_types.h"
+#include "core/services/service_locator.h"
 
 namespace zarn::mcp {
 
@@ -127,7 +128,7 @@ void SseTransport::onStreamFinished()
                          : QStringLiteral("SSE stream ended before the endpoint event"));
         return;
     }
-    LoggerService::instance().debug(QStringLiteral("MCP SSE stream ended%1").arg(failed ? QStringLiteral(": ") + text : QString()));
+    serviceLocator().get<LoggerService>().debug(QStringLiteral("MCP SSE stream ended%1").arg(failed ? QStringLiteral(": ") + text : QString()));
     if (failed)
         Q_EMIT errorOccurred(QStringLiteral("SSE connection failed: %1").arg(text));
     m_started = false;

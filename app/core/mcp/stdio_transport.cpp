@@ -1,5 +1,6 @@
 #include "stdio_transport.h"
 
+#include "core/services/service_locator.h"
 #include "mcp_types.h"
 #include "../../platform/process_start_check.h"
 
@@ -193,7 +194,7 @@ QCoro::Task<> StdioTransport::start()
             QStringLiteral("Failed to start process \"%1\": %2").arg(m_settings.command, reason).toStdString());
     }
     connect(process, &QProcess::finished, this, &StdioTransport::onFinished);
-    LoggerService::instance().debug(
+    serviceLocator().get<LoggerService>().debug(
         QStringLiteral("Started MCP server process \"%1\" (pid %2)").arg(m_settings.command).arg(process->processId()));
 }
 
@@ -254,7 +255,7 @@ QCoro::Task<> StdioTransport::close()
         ended = co_await waitForGroupEnd(kExitGraceMs);
     }
     if (self && !ended) {
-        LoggerService::instance().debug(QStringLiteral("MCP server \"%1\" ignored SIGTERM; killing it").arg(m_settings.command));
+        serviceLocator().get<LoggerService>().debug(QStringLiteral("MCP server \"%1\" ignored SIGTERM; killing it").arg(m_settings.command));
         killGroup(SIGKILL);
         if (m_process)
             m_process->kill();
@@ -394,12 +395,12 @@ void StdioTransport::readErrors()
         if (line.isEmpty())
             continue;
         m_lastErrorLine = line.left(300);
-        LoggerService::instance().debug(QStringLiteral("[%1 stderr] %2").arg(m_settings.command, line.left(kMaxErrorLine)));
+        serviceLocator().get<LoggerService>().debug(QStringLiteral("[%1 stderr] %2").arg(m_settings.command, line.left(kMaxErrorLine)));
     }
     m_errorBuffer.remove(0, start);
     // A line without end is logged in parts rather than kept whole.
     if (m_errorBuffer.size() > kMaxErrorLine) {
-        LoggerService::instance().debug(QStringLiteral("[%1 stderr] %2").arg(m_settings.command, QString::fromUtf8(m_errorBuffer.left(kMaxErrorLine))));
+        serviceLocator().get<LoggerService>().debug(QStringLiteral("[%1 stderr] %2").arg(m_settings.command, QString::fromUtf8(m_errorBuffer.left(kMaxErrorLine))));
         m_errorBuffer.clear();
     }
 }
@@ -417,7 +418,7 @@ void StdioTransport::onFinished()
         : QStringLiteral("MCP server process \"%1\" exited with code %2").arg(m_settings.command).arg(m_process->exitCode());
     if (!m_lastErrorLine.isEmpty())
         reason += QStringLiteral(": ") + m_lastErrorLine;
-    LoggerService::instance().debug(reason);
+    serviceLocator().get<LoggerService>().debug(reason);
     m_started = false;
     markClosed(reason);
 }

@@ -1,5 +1,6 @@
 #include "streamable_http_transport.h"
 
+#include "core/services/service_locator.h"
 #include "mcp_types.h"
 
 #include <utility>
@@ -82,7 +83,7 @@ void StreamableHttpTransport::captureSession(QNetworkReply* reply)
     if (!session.isEmpty() && QString::fromUtf8(session) != m_sessionId) {
         m_sessionId = QString::fromUtf8(session);
         m_sessionLost = false;
-        LoggerService::instance().debug(QStringLiteral("MCP HTTP session started"));
+        serviceLocator().get<LoggerService>().debug(QStringLiteral("MCP HTTP session started"));
     }
 }
 
@@ -290,7 +291,7 @@ void StreamableHttpTransport::resume(const ExchangePtr& ex)
     ++ex->resumes;
     ex->parser.restart();
     const int delay = std::clamp(ex->parser.retryMs().value_or(0), 0, kMaxRetryMs);
-    LoggerService::instance().debug(QStringLiteral("MCP HTTP answer stream ended early; resuming it"));
+    serviceLocator().get<LoggerService>().debug(QStringLiteral("MCP HTTP answer stream ended early; resuming it"));
     QTimer::singleShot(delay, this, [this, ex]() {
         if (ex->done.isDone() || m_closing || !m_started)
             return;
@@ -354,7 +355,7 @@ void StreamableHttpTransport::loseSession(const QString& sessionId)
     // Only the session that was lost: a new one may have started meanwhile.
     if (sessionId != m_sessionId)
         return;
-    LoggerService::instance().info(QStringLiteral("MCP HTTP session expired on the server"));
+    serviceLocator().get<LoggerService>().info(QStringLiteral("MCP HTTP session expired on the server"));
     m_sessionId.clear();
     m_sessionLost = true;
     // Requests still waiting for a slot were meant for the lost session as well: they end as lost now,
@@ -414,7 +415,7 @@ void StreamableHttpTransport::onServerStreamEnded(QNetworkReply* reply)
     if (m_closing || !m_started)
         return;
     const int status = statusOf(reply);
-    LoggerService::instance().debug(QStringLiteral("MCP HTTP server stream ended (HTTP %1)").arg(status));
+    serviceLocator().get<LoggerService>().debug(QStringLiteral("MCP HTTP server stream ended (HTTP %1)").arg(status));
     // 405: the server offers no stream of its own. 400/404: the session is gone, and the next POST
     // finds that out; the stream opens again with the new session.
     if (status == 405 || status == 400 || status == 404) {
@@ -423,7 +424,7 @@ void StreamableHttpTransport::onServerStreamEnded(QNetworkReply* reply)
         return;
     }
     if (++m_serverStreamFailures > kMaxStreamReopens) {
-        LoggerService::instance().warning(QStringLiteral("MCP HTTP server stream keeps ending; not opening it again"));
+        serviceLocator().get<LoggerService>().warning(QStringLiteral("MCP HTTP server stream keeps ending; not opening it again"));
         return;
     }
     const int delay = std::clamp(m_serverStreamParser.retryMs().value_or(kDefaultRetryMs), 0, kMaxRetryMs);
@@ -453,7 +454,7 @@ QCoro::Task<> StreamableHttpTransport::deleteSession()
     const int status = statusOf(reply);
     // 405: the server does not let clients end sessions.
     if (reply->error() != QNetworkReply::NoError && status != 405)
-        LoggerService::instance().debug(QStringLiteral("MCP HTTP session delete failed: %1").arg(failureText(reply, reply->isOpen() ? reply->readAll() : QByteArray())));
+        serviceLocator().get<LoggerService>().debug(QStringLiteral("MCP HTTP session delete failed: %1").arg(failureText(reply, reply->isOpen() ? reply->readAll() : QByteArray())));
     reply->deleteLater();
 }
 

@@ -1,5 +1,6 @@
 #include "http_client.h"
 
+#include "core/services/service_locator.h"
 #include "http_errors.h"
 #include "url_origin.h"
 
@@ -21,7 +22,7 @@ HttpClient::~HttpClient() = default;
 
 LoggerService& HttpClient::logger() const
 {
-    return m_dependencies.logger ? *m_dependencies.logger : LoggerService::instance();
+    return m_dependencies.logger ? *m_dependencies.logger : serviceLocator().get<LoggerService>();
 }
 
 QUrl HttpClient::resolve(const QString& target, const HttpQuery& query) const

@@ -12,11 +12,23 @@ class QmlInstance {
 public:
     static void install(T* object) { slot() = object; }
     static T* installed() { return slot().data(); }
+    // Or the named state entry that the first read builds, when nothing is installed then: what a start
+    // does not show is not made.
+    static void installEntry(T& (*entry)()) { entrySlot() = entry; }
+
+    // What the singleton hands out: the installed object, else its entry's, built now. Also read by a C++
+    // type that QML creates in place of the singleton's users (a page's logic).
+    static T* handedOut()
+    {
+        if (!slot() && entrySlot())
+            slot() = &entrySlot()();
+        return slot().data();
+    }
 
     // The singleton's create function. Null (and a warning from the engine) when nothing is installed.
     static T* create(QQmlEngine*, QJSEngine*)
     {
-        T* object = slot().data();
+        T* object = handedOut();
         if (object)
             QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
         return object;
@@ -27,6 +39,11 @@ private:
     {
         static QPointer<T> object;
         return object;
+    }
+    static auto& entrySlot()
+    {
+        static T& (*entry)() = nullptr;
+        return entry;
     }
 };
 

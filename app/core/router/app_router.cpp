@@ -129,7 +129,7 @@ QCoro::Task<bool> AppRouter::navigate(QString location, bool push)
             if (!self)
                 co_return false;
             failure = QStringLiteral("Redirect failed: ") + exceptionText(std::current_exception());
-            LoggerService::instance().error(QStringLiteral("✗ Navigation to %1 failed").arg(pathOf(location)), failure);
+            serviceLocator().get<LoggerService>().error(QStringLiteral("✗ Navigation to %1 failed").arg(pathOf(location)), failure);
             break;
         }
         if (!self || generation != m_generation)
@@ -155,7 +155,7 @@ QCoro::Task<bool> AppRouter::navigate(QString location, bool push)
         setPages(errorPages(location, failure));
         co_return true;
     }
-    const RouteMatch match = RouteTable::instance().match(pathOf(location));
+    const RouteMatch match = m_routes.match(pathOf(location));
     if (match.isEmpty()) {
         setPages(errorPages(location, QStringLiteral("no routes for location: ") + location));
         co_return true;
@@ -176,10 +176,10 @@ QCoro::Task<bool> AppRouter::navigate(QString location, bool push)
 
 QCoro::Task<bool> AppRouter::goNamedAsync(QString name, QMap<QString, QString> pathParameters)
 {
-    const auto location = RouteTable::instance().namedLocation(name, pathParameters);
+    const auto location = m_routes.namedLocation(name, pathParameters);
     if (!location) {
         // An unknown name or a missing parameter is the caller's mistake: nothing moves.
-        LoggerService::instance().error(QStringLiteral("✗ No route named \"%1\" with the parameters given").arg(name));
+        serviceLocator().get<LoggerService>().error(QStringLiteral("✗ No route named \"%1\" with the parameters given").arg(name));
         co_return false;
     }
     co_return co_await navigate(*location);
@@ -194,9 +194,9 @@ void AppRouter::goNamed(const QString& name, const QVariantMap& pathParameters)
 
 QString AppRouter::namedLocation(const QString& name, const QVariantMap& pathParameters) const
 {
-    const auto location = RouteTable::instance().namedLocation(name, toStringMap(pathParameters));
+    const auto location = m_routes.namedLocation(name, toStringMap(pathParameters));
     if (!location) {
-        LoggerService::instance().error(QStringLiteral("✗ No route named \"%1\" with the parameters given").arg(name));
+        serviceLocator().get<LoggerService>().error(QStringLiteral("✗ No route named \"%1\" with the parameters given").arg(name));
         return {};
     }
     return *location;
@@ -299,7 +299,7 @@ QCoro::Task<std::optional<QString>> OnboardingGate::operator()(RouterState targe
             std::rethrow_exception(failure);
     } catch (...) {
         // Unknown keys are missing keys: the user lands on onboarding instead of a half-open app.
-        LoggerService::instance().warning(
+        serviceLocator().get<LoggerService>().warning(
             QStringLiteral("⚠ Could not read the API keys; showing onboarding"), exceptionText(std::current_exception()));
         co_return kOnboarding;
     }

@@ -89,6 +89,8 @@ private:
     void setPages(QList<RoutePage> pages);
 
     Redirect m_redirect;
+    // Its own: the table is a constant that only the router reads.
+    const RouteTable m_routes;
     QList<RoutePage> m_pages;
     quint64 m_generation = 0;
     quint64 m_pushCount = 0;

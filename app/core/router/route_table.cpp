@@ -110,12 +110,6 @@ RouteTable::RouteTable()
     };
 }
 
-const RouteTable& RouteTable::instance()
-{
-    static const RouteTable table;
-    return table;
-}
-
 RouteMatch RouteTable::match(const QString& path) const
 {
     const QStringList location = segments(canonicalPath(path));

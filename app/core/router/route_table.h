@@ -36,7 +36,6 @@ struct RouteMatch {
 class RouteTable {
 public:
     RouteTable();
-    static const RouteTable& instance();
 
     const std::vector<RouteDefinition>& routes() const { return m_routes; }
 

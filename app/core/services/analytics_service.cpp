@@ -10,12 +10,6 @@ AnalyticsService::AnalyticsService(LoggerService& logger, EnvironmentService& en
 {
 }
 
-AnalyticsService& AnalyticsService::instance()
-{
-    static AnalyticsService service(LoggerService::instance(), EnvironmentService::instance());
-    return service;
-}
-
 bool AnalyticsService::enabled() const
 {
     // Analytics never fails: an environment that cannot be read means "off".

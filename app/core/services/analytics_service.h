@@ -16,7 +16,6 @@ class LoggerService;
 class AnalyticsService {
 public:
     AnalyticsService(LoggerService& logger, EnvironmentService& environment);
-    static AnalyticsService& instance();
 
     QCoro::Task<> init();
     bool isInitialized() const { return m_initialized; }

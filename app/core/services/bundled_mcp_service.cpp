@@ -5,6 +5,7 @@
 #include "../mcp/mcp_server_registry.h"
 #include "../utils/fire_and_forget.h"
 #include "../../platform/linux_process_runner.h"
+#include "core/services/service_locator.h"
 #include "multi_mcp_service.h"
 #include "secure_storage_service.h"
 #include "settings_service.h"
@@ -147,11 +148,11 @@ QString BundledMcpService::programFolder() const
     return m_platform.programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_platform.programFolder;
 }
 
-MultiMcpService& BundledMcpService::mcp() const { return m_platform.mcp ? *m_platform.mcp : MultiMcpService::instance(); }
+MultiMcpService& BundledMcpService::mcp() const { return m_platform.mcp ? *m_platform.mcp : serviceLocator().get<MultiMcpService>(); }
 
 SettingsService& BundledMcpService::settings() const
 {
-    return m_platform.settings ? *m_platform.settings : SettingsService::instance();
+    return m_platform.settings ? *m_platform.settings : serviceLocator().get<SettingsService>();
 }
 
 bool BundledMcpService::isSafeServerName(const QString& name)

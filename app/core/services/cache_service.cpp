@@ -190,12 +190,6 @@ CacheService::CacheService(StorageService& storage, LoggerService& logger, Clock
 
 CacheService::~CacheService() { m_worker.waitForDone(); }
 
-CacheService& CacheService::instance()
-{
-    static CacheService service(StorageService::instance(), LoggerService::instance());
-    return service;
-}
-
 qint64 CacheService::now() const { return m_clock ? m_clock() : QDateTime::currentMSecsSinceEpoch(); }
 
 QString CacheService::folder() const

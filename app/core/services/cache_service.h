@@ -36,7 +36,6 @@ public:
     ~CacheService();
     CacheService(const CacheService&) = delete;
     CacheService& operator=(const CacheService&) = delete;
-    static CacheService& instance();
 
     // Moves the entries kept in the preferences into files, then removes every expired entry (both on
     // the worker). Start-up calls it once, before anything reads the cache.

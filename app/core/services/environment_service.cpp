@@ -6,12 +6,6 @@
 
 namespace zarn {
 
-EnvironmentService& EnvironmentService::instance()
-{
-    static EnvironmentService service;
-    return service;
-}
-
 QString EnvironmentService::defaultPath()
 {
     const QString overridden = qEnvironmentVariable("ZARN_ENV_FILE");

@@ -8,7 +8,6 @@ namespace zarn {
 // Typed access to the ".env" asset, read once at the very start.
 class EnvironmentService {
 public:
-    static EnvironmentService& instance();
     // The packaged asset; the variable ZARN_ENV_FILE names another file (tests, benchmarks).
     static QString defaultPath();
 

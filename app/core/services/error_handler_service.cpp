@@ -16,7 +16,7 @@ QtMessageHandler g_previousHandler = nullptr;
 void frameworkMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (type == QtCriticalMsg) {
-        ErrorHandlerService::instance().handleFrameworkError(message);
+        serviceLocator().get<ErrorHandlerService>().handleFrameworkError(message);
         return;
     }
     if (g_previousHandler)
@@ -27,12 +27,6 @@ void frameworkMessageHandler(QtMsgType type, const QMessageLogContext& context, 
 
 ErrorHandlerService::ErrorHandlerService() = default;
 
-ErrorHandlerService& ErrorHandlerService::instance()
-{
-    static ErrorHandlerService service;
-    return service;
-}
-
 void ErrorHandlerService::initialize()
 {
     m_logger = &serviceLocator().get<LoggerService>();
@@ -41,7 +35,7 @@ void ErrorHandlerService::initialize()
 
 void ErrorHandlerService::initialize(LoggerService& logger) { m_logger = &logger; }
 
-LoggerService& ErrorHandlerService::logger() const { return m_logger ? *m_logger : LoggerService::instance(); }
+LoggerService& ErrorHandlerService::logger() const { return m_logger ? *m_logger : serviceLocator().get<LoggerService>(); }
 
 void ErrorHandlerService::handleFrameworkError(const QString& error)
 {

@@ -23,7 +23,6 @@ public:
     static constexpr const char* kFrameworkPrefix = "UI Framework Error: ";
 
     ErrorHandlerService();
-    static ErrorHandlerService& instance();
 
     // Takes the logger from the service registry and installs the hooks.
     void initialize();

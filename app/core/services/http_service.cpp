@@ -1,5 +1,6 @@
 #include "http_service.h"
 
+#include "core/services/service_locator.h"
 #include "environment_service.h"
 #include "secure_storage_service.h"
 #include "settings_service.h"
@@ -10,12 +11,6 @@
 namespace zarn {
 
 HttpService::HttpService() = default;
-
-HttpService& HttpService::instance()
-{
-    static HttpService service;
-    return service;
-}
 
 void HttpService::init(HttpClient::Dependencies dependencies, const QString& baseUrl, HttpTimeouts timeouts)
 {
@@ -28,10 +23,10 @@ void HttpService::init(HttpClient::Dependencies dependencies, const QString& bas
 void HttpService::init()
 {
     HttpClient::Dependencies dependencies;
-    dependencies.readSecret = [](const QString& key) { return SecureStorageService::instance().read(key); };
-    dependencies.debugLogging = [] { return EnvironmentService::instance().debugMode(); };
-    dependencies.environmentBackendUrl = [] { return EnvironmentService::instance().backendApiUrl(); };
-    init(std::move(dependencies), SettingsService::instance().zarnBackendUrl());
+    dependencies.readSecret = [](const QString& key) { return serviceLocator().get<SecureStorageService>().read(key); };
+    dependencies.debugLogging = [] { return serviceLocator().get<EnvironmentService>().debugMode(); };
+    dependencies.environmentBackendUrl = [] { return serviceLocator().get<EnvironmentService>().backendApiUrl(); };
+    init(std::move(dependencies), serviceLocator().get<SettingsService>().zarnBackendUrl());
 }
 
 HttpClient& HttpService::client() const

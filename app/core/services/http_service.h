@@ -11,7 +11,6 @@ namespace zarn {
 class HttpService {
 public:
     HttpService();
-    static HttpService& instance();
 
     // Builds the client from the registered services: base address from the settings, the
     // environment's debug switch and backend address, credentials from the secure store. A second call

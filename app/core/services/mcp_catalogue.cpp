@@ -1,4 +1,5 @@
 #include "mcp_catalogue.h"
+#include "core/services/service_locator.h"
 #include "mcp_service_texts.h"
 
 #include "../errors/exceptions.h"
@@ -15,7 +16,7 @@ using namespace zarn::mcp_service_texts;
 
 namespace {
 
-LoggerService& log() { return LoggerService::instance(); }
+LoggerService& log() { return serviceLocator().get<LoggerService>(); }
 
 QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 

@@ -4,6 +4,7 @@
 #include "../logging/logger_service.h"
 #include "../mcp/mcp_types.h"
 #include "../network/url_origin.h"
+#include "core/services/service_locator.h"
 #include "secure_storage_service.h"
 #include "settings_service.h"
 #include "storage_service.h"
@@ -88,7 +89,7 @@ QCoro::Task<bool> McpConfigurationStore::init()
     }
     if (!failure)
         co_return true;
-    LoggerService::instance().warning(QStringLiteral("Failed to load persisted MCP configuration"), mcp::errorText(failure));
+    serviceLocator().get<LoggerService>().warning(QStringLiteral("Failed to load persisted MCP configuration"), mcp::errorText(failure));
     m_configuration.reset();
     m_configurationJson = *stored;
     m_servers.clear();

@@ -1,4 +1,5 @@
 #include "mcp_connection_manager.h"
+#include "core/services/service_locator.h"
 #include "mcp_service_texts.h"
 
 #include "../errors/exceptions.h"
@@ -20,7 +21,7 @@ using namespace zarn::mcp_service_texts;
 
 namespace {
 
-LoggerService& log() { return LoggerService::instance(); }
+LoggerService& log() { return serviceLocator().get<LoggerService>(); }
 
 McpException cancelled(const QString& id)
 {
@@ -309,7 +310,7 @@ QCoro::Task<> McpConnectionManager::connectNew(McpServerConfig server, std::shar
             if (failure) {
                 attempt->throwIfCancelled();
                 const McpException mapped = mapError(failure);
-                AnalyticsService::instance().logMcpConnection(false);
+                serviceLocator().get<AnalyticsService>().logMcpConnection(false);
                 log().error(QStringLiteral("Failed to connect to MCP server: %1").arg(id), mapped.toString());
                 throw mapped;
             }
@@ -319,7 +320,7 @@ QCoro::Task<> McpConnectionManager::connectNew(McpServerConfig server, std::shar
         m_connected.push_back(std::move(record));
         if (!m_activeServerId)
             m_activeServerId = id;
-        AnalyticsService::instance().logMcpConnection(true);
+        serviceLocator().get<AnalyticsService>().logMcpConnection(true);
         log().info(QStringLiteral("✓ Connected to MCP server: %1").arg(id));
         Q_EMIT connectionsChanged();
     } catch (...) {

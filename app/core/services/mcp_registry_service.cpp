@@ -5,6 +5,7 @@
 #include "../logging/logger_service.h"
 #include "../utils/fire_and_forget.h"
 #include "bundled_mcp_service.h"
+#include "core/services/service_locator.h"
 #include "multi_mcp_service.h"
 #include "secure_storage_service.h"
 
@@ -79,7 +80,7 @@ McpRegistryService::McpRegistryService(LoggerService& logger, BundledMcpService&
 
 McpRegistryService::~McpRegistryService() = default;
 
-MultiMcpService& McpRegistryService::mcp() const { return m_options.mcp ? *m_options.mcp : MultiMcpService::instance(); }
+MultiMcpService& McpRegistryService::mcp() const { return m_options.mcp ? *m_options.mcp : serviceLocator().get<MultiMcpService>(); }
 
 QString McpRegistryService::installedFolder() const
 {

@@ -1,4 +1,5 @@
 #include "mcp_transport_builder.h"
+#include "core/services/service_locator.h"
 #include "mcp_service_texts.h"
 
 #include "../errors/exceptions.h"
@@ -18,7 +19,7 @@ using namespace zarn::mcp_service_texts;
 
 namespace {
 
-LoggerService& log() { return LoggerService::instance(); }
+LoggerService& log() { return serviceLocator().get<LoggerService>(); }
 
 QString joinNames(const HttpHeaders& headers)
 {

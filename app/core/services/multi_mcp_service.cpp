@@ -3,6 +3,7 @@
 #include "../logging/logger_service.h"
 #include "environment_service.h"
 #include "secure_storage_service.h"
+#include "service_locator.h"
 #include "settings_service.h"
 #include "storage_service.h"
 
@@ -13,19 +14,6 @@
 namespace zarn {
 
 using namespace zarn::mcp;
-
-namespace {
-
-MultiMcpService* g_instance = nullptr;
-
-}  // namespace
-
-MultiMcpService& MultiMcpService::instance()
-{
-    static MultiMcpService* service = g_instance = new MultiMcpService(
-        StorageService::instance(), SecureStorageService::instance(), SettingsService::instance(), EnvironmentService::instance());
-    return *service;
-}
 
 MultiMcpService::MultiMcpService(StorageService& storage, SecureStorageService& secureStorage,
                                  SettingsService& settings, EnvironmentService& environment, QObject* parent)
@@ -151,15 +139,16 @@ QCoro::Task<> MultiMcpService::shutdown(int boundMs) { return m_connections.shut
 
 void MultiMcpService::shutdownInstanceBeforeExit(int boundMs)
 {
-    if (!g_instance)
+    if (!serviceLocator().isBuilt<MultiMcpService>())
         return;
+    MultiMcpService* service = &serviceLocator().get<MultiMcpService>();
     QEventLoop loop;
     bool done = false;
     [](MultiMcpService* service, int bound, bool* finished, QEventLoop* l) -> QCoro::Task<> {
         co_await service->shutdown(bound);
         *finished = true;
         l->quit();
-    }(g_instance, boundMs, &done, &loop);
+    }(service, boundMs, &done, &loop);
     if (done)
         return;
     // The shutdown keeps its own bound; this one only guards the loop.

@@ -36,7 +36,6 @@ public:
     static constexpr const char* kZarnApiKeyInput = McpConfigurationStore::kZarnApiKeyInput;
 
     // The process-wide instance over the process-wide stores.
-    static MultiMcpService& instance();
     // A service over given stores (tests); the stores must outlive it.
     MultiMcpService(StorageService& storage, SecureStorageService& secureStorage, SettingsService& settings,
                     EnvironmentService& environment, QObject* parent = nullptr);
@@ -69,7 +68,7 @@ public:
     // their end) and refuses new connects; waits at most boundMs.
     QCoro::Task<> shutdown(int boundMs = kShutdownBoundMs);
     // The same for the end of the process, after the event loop has ended: runs it on a nested loop.
-    // Does nothing when the process-wide instance was never made.
+    // Does nothing when the registry never built the process's one.
     static void shutdownInstanceBeforeExit(int boundMs = kShutdownBoundMs);
     static constexpr int kShutdownBoundMs = 3000;
 

@@ -2,6 +2,7 @@
 
 #include "../logging/logger_service.h"
 #include "../../platform/system_secret_store.h"
+#include "core/services/service_locator.h"
 
 #include <QCoroSignal>
 #include <QCryptographicHash>
@@ -13,7 +14,7 @@ namespace zarn {
 
 namespace {
 
-LoggerService& logger() { return LoggerService::instance(); }
+LoggerService& logger() { return serviceLocator().get<LoggerService>(); }
 
 // Values that are not secrets themselves: masking them would only blur the log.
 bool isSecretKey(const QString& key)
@@ -91,12 +92,6 @@ QList<ZarnAccount> parseAccounts(const QString& text)
 
 SecureStorageService::SecureStorageService() = default;
 SecureStorageService::~SecureStorageService() = default;
-
-SecureStorageService& SecureStorageService::instance()
-{
-    static SecureStorageService service;
-    return service;
-}
 
 void SecureStorageService::init(std::unique_ptr<SecretStore> store)
 {

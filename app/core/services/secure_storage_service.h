@@ -46,7 +46,6 @@ public:
 
     SecureStorageService();
     ~SecureStorageService();
-    static SecureStorageService& instance();
 
     // Binds the store: the system keychain when none is given (tests give a fake). A second call
     // throws std::logic_error. Binding does not contact the store; the first operation does.

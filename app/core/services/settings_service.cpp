@@ -1,5 +1,6 @@
 #include "settings_service.h"
 
+#include "core/services/service_locator.h"
 #include "storage_service.h"
 
 #include <limits>
@@ -19,16 +20,10 @@ QString key(const char* name) { return QString::fromLatin1(name); }
 constexpr auto kLenient = StorageService::OnWrongType::useDefault;
 }  // namespace
 
-SettingsService& SettingsService::instance()
-{
-    static SettingsService service;
-    return service;
-}
-
 QString SettingsService::productionBackendUrl() { return QStringLiteral(ZARN_PRODUCTION_BACKEND_URL); }
 QString SettingsService::defaultZarnMcpHost() { return QStringLiteral(ZARN_MCP_HOST); }
 
-QCoro::Task<> SettingsService::init() { return init(StorageService::instance()); }
+QCoro::Task<> SettingsService::init() { return init(serviceLocator().get<StorageService>()); }
 
 QCoro::Task<> SettingsService::init(StorageService& storage)
 {

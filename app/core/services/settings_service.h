@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QString>
 #include <optional>
+#include "core/services/service_locator.h"
 
 namespace zarn {
 
@@ -25,7 +26,6 @@ public:
     static constexpr const char* kAutoUpdateOnStartup = "auto_update_on_startup";
     static constexpr const char* kShowErrorDetails = "show_error_details";
 
-    static SettingsService& instance();
     // The production backend's base address: a deployment setting, fixed when the application is
     // configured (CMake cache variable ZARN_PRODUCTION_BACKEND_URL). Default of "zarn_backend_url".
     static QString productionBackendUrl();
@@ -68,6 +68,6 @@ private:
 };
 
 // The state entry of the settings service itself ("settingsServiceProvider").
-inline SettingsService& settingsServiceProvider() { return SettingsService::instance(); }
+inline SettingsService& settingsServiceProvider() { return serviceLocator().get<SettingsService>(); }
 
 }  // namespace zarn

@@ -2,6 +2,7 @@
 
 #include "../app_paths.h"
 #include "../logging/logger_service.h"
+#include "core/services/service_locator.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -46,12 +47,6 @@ QString wrongTypeText(const QString& key, const Json& value, const char* wanted)
 
 StorageService::StorageService(QString filePath) : m_filePath(std::move(filePath)) {}
 
-StorageService& StorageService::instance()
-{
-    static StorageService service;
-    return service;
-}
-
 QCoro::Task<> StorageService::init()
 {
     load();
@@ -88,7 +83,7 @@ void StorageService::load()
                 + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
             if (!QFile::rename(m_filePath, aside))
                 throw StorageException(QStringLiteral("The preferences file %1 is not valid JSON and could not be moved aside").arg(m_filePath));
-            LoggerService::instance().warning(QStringLiteral("⚠ Preferences file was unreadable; kept as ") + aside
+            serviceLocator().get<LoggerService>().warning(QStringLiteral("⚠ Preferences file was unreadable; kept as ") + aside
                                               + QStringLiteral(" and starting with empty preferences"));
         }
     }
@@ -116,7 +111,7 @@ void StorageService::wrongType(const QString& key, const Json& value, const char
         throw StorageException(text);
     if (!m_warnedKeys.contains(key)) {
         m_warnedKeys.insert(key);
-        LoggerService::instance().warning(QStringLiteral("⚠ ") + text + QStringLiteral("; using its default until it is changed"));
+        serviceLocator().get<LoggerService>().warning(QStringLiteral("⚠ ") + text + QStringLiteral("; using its default until it is changed"));
     }
 }
 

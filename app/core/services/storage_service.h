@@ -34,7 +34,6 @@ public:
 
     // An empty path means "preferences.json" in AppPaths::dataFolder(), resolved by init().
     explicit StorageService(QString filePath = {});
-    static StorageService& instance();
 
     // Loads the file (a missing file is an empty store). A file that is not a JSON object is renamed
     // aside to "<name>.unreadable-<timestamp>" (so nothing is lost), a warning is logged, and the store

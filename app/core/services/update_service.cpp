@@ -4,6 +4,7 @@
 #include "../logging/logger_service.h"
 #include "../utils/fire_and_forget.h"
 #include "../../platform/updater/native_updater.h"
+#include "core/services/service_locator.h"
 #include "secure_storage_service.h"
 #include "settings_service.h"
 
@@ -24,24 +25,9 @@ UpdateService::UpdateService(Dependencies dependencies, QObject* parent)
 
 UpdateService::~UpdateService() = default;
 
-UpdateService& UpdateService::instance()
-{
-    static UpdateService* service = [] {
-        Dependencies dependencies;
-        dependencies.backendUrl = [] { return SettingsService::instance().zarnBackendUrl(); };
-        dependencies.intervalSeconds = [] { return SettingsService::instance().autoUpdateIntervalSeconds(); };
-        dependencies.checkOnStartup = [] { return SettingsService::instance().autoUpdateOnStartup(); };
-        dependencies.backendApiKey = [] { return SecureStorageService::instance().getZarnApiKey(); };
-        dependencies.updater = createNativeUpdater();
-        // Lives for the process: the update state channel is never closed.
-        return new UpdateService(std::move(dependencies));
-    }();
-    return *service;
-}
-
 LoggerService& UpdateService::logger() const
 {
-    return m_dependencies.logger ? *m_dependencies.logger : LoggerService::instance();
+    return m_dependencies.logger ? *m_dependencies.logger : serviceLocator().get<LoggerService>();
 }
 
 QString UpdateService::feedUrl(const QString& backendUrl, const std::optional<QString>& apiKey)

@@ -49,7 +49,6 @@ public:
     explicit UpdateService(Dependencies dependencies, QObject* parent = nullptr);
     ~UpdateService() override;
     // Wired to the settings, the secure store and this platform's updater.
-    static UpdateService& instance();
 
     // The feed: the backend address without one final "/", "/api/updates/appcast.xml?os=windows",
     // and "&x-api-key=" with the percent-encoded key when one is stored.

@@ -5,6 +5,7 @@
 #include "../services/bundled_mcp_service.h"
 #include "../services/mcp_registry_service.h"
 #include "../services/secure_storage_service.h"
+#include "core/services/service_locator.h"
 
 namespace zarn {
 
@@ -12,7 +13,7 @@ namespace {
 
 QCoro::Task<> startBundledMcpServers(McpAutoStartSteps steps)
 {
-    auto& logger = LoggerService::instance();
+    auto& logger = serviceLocator().get<LoggerService>();
     std::exception_ptr failure;
     try {
         co_await steps.initializeBundledServer();
@@ -103,7 +104,7 @@ QCoro::Task<> autoStartMcpServers(QCoro::Task<StoredApiKeys> keysRead, McpAutoSt
         co_await startBundledMcpServers(std::move(steps));
         co_return;
     }
-    auto& logger = LoggerService::instance();
+    auto& logger = serviceLocator().get<LoggerService>();
     logger.info(QStringLiteral("⚠ API keys not configured - skipping MCP auto-initialization"));
     logger.info(QStringLiteral("MCP servers will be initialized after onboarding"));
 }

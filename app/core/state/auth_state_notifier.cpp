@@ -3,6 +3,7 @@
 #include "../errors/exceptions.h"
 #include "../services/secure_storage_service.h"
 #include "../utils/fire_and_forget.h"
+#include "core/services/service_locator.h"
 
 #include <QCoroSignal>
 
@@ -49,7 +50,7 @@ void AuthStateNotifier::load()
 
 AuthStateNotifier& authStateProvider()
 {
-    static auto* entry = new AuthStateNotifier(SecureStorageService::instance());
+    static auto* entry = new AuthStateNotifier(serviceLocator().get<SecureStorageService>());
     return *entry;
 }
 

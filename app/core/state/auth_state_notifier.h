@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <optional>
+#include "core/services/service_locator.h"
 
 namespace zarn {
 
@@ -40,7 +41,7 @@ private:
     QString m_error;
 };
 
-// The process-wide entry, over SecureStorageService::instance().
+// The process-wide entry, over serviceLocator().get<SecureStorageService>().
 AuthStateNotifier& authStateProvider();
 
 }  // namespace zarn

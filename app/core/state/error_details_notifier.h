@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/services/service_locator.h"
 #include "state_notifier.h"
 
 #include <QCoroTask>
@@ -21,7 +22,7 @@ private:
     SettingsService& m_settings;
 };
 
-// The process-wide entry ("showErrorDetailsProvider"), built on first use from SettingsService::instance().
+// The process-wide entry ("showErrorDetailsProvider"), built on first use from serviceLocator().get<SettingsService>().
 ErrorDetailsNotifier& showErrorDetailsProvider();
 
 }  // namespace zarn

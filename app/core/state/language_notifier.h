@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/services/service_locator.h"
 #include "state_notifier.h"
 
 #include <QCoroTask>
@@ -27,7 +28,7 @@ private:
     SettingsService& m_settings;
 };
 
-// The process-wide entry ("languageProvider"), built on first use from SettingsService::instance().
+// The process-wide entry ("languageProvider"), built on first use from serviceLocator().get<SettingsService>().
 LanguageNotifier& languageProvider();
 
 }  // namespace zarn

@@ -5,6 +5,7 @@
 
 #include "../services/settings_service.h"
 #include "../utils/fire_and_forget.h"
+#include "core/services/service_locator.h"
 
 namespace zarn {
 
@@ -21,7 +22,7 @@ QCoro::Task<> DebugModeNotifier::setValue(bool value)
 
 DebugModeNotifier& debugModeProvider()
 {
-    static auto* entry = new DebugModeNotifier(SettingsService::instance());
+    static auto* entry = new DebugModeNotifier(serviceLocator().get<SettingsService>());
     return *entry;
 }
 
@@ -39,7 +40,7 @@ QCoro::Task<> ErrorDetailsNotifier::toggle()
 
 ErrorDetailsNotifier& showErrorDetailsProvider()
 {
-    static auto* entry = new ErrorDetailsNotifier(SettingsService::instance());
+    static auto* entry = new ErrorDetailsNotifier(serviceLocator().get<SettingsService>());
     return *entry;
 }
 
@@ -58,7 +59,7 @@ void LanguageNotifier::changeLanguage(const QString& code) { fireAndForget(setLa
 
 LanguageNotifier& languageProvider()
 {
-    static auto* entry = new LanguageNotifier(SettingsService::instance());
+    static auto* entry = new LanguageNotifier(serviceLocator().get<SettingsService>());
     return *entry;
 }
 

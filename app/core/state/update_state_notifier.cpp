@@ -1,4 +1,5 @@
 #include "update_state_notifier.h"
+#include "core/services/service_locator.h"
 
 namespace zarn {
 
@@ -9,7 +10,7 @@ UpdateStateNotifier::UpdateStateNotifier(UpdateService& service, QObject* parent
             [this](const UpdateState& value) { setState(state().toData(value)); });
 }
 
-UpdateService& updateServiceProvider() { return UpdateService::instance(); }
+UpdateService& updateServiceProvider() { return serviceLocator().get<UpdateService>(); }
 
 UpdateStateNotifier& updateStateProvider()
 {

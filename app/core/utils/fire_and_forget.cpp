@@ -1,6 +1,7 @@
 #include "fire_and_forget.h"
 
 #include "../services/error_handler_service.h"
+#include "core/services/service_locator.h"
 
 namespace zarn {
 
@@ -23,6 +24,6 @@ void fireAndForget(QCoro::Task<> task, ErrorHandlerService& errors)
     guarded(std::move(task), &errors);
 }
 
-void fireAndForget(QCoro::Task<> task) { fireAndForget(std::move(task), ErrorHandlerService::instance()); }
+void fireAndForget(QCoro::Task<> task) { fireAndForget(std::move(task), serviceLocator().get<ErrorHandlerService>()); }
 
 }  // namespace zarn

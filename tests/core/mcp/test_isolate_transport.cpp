@@ -5,6 +5,7 @@
 #include "core/mcp/mcp_client.h"
 #include "core/mcp/mcp_server_base.h"
 #include "core/mcp/mcp_server_registry.h"
+#include "core/services/service_locator.h"
 #include "mcp_test_support.h"
 
 #include <QCoroTimer>
@@ -97,7 +98,7 @@ class TestIsolateTransport : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        LoggerService::instance().setConsoleEnabled(false);
+        serviceLocator().get<LoggerService>().setConsoleEnabled(false);
         registerBuiltInServers();
     }
 

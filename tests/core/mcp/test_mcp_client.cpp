@@ -2,6 +2,7 @@
 #include "core/logging/logger_service.h"
 #include "core/mcp/mcp_client.h"
 #include "core/mcp/sse_parser.h"
+#include "core/services/service_locator.h"
 #include "mcp_test_support.h"
 
 #include <QSignalSpy>
@@ -97,7 +98,7 @@ Json allCapabilities() { return Json::parse(R"({"tools":{},"resources":{},"promp
 class TestMcpClient : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { LoggerService::instance().setConsoleEnabled(false); }
+    void initTestCase() { serviceLocator().get<LoggerService>().setConsoleEnabled(false); }
 
     void handshake()
     {

@@ -3,6 +3,7 @@
 #include "core/mcp/mcp_client.h"
 #include "core/mcp/stdio_transport.h"
 #include "core/mcp/streamable_http_transport.h"
+#include "core/services/service_locator.h"
 #include "log_capture.h"
 #include "mcp_test_support.h"
 
@@ -66,7 +67,7 @@ class TestMcpEverything : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        LoggerService::instance().setConsoleEnabled(false);
+        serviceLocator().get<LoggerService>().setConsoleEnabled(false);
         QVERIFY2(QFile::exists(everythingServerScript()), "run scripts/setup.sh: the npm packages are missing");
     }
 

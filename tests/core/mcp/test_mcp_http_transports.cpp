@@ -3,6 +3,7 @@
 #include "core/mcp/mcp_client.h"
 #include "core/mcp/sse_transport.h"
 #include "core/mcp/streamable_http_transport.h"
+#include "core/services/service_locator.h"
 #include "mcp_test_support.h"
 #include "test_http_server.h"
 
@@ -129,7 +130,7 @@ constexpr qint64 kMarginMs = 1500;
 class TestMcpHttpTransports : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { LoggerService::instance().setConsoleEnabled(false); }
+    void initTestCase() { serviceLocator().get<LoggerService>().setConsoleEnabled(false); }
 
     void streamableHttpSession()
     {

@@ -7,6 +7,7 @@
 #include "core/services/environment_service.h"
 #include "core/services/multi_mcp_service.h"
 #include "core/services/secure_storage_service.h"
+#include "core/services/service_locator.h"
 #include "core/services/settings_service.h"
 #include "core/services/storage_service.h"
 #include "fake_secret_store.h"
@@ -66,8 +67,8 @@ protected:
 
 void clearRegistry()
 {
-    for (const std::shared_ptr<Addon>& addon : AddonRegistry::instance().getAll())
-        AddonRegistry::instance().unregisterAddon(addon->manifest().id);
+    for (const std::shared_ptr<Addon>& addon : serviceLocator().get<AddonRegistry>().getAll())
+        serviceLocator().get<AddonRegistry>().unregisterAddon(addon->manifest().id);
 }
 
 QVariant role(AddonListModel* model, const QString& id, int role)
@@ -89,15 +90,15 @@ class TestAddons : public QObject {
     std::unique_ptr<AddonLocalDataSource> m_dataSource;
     std::unique_ptr<AddonRepositoryImpl> m_repository;
 
-    StorageService& prefs() { return StorageService::instance(); }
+    StorageService& prefs() { return serviceLocator().get<StorageService>(); }
     std::unique_ptr<AddonsNotifier> makeHolder()
     {
         return std::make_unique<AddonsNotifier>(
-            AddonRegistry::instance(), [this]() -> AddonRepository& { return *m_repository; }, LoggerService::instance());
+            serviceLocator().get<AddonRegistry>(), [this]() -> AddonRepository& { return *m_repository; }, serviceLocator().get<LoggerService>());
     }
     QString preferencesText() const
     {
-        QFile file(StorageService::instance().filePath());
+        QFile file(serviceLocator().get<StorageService>().filePath());
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
@@ -105,13 +106,13 @@ private Q_SLOTS:
     void initTestCase()
     {
         qRegisterMetaType<AddonState>();
-        LoggerService::instance().setConsoleEnabled(false);
+        serviceLocator().get<LoggerService>().setConsoleEnabled(false);
         m_folder = std::make_unique<TempPreferencesFolder>();
-        EnvironmentService::instance().loadFromText(QStringLiteral("DEBUG_MODE=false\n"));
-        awaitTask(StorageService::instance().init());
-        SecureStorageService::instance().init(std::make_unique<FakeSecretStore>(m_secrets));
-        awaitTask(SettingsService::instance().init());
-        m_dataSource = std::make_unique<AddonLocalDataSource>(StorageService::instance(), SecureStorageService::instance());
+        serviceLocator().get<EnvironmentService>().loadFromText(QStringLiteral("DEBUG_MODE=false\n"));
+        awaitTask(serviceLocator().get<StorageService>().init());
+        serviceLocator().get<SecureStorageService>().init(std::make_unique<FakeSecretStore>(m_secrets));
+        awaitTask(serviceLocator().get<SettingsService>().init());
+        m_dataSource = std::make_unique<AddonLocalDataSource>(serviceLocator().get<StorageService>(), serviceLocator().get<SecureStorageService>());
         m_repository = std::make_unique<AddonRepositoryImpl>(*m_dataSource);
     }
     void cleanup()
@@ -168,7 +169,7 @@ private Q_SLOTS:
     void lifecycleWritesThePreferences()
     {
         auto addon = std::make_shared<TestAddon>(QStringLiteral("t1"));
-        AddonRegistry::instance().registerAddon(addon);
+        serviceLocator().get<AddonRegistry>().registerAddon(addon);
         auto holder = makeHolder();
         AddonListModel* cards = holder->addons();
         QCOMPARE(cards->rowCount(), 1);
@@ -200,7 +201,7 @@ private Q_SLOTS:
 
         // Installing again (after a restart) keeps the id once.
         clearRegistry();
-        AddonRegistry::instance().registerAddon(std::make_shared<TestAddon>(QStringLiteral("t1")));
+        serviceLocator().get<AddonRegistry>().registerAddon(std::make_shared<TestAddon>(QStringLiteral("t1")));
         awaitTask(holder->install(QStringLiteral("t1")));
         QCOMPARE(prefs().getStringList(QLatin1String(AddonLocalDataSource::kInstalledIdsKey)), QStringList{QStringLiteral("t1")});
 
@@ -215,7 +216,7 @@ private Q_SLOTS:
 
     void failureStaysInTheBannerUntilDismissed()
     {
-        AddonRegistry::instance().registerAddon(std::make_shared<WazuhAddon>());
+        serviceLocator().get<AddonRegistry>().registerAddon(std::make_shared<WazuhAddon>());
         auto holder = makeHolder();
         awaitTask(holder->install(QStringLiteral("wazuh-siem")));
         LogCapture log;
@@ -226,7 +227,7 @@ private Q_SLOTS:
         QCOMPARE(role(holder->addons(), QStringLiteral("wazuh-siem"), AddonListModel::ShowUninstallRole).toBool(), true);
         QCOMPARE(role(holder->addons(), QStringLiteral("wazuh-siem"), AddonListModel::ShowEnableRole).toBool(), true);
         // A registry event refreshes the list, not the banner.
-        AddonRegistry::instance().registerAddon(std::make_shared<TestAddon>(QStringLiteral("other")));
+        serviceLocator().get<AddonRegistry>().registerAddon(std::make_shared<TestAddon>(QStringLiteral("other")));
         QCOMPARE(holder->addons()->rowCount(), 2);
         QVERIFY(holder->hasError());
         // A failed enable stores nothing.
@@ -239,7 +240,7 @@ private Q_SLOTS:
 
     void failedWriteIsReported()
     {
-        AddonRegistry::instance().registerAddon(std::make_shared<TestAddon>(QStringLiteral("t2")));
+        serviceLocator().get<AddonRegistry>().registerAddon(std::make_shared<TestAddon>(QStringLiteral("t2")));
         auto holder = makeHolder();
         awaitTask(holder->install(QStringLiteral("t2")));
         m_secrets->failure = SecretStoreError{SecretStoreError::Kind::Failed, QStringLiteral("keyring locked")};
@@ -258,7 +259,7 @@ private Q_SLOTS:
             auto broken = std::make_shared<TestAddon>(QStringLiteral("broken"));
             auto untouched = std::make_shared<TestAddon>(QStringLiteral("untouched"));
             for (const auto& addon : {resting, running, broken, untouched})
-                AddonRegistry::instance().registerAddon(addon);
+                serviceLocator().get<AddonRegistry>().registerAddon(addon);
             auto holder = makeHolder();
             for (const QString id : {QStringLiteral("resting"), QStringLiteral("running"), QStringLiteral("broken")}) {
                 awaitTask(holder->install(id));
@@ -277,10 +278,10 @@ private Q_SLOTS:
         auto untouched = std::make_shared<TestAddon>(QStringLiteral("untouched"));
         broken->failEnable = true;
         for (const auto& addon : {resting, running, broken, untouched})
-            AddonRegistry::instance().registerAddon(addon);
+            serviceLocator().get<AddonRegistry>().registerAddon(addon);
         auto holder = makeHolder();
         LogCapture log;
-        awaitTask(restoreStoredAddons(AddonRegistry::instance(), *m_repository, LoggerService::instance()));
+        awaitTask(restoreStoredAddons(serviceLocator().get<AddonRegistry>(), *m_repository, serviceLocator().get<LoggerService>()));
 
         QCOMPARE(resting->state(), AddonState::disabled);
         QCOMPARE(resting->enables, 0);
@@ -304,7 +305,7 @@ private Q_SLOTS:
     void configurationFormValidatesAndSaves()
     {
         auto addon = std::make_shared<TestAddon>(QStringLiteral("form"));
-        AddonRegistry::instance().registerAddon(addon);
+        serviceLocator().get<AddonRegistry>().registerAddon(addon);
         auto holder = makeHolder();
         awaitTask(holder->install(QStringLiteral("form")));
         AddonConfigurationForm form;

@@ -7,6 +7,7 @@
 #include "core/services/environment_service.h"
 #include "core/services/multi_mcp_service.h"
 #include "core/services/secure_storage_service.h"
+#include "core/services/service_locator.h"
 #include "core/services/settings_service.h"
 #include "core/services/storage_service.h"
 #include "fake_secret_store.h"
@@ -28,20 +29,20 @@ class TestCustomHttpAddon : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        LoggerService::instance().setConsoleEnabled(false);
+        serviceLocator().get<LoggerService>().setConsoleEnabled(false);
         m_folder = std::make_unique<TempPreferencesFolder>();
-        EnvironmentService::instance().loadFromText(QStringLiteral("DEBUG_MODE=false\n"));
-        awaitTask(StorageService::instance().init());
-        SecureStorageService::instance().init(std::make_unique<FakeSecretStore>(m_secrets));
-        awaitTask(SettingsService::instance().init());
+        serviceLocator().get<EnvironmentService>().loadFromText(QStringLiteral("DEBUG_MODE=false\n"));
+        awaitTask(serviceLocator().get<StorageService>().init());
+        serviceLocator().get<SecureStorageService>().init(std::make_unique<FakeSecretStore>(m_secrets));
+        awaitTask(serviceLocator().get<SettingsService>().init());
     }
 
     void enablingAddsItsServerBesideTheOthers()
     {
         EverythingHttpServer server(QStringLiteral("streamableHttp"));
         QVERIFY(server.waitUntilListening());
-        MultiMcpService mcp(StorageService::instance(), SecureStorageService::instance(), SettingsService::instance(),
-                            EnvironmentService::instance());
+        MultiMcpService mcp(serviceLocator().get<StorageService>(), serviceLocator().get<SecureStorageService>(), serviceLocator().get<SettingsService>(),
+                            serviceLocator().get<EnvironmentService>());
         const QString mine = QStringLiteral(
             "{\"inputs\": [{\"id\": \"my-token\", \"type\": \"password\", \"description\": \"Token\"}],"
             " \"servers\": {\"mine\": {\"type\": \"stdio\", \"command\": \"my-server\", \"env\": {\"TOKEN\": \"${input:my-token}\"}},"
@@ -50,14 +51,14 @@ private Q_SLOTS:
         awaitTask(mcp.loadConfiguration(mine));
 
         auto addon = std::make_shared<CustomHttpMcpAddon>(CustomHttpMcpAddon::exampleManifest(), &mcp);
-        AddonRegistry::instance().registerAddon(addon);
+        serviceLocator().get<AddonRegistry>().registerAddon(addon);
         LogCapture log;
-        awaitTask(AddonRegistry::instance().installAddon(QStringLiteral("custom-http-mcp")));
-        awaitTask(AddonRegistry::instance().configureAddon(
+        awaitTask(serviceLocator().get<AddonRegistry>().installAddon(QStringLiteral("custom-http-mcp")));
+        awaitTask(serviceLocator().get<AddonRegistry>().configureAddon(
             QStringLiteral("custom-http-mcp"), {{QStringLiteral("url"), QStringLiteral("http://127.0.0.1:%1/mcp").arg(server.port)},
                                                 {QStringLiteral("api_key"), QStringLiteral("addon-key-5566778899")},
                                                 {QStringLiteral("timeout"), QStringLiteral("45")}}));
-        awaitTask(AddonRegistry::instance().enableAddon(QStringLiteral("custom-http-mcp")));
+        awaitTask(serviceLocator().get<AddonRegistry>().enableAddon(QStringLiteral("custom-http-mcp")));
         QCOMPARE(addon->state(), AddonState::enabled);
 
         // Its own entry replaced in place; the others and the input are still there.
@@ -75,7 +76,7 @@ private Q_SLOTS:
         QVERIFY(entry);
         QCOMPARE(entry->raw()["request"]["timeout"].get<int>(), 45);
         QVERIFY(!mcp.configurationJson()->contains(QStringLiteral("addon-key-5566778899")));
-        QVERIFY(!StorageService::instance().getString(QStringLiteral("mcp_configuration"))->contains(QStringLiteral("addon-key")));
+        QVERIFY(!serviceLocator().get<StorageService>().getString(QStringLiteral("mcp_configuration"))->contains(QStringLiteral("addon-key")));
 
         // Enabled is connected, with no visit to the MCP page.
         QTRY_VERIFY_WITH_TIMEOUT(mcp.isServerConnected(QStringLiteral("custom-http-mcp")), 20000);
@@ -83,7 +84,7 @@ private Q_SLOTS:
         QVERIFY(std::any_of(tools.begin(), tools.end(), [](const mcp::McpTool& tool) { return tool.name == QLatin1String("echo"); }));
 
         // A changed address applies at once: the entry follows it and the server reconnects there.
-        awaitTask(AddonRegistry::instance().configureAddon(QStringLiteral("custom-http-mcp"),
+        awaitTask(serviceLocator().get<AddonRegistry>().configureAddon(QStringLiteral("custom-http-mcp"),
                                                            {{QStringLiteral("timeout"), QStringLiteral("50")}}));
         QCOMPARE(addon->state(), AddonState::enabled);
         for (const McpServerConfig& config : mcp.servers())
@@ -92,7 +93,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(mcp.isServerConnected(QStringLiteral("custom-http-mcp")), 20000);
 
         // Disabled, its tools no longer reach the chat: the entry and the connection go.
-        awaitTask(AddonRegistry::instance().disableAddon(QStringLiteral("custom-http-mcp")));
+        awaitTask(serviceLocator().get<AddonRegistry>().disableAddon(QStringLiteral("custom-http-mcp")));
         QVERIFY(!mcp.isServerConnected(QStringLiteral("custom-http-mcp")));
         QCOMPARE(mcp.servers().size(), std::size_t(2));
         for (const mcp::McpTool& tool : mcp.allTools())

@@ -5,6 +5,7 @@
 #include "await_task.h"
 #include "core/logging/logger_service.h"
 #include "core/services/addon/addon_registry.h"
+#include "core/services/service_locator.h"
 #include "features/addons/data/wazuh_addon.h"
 #include "features/addons/presentation/wazuh_monitor.h"
 #include "log_capture.h"
@@ -39,12 +40,12 @@ private Q_SLOTS:
     void initTestCase()
     {
         qRegisterMetaType<AddonState>();
-        LoggerService::instance().setConsoleEnabled(false);
+        serviceLocator().get<LoggerService>().setConsoleEnabled(false);
     }
     void cleanup()
     {
-        for (const std::shared_ptr<Addon>& addon : AddonRegistry::instance().getAll())
-            AddonRegistry::instance().unregisterAddon(addon->manifest().id);
+        for (const std::shared_ptr<Addon>& addon : serviceLocator().get<AddonRegistry>().getAll())
+            serviceLocator().get<AddonRegistry>().unregisterAddon(addon->manifest().id);
     }
 
     void enableSignsInAndFetches()
@@ -52,11 +53,11 @@ private Q_SLOTS:
         FakeWazuh fake;
         QVERIFY(fake.server.listen());
         auto addon = std::make_shared<WazuhAddon>();
-        AddonRegistry::instance().registerAddon(addon);
+        serviceLocator().get<AddonRegistry>().registerAddon(addon);
         LogCapture log;
         awaitTask(addon->configure(configurationFor(fake.server.baseUrl())));
-        awaitTask(AddonRegistry::instance().installAddon(QStringLiteral("wazuh-siem")));
-        awaitTask(AddonRegistry::instance().enableAddon(QStringLiteral("wazuh-siem")));
+        awaitTask(serviceLocator().get<AddonRegistry>().installAddon(QStringLiteral("wazuh-siem")));
+        awaitTask(serviceLocator().get<AddonRegistry>().enableAddon(QStringLiteral("wazuh-siem")));
         QCOMPARE(addon->state(), AddonState::enabled);
         QCOMPARE(fake.paths(), (QList<QByteArray>{"POST /security/user/authenticate", "GET /agents", "GET /alerts"}));
         const QUrlQuery query(fake.server.requests().at(2).url());
@@ -107,7 +108,7 @@ private Q_SLOTS:
         QVERIFY(!addon->lastAlertsFetchFailed());
 
         // Disabling empties the lists; the screen shows it once refreshed.
-        awaitTask(AddonRegistry::instance().disableAddon(QStringLiteral("wazuh-siem")));
+        awaitTask(serviceLocator().get<AddonRegistry>().disableAddon(QStringLiteral("wazuh-siem")));
         QVERIFY(addon->agents().empty());
         QVERIFY(addon->recentAlerts().empty());
         QVERIFY(!addon->isPolling());
@@ -230,7 +231,7 @@ private Q_SLOTS:
         fake.alertsStatus = 404;
         QVERIFY(fake.server.listen());
         auto addon = std::make_shared<WazuhAddon>();
-        AddonRegistry::instance().registerAddon(addon);
+        serviceLocator().get<AddonRegistry>().registerAddon(addon);
         awaitTask(addon->configure(configurationFor(QStringLiteral("http://localhost:%1").arg(fake.server.port()))));
         LogCapture log;
         awaitTask(addon->enable());

@@ -1,5 +1,6 @@
 // The conversation holder end to end: the strict fake model server, the npm reference MCP server over
 // stdio behind the multi-server connection service, the chat repository and the expiring cache.
+#include "core/services/service_locator.h"
 #include "features/chat/presentation/chat_notifier.h"
 
 #include "await_task.h"
@@ -70,7 +71,7 @@ bool anyExecuting(const ChatState& state)
 QStringList storedConversations()
 {
     QStringList out;
-    for (const QString& key : StorageService::instance().keys())
+    for (const QString& key : serviceLocator().get<StorageService>().keys())
         if (key.startsWith(QStringLiteral("cache_conversation_")) && !key.endsWith(QStringLiteral("_timestamp")))
             out << key;
     return out;
@@ -139,30 +140,30 @@ private:
 
 void TestChatEngine::initTestCase()
 {
-    LoggerService::instance().setConsoleEnabled(false);
+    serviceLocator().get<LoggerService>().setConsoleEnabled(false);
     QVERIFY2(QFile::exists(everythingServerScript()), "run scripts/setup.sh: the npm packages are missing");
     m_folder = std::make_unique<TempPreferencesFolder>();
-    EnvironmentService::instance().loadFromText(QStringLiteral("MCP_SERVER_TIMEOUT=15000\nDEBUG_MODE=false\n"));
-    awaitTask(StorageService::instance().init());
-    SecureStorageService::instance().init(std::make_unique<FakeSecretStore>());
-    awaitTask(SettingsService::instance().init());
-    m_mcp = std::make_unique<MultiMcpService>(StorageService::instance(), SecureStorageService::instance(),
-                                              SettingsService::instance(), EnvironmentService::instance());
+    serviceLocator().get<EnvironmentService>().loadFromText(QStringLiteral("MCP_SERVER_TIMEOUT=15000\nDEBUG_MODE=false\n"));
+    awaitTask(serviceLocator().get<StorageService>().init());
+    serviceLocator().get<SecureStorageService>().init(std::make_unique<FakeSecretStore>());
+    awaitTask(serviceLocator().get<SettingsService>().init());
+    m_mcp = std::make_unique<MultiMcpService>(serviceLocator().get<StorageService>(), serviceLocator().get<SecureStorageService>(),
+                                              serviceLocator().get<SettingsService>(), serviceLocator().get<EnvironmentService>());
     awaitTask(m_mcp->loadConfiguration(QStringLiteral(R"({"servers": {"everything": {"transport": "stdio", "command": "node", "args": ["%1", "stdio"]}}})")
                                            .arg(everythingServerScript())));
     awaitTask(m_mcp->connectToServer(QStringLiteral("everything")), 60000);
     QCOMPARE(m_mcp->connectedServers().size(), size_t(1));
-    m_cache = std::make_unique<CacheService>(StorageService::instance(), LoggerService::instance());
+    m_cache = std::make_unique<CacheService>(serviceLocator().get<StorageService>(), serviceLocator().get<LoggerService>());
 }
 
 void TestChatEngine::init()
 {
     m_api = std::make_unique<ModelApiFixture>(QStringLiteral("model-key-9"), QStringLiteral("backend-key-8"));
     QVERIFY(m_api->start());
-    m_summaries = std::make_unique<SummaryDataSource>(*m_api->http, m_api->keyReader(), LoggerService::instance());
+    m_summaries = std::make_unique<SummaryDataSource>(*m_api->http, m_api->keyReader(), serviceLocator().get<LoggerService>());
     m_repository = std::make_shared<ChatRepositoryImpl>(
-        std::make_unique<GeminiDataSource>(*m_api->http, m_api->keyReader(), LoggerService::instance()), *m_cache,
-        LoggerService::instance(), *m_mcp, SettingsService::instance());
+        std::make_unique<GeminiDataSource>(*m_api->http, m_api->keyReader(), serviceLocator().get<LoggerService>()), *m_cache,
+        serviceLocator().get<LoggerService>(), *m_mcp, serviceLocator().get<SettingsService>());
     m_settings = SummarySettingsEntity{};
     m_settings.autoGenerateEnabled = false;  // summaries only where a test asks for them
     m_events.clear();
@@ -448,7 +449,7 @@ void TestChatEngine::clearDuringToolExchangeLeavesNothing()
 {
     awaitTask(m_cache->remove(QStringLiteral("unused")));
     for (const QString& key : storedConversations())
-        awaitTask(StorageService::instance().remove(key));
+        awaitTask(serviceLocator().get<StorageService>().remove(key));
     m_api->fake->enqueue(callReply(QStringLiteral("Working. "), QStringLiteral("trigger-long-running-operation"),
                                    object(R"({"duration": 1, "steps": 1})")));
     auto notifier = makeNotifier();
@@ -513,7 +514,7 @@ void TestChatEngine::demonstration()
 void TestChatEngine::followsTheSettingsHolder()
 {
     auto notifier = makeNotifier();
-    SummarySettingsNotifier settings(StorageService::instance(), LoggerService::instance());
+    SummarySettingsNotifier settings(serviceLocator().get<StorageService>(), serviceLocator().get<LoggerService>());
     awaitTask(settings.future());
     notifier->setSummarySettingsSource(&settings);
     SummarySettingsEntity changed = awaitTask(settings.future());

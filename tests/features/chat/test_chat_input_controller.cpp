@@ -1,6 +1,7 @@
 // The chat input's decisions without a window: the send-key table (input-method composition and key
 // repeat included), trimming, refusals and shakes, the main button, attach and dictation texts, and
 // which voice-input changes reach the field and the snack bar.
+#include "core/services/service_locator.h"
 #include "features/chat/presentation/widgets/chat_input_controller.h"
 
 #include "core/logging/logger_service.h"
@@ -62,7 +63,7 @@ public:
 class TestChatInputController : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { LoggerService::instance().setConsoleEnabled(false); }
+    void initTestCase() { serviceLocator().get<LoggerService>().setConsoleEnabled(false); }
 
     void keyDecision_data()
     {

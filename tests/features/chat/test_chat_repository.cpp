@@ -1,5 +1,6 @@
 // The chat repository's own rules: the system prompt, tool results as text, and conversations in the
 // expiring cache. Model and MCP traffic are covered by the chat engine test.
+#include "core/services/service_locator.h"
 #include "features/chat/data/repositories/chat_repository_impl.h"
 
 #include "await_task.h"
@@ -58,14 +59,14 @@ private:
 
 void TestChatRepository::initTestCase()
 {
-    LoggerService::instance().setConsoleEnabled(false);
+    serviceLocator().get<LoggerService>().setConsoleEnabled(false);
     m_folder = std::make_unique<TempPreferencesFolder>();
-    EnvironmentService::instance().loadFromText(QStringLiteral("DEBUG_MODE=false\n"));
-    awaitTask(StorageService::instance().init());
-    SecureStorageService::instance().init(std::make_unique<FakeSecretStore>());
-    awaitTask(SettingsService::instance().init());
-    m_mcp = std::make_unique<MultiMcpService>(StorageService::instance(), SecureStorageService::instance(),
-                                              SettingsService::instance(), EnvironmentService::instance());
+    serviceLocator().get<EnvironmentService>().loadFromText(QStringLiteral("DEBUG_MODE=false\n"));
+    awaitTask(serviceLocator().get<StorageService>().init());
+    serviceLocator().get<SecureStorageService>().init(std::make_unique<FakeSecretStore>());
+    awaitTask(serviceLocator().get<SettingsService>().init());
+    m_mcp = std::make_unique<MultiMcpService>(serviceLocator().get<StorageService>(), serviceLocator().get<SecureStorageService>(),
+                                              serviceLocator().get<SettingsService>(), serviceLocator().get<EnvironmentService>());
 }
 
 void TestChatRepository::init()
@@ -83,8 +84,8 @@ void TestChatRepository::cleanup()
 std::unique_ptr<ChatRepositoryImpl> TestChatRepository::makeRepository(CacheService& cache)
 {
     return std::make_unique<ChatRepositoryImpl>(
-        std::make_unique<GeminiDataSource>(*m_api->http, m_api->keyReader(), LoggerService::instance()), cache,
-        LoggerService::instance(), *m_mcp, SettingsService::instance());
+        std::make_unique<GeminiDataSource>(*m_api->http, m_api->keyReader(), serviceLocator().get<LoggerService>()), cache,
+        serviceLocator().get<LoggerService>(), *m_mcp, serviceLocator().get<SettingsService>());
 }
 
 void TestChatRepository::builtInPromptIsExact()
@@ -124,13 +125,13 @@ void TestChatRepository::effectivePrompt()
     QFETCH(bool, switchOn);
     QFETCH(QVariant, stored);
     QFETCH(bool, custom);
-    StorageService& storage = StorageService::instance();
+    StorageService& storage = serviceLocator().get<StorageService>();
     QVERIFY(awaitTask(storage.setBool(QStringLiteral("use_custom_system_prompt"), switchOn)));
     if (stored.isValid())
         QVERIFY(awaitTask(storage.setString(QStringLiteral("system_prompt"), stored.toString())));
     else
         awaitTask(storage.remove(QStringLiteral("system_prompt")));
-    CacheService cache(storage, LoggerService::instance());
+    CacheService cache(storage, serviceLocator().get<LoggerService>());
     auto repository = makeRepository(cache);
     LogCapture logs;
     QCOMPARE(repository->effectiveSystemPrompt(), custom ? stored.toString() : ChatRepositoryImpl::defaultSystemPrompt());
@@ -169,7 +170,7 @@ void TestChatRepository::toolResultText()
 
 void TestChatRepository::conversationRoundTripAndExpiry()
 {
-    CacheService cache(StorageService::instance(), LoggerService::instance(), [this] { return m_now; });
+    CacheService cache(serviceLocator().get<StorageService>(), serviceLocator().get<LoggerService>(), [this] { return m_now; });
     auto repository = makeRepository(cache);
     Json args = Json::object();
     args["q"] = "x";
@@ -203,7 +204,7 @@ void TestChatRepository::conversationRoundTripAndExpiry()
 
 void TestChatRepository::malformedConversationFailsWhole()
 {
-    CacheService cache(StorageService::instance(), LoggerService::instance());
+    CacheService cache(serviceLocator().get<StorageService>(), serviceLocator().get<LoggerService>());
     auto repository = makeRepository(cache);
     const Json good = MessageModel::fromEntity(MessageEntity(QStringLiteral("u1"), QStringLiteral("ok"), MessageRole::user,
                                                              QDateTime::currentDateTime()))
@@ -224,7 +225,7 @@ void TestChatRepository::failedWriteIsReportedAsFailure()
     QTemporaryDir dir;
     StorageService storage(dir.filePath(QStringLiteral("preferences.json")));
     awaitTask(storage.init());
-    CacheService cache(storage, LoggerService::instance());
+    CacheService cache(storage, serviceLocator().get<LoggerService>());
     QVERIFY(QDir().mkpath(cache.entryPath(QStringLiteral("conversation_c-3"))));
     auto repository = makeRepository(cache);
     const QList<MessageEntity> messages{
@@ -236,7 +237,7 @@ void TestChatRepository::failedWriteIsReportedAsFailure()
 
 void TestChatRepository::withoutMcpServerNoToolsAndNoCall()
 {
-    CacheService cache(StorageService::instance(), LoggerService::instance());
+    CacheService cache(serviceLocator().get<StorageService>(), serviceLocator().get<LoggerService>());
     auto repository = makeRepository(cache);
     LogCapture logs;
     const auto call = awaitTask(repository->invokeMcpTool(QStringLiteral("echo"), Json::object()));
@@ -320,7 +321,7 @@ void TestChatRepository::sharedToolNamesDeclaredOnceAndRoutedToTheirServer()
     awaitTask(m_mcp->connectToServer(QStringLiteral("second")));
     QCOMPARE(m_mcp->connectedServerCount(), 2);
 
-    CacheService cache(StorageService::instance(), LoggerService::instance());
+    CacheService cache(serviceLocator().get<StorageService>(), serviceLocator().get<LoggerService>());
     auto repository = makeRepository(cache);
     m_api->fake->enqueue(FakeGeminiReply::events({FakeGeminiServer::textPayload(QStringLiteral("Hello"))}));
     auto stream = repository->sendMessageStream({}, QStringLiteral("Hi"), AIProvider::gemini);

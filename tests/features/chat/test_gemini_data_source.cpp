@@ -1,4 +1,5 @@
 // The model client against the strict fake model server, through the real HTTP client.
+#include "core/services/service_locator.h"
 #include "features/chat/data/datasources/gemini_api.h"
 #include "features/chat/data/datasources/gemini_data_source.h"
 #include "features/chat/data/datasources/gemini_request_builder.h"
@@ -71,13 +72,13 @@ class TestGeminiDataSource : public QObject {
     std::shared_ptr<GeminiChatStream> hello() { return m_gemini->sendMessageStream({}, QStringLiteral("Hi"), QString()); }
 
 private Q_SLOTS:
-    void initTestCase() { LoggerService::instance().setConsoleEnabled(false); }
+    void initTestCase() { serviceLocator().get<LoggerService>().setConsoleEnabled(false); }
 
     void init()
     {
         m_api = std::make_unique<ModelApiFixture>(kKey, kBackendKey);
         QVERIFY(m_api->start());
-        m_gemini = std::make_unique<GeminiDataSource>(*m_api->http, m_api->keyReader(), LoggerService::instance());
+        m_gemini = std::make_unique<GeminiDataSource>(*m_api->http, m_api->keyReader(), serviceLocator().get<LoggerService>());
     }
 
     void cleanup()

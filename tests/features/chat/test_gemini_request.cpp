@@ -1,4 +1,5 @@
 // The model client's pure steps: request bodies, schema reduction, event parsing and error texts.
+#include "core/services/service_locator.h"
 #include "features/chat/data/datasources/gemini_api.h"
 #include "features/chat/data/datasources/gemini_request_builder.h"
 #include "features/chat/data/datasources/sse_parser.h"
@@ -59,7 +60,7 @@ QList<StreamChunkEntity> parsePieces(const QList<QByteArray>& pieces, LoggerServ
 class TestGeminiRequest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { LoggerService::instance().setConsoleEnabled(false); }
+    void initTestCase() { serviceLocator().get<LoggerService>().setConsoleEnabled(false); }
 
     void goldenBodyWithHistorySystemPromptAndTools()
     {
@@ -79,7 +80,7 @@ private Q_SLOTS:
         const Json tools = fixture("tools_130.json");
         const Json toolsBefore = tools;
         const Json body = GeminiRequestBuilder::buildStreamBody(history, QStringLiteral("Thanks ✓"), QStringLiteral("You are ZARN."),
-                                                                toolList(tools), LoggerService::instance());
+                                                                toolList(tools), serviceLocator().get<LoggerService>());
         QCOMPARE(QString::fromStdString(body.dump()), QString::fromStdString(fixture("golden_stream_request.json").dump()));
         QCOMPARE(tools, toolsBefore);  // reduced on a copy
         QCOMPARE(FakeGeminiServer::checkBody(body, true), QStringList());
@@ -90,7 +91,7 @@ private Q_SLOTS:
 
     void minimalBodies()
     {
-        auto& logger = LoggerService::instance();
+        auto& logger = serviceLocator().get<LoggerService>();
         const Json plain = GeminiRequestBuilder::buildStreamBody({}, QStringLiteral("Hi"), QString(), std::nullopt, logger);
         QCOMPARE(plain.dump(), std::string(R"({"contents":[{"role":"user","parts":[{"text":"Hi"}]}],"generationConfig":{"temperature":0.7,"topK":40,"topP":0.95,"maxOutputTokens":2048}})"));
         const Json blank = GeminiRequestBuilder::buildStreamBody({}, QStringLiteral("Hi"), QStringLiteral(" "), QList<Json>{}, logger);
@@ -181,7 +182,7 @@ private Q_SLOTS:
         LoggerService quiet;
         quiet.init(LogLevel::Info);
         quiet.setConsoleEnabled(false);
-        for (LoggerService* logger : {&LoggerService::instance(), &quiet}) {
+        for (LoggerService* logger : {&serviceLocator().get<LoggerService>(), &quiet}) {
             bool finished = false;
             GeminiRequestBuilder::extractSseChunks(body, *logger, &finished);
             QTEST(finished, "finished");
@@ -222,7 +223,7 @@ private Q_SLOTS:
         QVERIFY(parser.feed(event.mid(insideChar, insideLineEnd - insideChar)).isEmpty());
         const QList<QByteArray> blocks = parser.feed(event.mid(insideLineEnd));
         QCOMPARE(blocks.size(), 1);
-        const auto chunks = GeminiRequestBuilder::extractSseChunks(blocks[0], LoggerService::instance());
+        const auto chunks = GeminiRequestBuilder::extractSseChunks(blocks[0], serviceLocator().get<LoggerService>());
         QCOMPARE(chunks, QList<StreamChunkEntity>{StreamChunkEntity::text(QStringLiteral("café ✓"))});
         QVERIFY(parser.finish().isEmpty());
     }
@@ -234,7 +235,7 @@ private Q_SLOTS:
         const QList<StreamChunkEntity> expected{StreamChunkEntity::text(QStringLiteral("ĀB")),
                                                 StreamChunkEntity::text(QStringLiteral("😀"))};
         for (int a = 0; a <= stream.size(); ++a)
-            QCOMPARE(parsePieces({stream.left(a), stream.mid(a)}, LoggerService::instance()), expected);
+            QCOMPARE(parsePieces({stream.left(a), stream.mid(a)}, serviceLocator().get<LoggerService>()), expected);
     }
 
     void payloads_data()
@@ -276,7 +277,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, body);
         QStringList got;
-        for (const auto& chunk : parsePieces({body}, LoggerService::instance()))
+        for (const auto& chunk : parsePieces({body}, serviceLocator().get<LoggerService>()))
             got << chunk.when([](const QString& t) { return QStringLiteral("text:") + t; },
                               [](const QList<ToolCallEntity>& calls) {
                                   QStringList names;
@@ -339,9 +340,9 @@ private Q_SLOTS:
         if (decoded)
             response.body = Json::parse(raw.toStdString());
         const HttpClientException error(HttpClientException::Kind::BadResponse, QStringLiteral("Http status error [503]"), response);
-        QTEST(GeminiRequestBuilder::extractErrorMessage(error, LoggerService::instance()), "expected");
+        QTEST(GeminiRequestBuilder::extractErrorMessage(error, serviceLocator().get<LoggerService>()), "expected");
         const HttpClientException bare(HttpClientException::Kind::Unknown, QString());
-        QCOMPARE(GeminiRequestBuilder::extractErrorMessage(bare, LoggerService::instance()),
+        QCOMPARE(GeminiRequestBuilder::extractErrorMessage(bare, serviceLocator().get<LoggerService>()),
                  QStringLiteral("Failed to stream response from Gemini."));
     }
 };

@@ -1,5 +1,6 @@
 // The live speech client against a loopback WebSocket fake scripted as the real service, and the
 // Smart Read request against the strict fake model server.
+#include "core/services/service_locator.h"
 #include "features/chat/data/datasources/gemini_api.h"
 #include "features/chat/data/datasources/gemini_tts_data_source.h"
 
@@ -79,7 +80,7 @@ class TestGeminiTtsDataSource : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { LoggerService::instance().setConsoleEnabled(false); }
+    void initTestCase() { serviceLocator().get<LoggerService>().setConsoleEnabled(false); }
     void init();
     void cleanup();
 
@@ -128,7 +129,7 @@ void TestGeminiTtsDataSource::init()
             std::optional<QString> key = m_storedKey;
             co_return key;
         },
-        LoggerService::instance());
+        serviceLocator().get<LoggerService>());
 }
 
 void TestGeminiTtsDataSource::cleanup()

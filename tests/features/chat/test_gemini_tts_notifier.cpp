@@ -1,5 +1,6 @@
 // The read-out holder over the real speech client (loopback fakes of the live endpoint and the
 // model service) and a fake audio player.
+#include "core/services/service_locator.h"
 #include "features/chat/presentation/gemini_tts_notifier.h"
 #include "features/chat/presentation/gemini_tts_read_out.h"
 
@@ -43,7 +44,7 @@ class TestGeminiTtsNotifier : public QObject {
     void useLive() { GeminiApi::setEndpoint(GeminiApi::Endpoint::fromUrl(m_live->baseUrl())); }
 
 private Q_SLOTS:
-    void initTestCase() { LoggerService::instance().setConsoleEnabled(false); }
+    void initTestCase() { serviceLocator().get<LoggerService>().setConsoleEnabled(false); }
     void init();
     void cleanup();
 
@@ -88,7 +89,7 @@ void TestGeminiTtsNotifier::init()
         *m_http, [this]() -> QCoro::Task<std::optional<QString>> {
             std::optional<QString> key = m_storedKey;  // QCoro moves the returned value out
             co_return key;
-        }, LoggerService::instance());
+        }, serviceLocator().get<LoggerService>());
     m_tts = new GeminiTtsNotifier(
         std::move(dataSource), std::move(player),
         [this]() -> QCoro::Task<SummarySettingsEntity> {
@@ -97,7 +98,7 @@ void TestGeminiTtsNotifier::init()
             SummarySettingsEntity settings = m_settings;  // QCoro moves the returned value out
             co_return settings;
         },
-        LoggerService::instance(), this);
+        serviceLocator().get<LoggerService>(), this);
     useLive();
 }
 

@@ -1,6 +1,7 @@
 // The resource picker's list against the npm reference MCP server: loading through the connection
 // service, searching by name or URI in any letter case, the chosen resource, the empty texts, and
 // the icons by URI.
+#include "core/services/service_locator.h"
 #include "features/chat/presentation/widgets/mcp_resource_picker_model.h"
 
 #include "await_task.h"
@@ -85,15 +86,15 @@ private:
 
 void TestMcpResourcePickerModel::initTestCase()
 {
-    LoggerService::instance().setConsoleEnabled(false);
+    serviceLocator().get<LoggerService>().setConsoleEnabled(false);
     QVERIFY2(QFile::exists(everythingServerScript()), "run scripts/setup.sh: the npm packages are missing");
     m_folder = std::make_unique<TempPreferencesFolder>();
-    EnvironmentService::instance().loadFromText(QStringLiteral("MCP_SERVER_TIMEOUT=15000\n"));
-    awaitTask(StorageService::instance().init());
-    SecureStorageService::instance().init(std::make_unique<FakeSecretStore>());
-    awaitTask(SettingsService::instance().init());
-    m_service = std::make_unique<MultiMcpService>(StorageService::instance(), SecureStorageService::instance(),
-                                                  SettingsService::instance(), EnvironmentService::instance());
+    serviceLocator().get<EnvironmentService>().loadFromText(QStringLiteral("MCP_SERVER_TIMEOUT=15000\n"));
+    awaitTask(serviceLocator().get<StorageService>().init());
+    serviceLocator().get<SecureStorageService>().init(std::make_unique<FakeSecretStore>());
+    awaitTask(serviceLocator().get<SettingsService>().init());
+    m_service = std::make_unique<MultiMcpService>(serviceLocator().get<StorageService>(), serviceLocator().get<SecureStorageService>(),
+                                                  serviceLocator().get<SettingsService>(), serviceLocator().get<EnvironmentService>());
     const QString document = QStringLiteral(R"({"servers": {"everything": {"transport": "stdio", "command": "node", "args": ["%1", "stdio"]}}})")
                                  .arg(everythingServerScript());
     awaitTask(m_service->loadConfiguration(document));
@@ -175,8 +176,8 @@ void TestMcpResourcePickerModel::searchTerms()
 
 void TestMcpResourcePickerModel::noServerNoResources()
 {
-    MultiMcpService empty(StorageService::instance(), SecureStorageService::instance(), SettingsService::instance(),
-                          EnvironmentService::instance());
+    MultiMcpService empty(serviceLocator().get<StorageService>(), serviceLocator().get<SecureStorageService>(), serviceLocator().get<SettingsService>(),
+                          serviceLocator().get<EnvironmentService>());
     McpResourcePickerModel::setDefaultService(&empty);
     McpResourcePickerModel model;
     awaitTask(model.loadResources());
@@ -209,8 +210,8 @@ void TestMcpResourcePickerModel::failedLoadKeepsTheList()
     QVERIFY(server.listen());
     auto broken = std::make_shared<bool>(false);
     serveBreakingMcp(server, broken);
-    MultiMcpService service(StorageService::instance(), SecureStorageService::instance(), SettingsService::instance(),
-                            EnvironmentService::instance());
+    MultiMcpService service(serviceLocator().get<StorageService>(), serviceLocator().get<SecureStorageService>(), serviceLocator().get<SettingsService>(),
+                            serviceLocator().get<EnvironmentService>());
     awaitTask(service.loadConfiguration(
         QStringLiteral(R"({"servers": {"fake": {"transport": "http", "url": "%1/mcp"}}})").arg(server.baseUrl())));
     awaitTask(service.connectToServer(QStringLiteral("fake")));

@@ -1,4 +1,5 @@
 // The send-key choice over a real preferences file, read back by a fresh holder as after a restart.
+#include "core/services/service_locator.h"
 #include "features/chat/presentation/send_key_mode_notifier.h"
 
 #include "await_task.h"
@@ -33,7 +34,7 @@ class TestSendKeyModeNotifier : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { LoggerService::instance().setConsoleEnabled(false); }
+    void initTestCase() { serviceLocator().get<LoggerService>().setConsoleEnabled(false); }
 
     void init()
     {

@@ -1,4 +1,5 @@
 // Summary requests against the strict fake model server, through the real HTTP client.
+#include "core/services/service_locator.h"
 #include "features/chat/data/datasources/gemini_api.h"
 #include "features/chat/data/datasources/summary_data_source.h"
 
@@ -29,13 +30,13 @@ class TestSummaryDataSource : public QObject {
     std::unique_ptr<SummaryDataSource> m_summary;
 
 private Q_SLOTS:
-    void initTestCase() { LoggerService::instance().setConsoleEnabled(false); }
+    void initTestCase() { serviceLocator().get<LoggerService>().setConsoleEnabled(false); }
 
     void init()
     {
         m_api = std::make_unique<ModelApiFixture>(kKey, kBackendKey);
         QVERIFY(m_api->start());
-        m_summary = std::make_unique<SummaryDataSource>(*m_api->http, m_api->keyReader(), LoggerService::instance());
+        m_summary = std::make_unique<SummaryDataSource>(*m_api->http, m_api->keyReader(), serviceLocator().get<LoggerService>());
     }
 
     void cleanup()

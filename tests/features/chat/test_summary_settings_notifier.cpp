@@ -1,4 +1,5 @@
 // The summary settings holder over a real preferences file.
+#include "core/services/service_locator.h"
 #include "features/chat/presentation/summary_settings_notifier.h"
 
 #include "await_task.h"
@@ -24,14 +25,14 @@ class TestSummarySettingsNotifier : public QObject {
     // A fresh holder over the current store, loaded.
     std::unique_ptr<N> holder()
     {
-        auto notifier = std::make_unique<N>(*m_storage, LoggerService::instance());
+        auto notifier = std::make_unique<N>(*m_storage, serviceLocator().get<LoggerService>());
         awaitTask(notifier->future());
         return notifier;
     }
     SummarySettingsEntity loaded() { return *holder()->state().value(); }
 
 private Q_SLOTS:
-    void initTestCase() { LoggerService::instance().setConsoleEnabled(false); }
+    void initTestCase() { serviceLocator().get<LoggerService>().setConsoleEnabled(false); }
 
     void init()
     {
@@ -43,7 +44,7 @@ private Q_SLOTS:
     void emptyStoreGivesDefaults()
     {
         LogCapture logs;
-        auto notifier = std::make_unique<N>(*m_storage, LoggerService::instance());
+        auto notifier = std::make_unique<N>(*m_storage, serviceLocator().get<LoggerService>());
         const SummarySettingsEntity s = awaitTask(notifier->future());
         QCOMPARE(s, SummarySettingsEntity());
         QVERIFY(s.showSummaries && s.autoGenerateEnabled && s.smartReadIntegration && s.showInChatHistory);
@@ -187,7 +188,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(folder));
         StorageService broken(folder + "/prefs.json");
         awaitTask(broken.init());
-        N brokenNotifier(broken, LoggerService::instance());
+        N brokenNotifier(broken, serviceLocator().get<LoggerService>());
         awaitTask(brokenNotifier.future());
         QVERIFY(QDir(folder).removeRecursively());
         QFile blocker(folder);

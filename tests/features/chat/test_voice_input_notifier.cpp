@@ -1,4 +1,5 @@
 // Dictation with a fake recorder, transcribed by the model client against the fake model server.
+#include "core/services/service_locator.h"
 #include "features/chat/presentation/voice_input_notifier.h"
 
 #include "await_task.h"
@@ -50,14 +51,14 @@ class TestVoiceInputNotifier : public QObject {
     const VoiceInputState& s() const { return m_voice->state(); }
 
 private Q_SLOTS:
-    void initTestCase() { LoggerService::instance().setConsoleEnabled(false); }
+    void initTestCase() { serviceLocator().get<LoggerService>().setConsoleEnabled(false); }
 
     void init()
     {
         m_temp = std::make_unique<QTemporaryDir>();
         m_api = std::make_unique<ModelApiFixture>(kKey, kBackendKey);
         QVERIFY(m_api->start());
-        m_gemini = std::make_unique<GeminiDataSource>(*m_api->http, m_api->keyReader(), LoggerService::instance());
+        m_gemini = std::make_unique<GeminiDataSource>(*m_api->http, m_api->keyReader(), serviceLocator().get<LoggerService>());
         m_script = {};
         m_released = false;
         auto recorder = std::make_unique<FakeAudioRecorder>(&m_script);

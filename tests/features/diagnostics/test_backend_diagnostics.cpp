@@ -107,7 +107,7 @@ private:
     HttpService m_http;
     std::unique_ptr<TempPreferencesFolder> m_folder;
     std::shared_ptr<FakeSecretStore::Contents> m_keys = std::make_shared<FakeSecretStore::Contents>();
-    SettingsService m_settings;
+    SettingsService& m_settings = serviceLocator().get<SettingsService>();
     std::unique_ptr<OrganizationService> m_organization;
     std::unique_ptr<EmployeesService> m_employees;
     std::unique_ptr<ProjectsService> m_projects;
@@ -118,7 +118,7 @@ private:
 
 void TestBackendDiagnostics::initTestCase()
 {
-    LoggerService::instance().setConsoleEnabled(false);
+    serviceLocator().get<LoggerService>().setConsoleEnabled(false);
     QVERIFY(m_fake.listen());
     HttpClient::Dependencies dependencies;
     dependencies.readSecret = [](const QString&) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
@@ -134,13 +134,11 @@ void TestBackendDiagnostics::initTestCase()
 
     // The page's feed check reads the settings and the secure store of the registry.
     m_folder = std::make_unique<TempPreferencesFolder>();
-    awaitTask(StorageService::instance().init());
-    awaitTask(m_settings.init(StorageService::instance()));
+    awaitTask(serviceLocator().get<StorageService>().init());
+    awaitTask(m_settings.init(serviceLocator().get<StorageService>()));
     awaitTask(m_settings.setZarnBackendUrl(m_fake.baseUrl() + QLatin1Char('/')));
-    serviceLocator().registerInstance(m_settings);
     m_keys->values.insert(QStringLiteral("zarn_api_key"), kKey);
-    SecureStorageService::instance().init(std::make_unique<FakeSecretStore>(m_keys));
-    serviceLocator().registerInstance(SecureStorageService::instance());
+    serviceLocator().get<SecureStorageService>().init(std::make_unique<FakeSecretStore>(m_keys));
 }
 
 void TestBackendDiagnostics::init()

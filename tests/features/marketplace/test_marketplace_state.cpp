@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include "features/marketplace/presentation/marketplace_state.h"
+#include "core/services/service_locator.h"
 
 using namespace zarn;
 using namespace zarn::test;
@@ -34,7 +35,7 @@ class TestMarketplaceState : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { LoggerService::instance().setConsoleEnabled(false); }
+    void initTestCase() { serviceLocator().get<LoggerService>().setConsoleEnabled(false); }
 
     void ratingText_data()
     {
@@ -118,7 +119,7 @@ private Q_SLOTS:
         QTemporaryDir folder;
         McpInstallerService::Options options;
         options.supportFolder = folder.path();
-        McpInstallerService installer(LoggerService::instance(), options);
+        McpInstallerService installer(serviceLocator().get<LoggerService>(), options);
         int invalidated = 0;
         McpController controller({[&]() -> McpInstallerService& { return installer; },
                                   []() -> McpRegistryService& { qFatal("the registry must not be reached"); },

@@ -7,6 +7,7 @@
 #include "core/services/environment_service.h"
 #include "core/services/multi_mcp_service.h"
 #include "core/services/secure_storage_service.h"
+#include "core/services/service_locator.h"
 #include "core/services/settings_service.h"
 #include "core/services/storage_service.h"
 #include "features/mcp_management/domain/configuration_templates.h"
@@ -111,12 +112,12 @@ const SecureInputListModel::Row* rowOf(const SecureInputListModel& model, const 
 void TestConfigurationCard::initTestCase()
 {
     registerBuiltInServers();
-    LoggerService::instance().setConsoleEnabled(false);
+    serviceLocator().get<LoggerService>().setConsoleEnabled(false);
     m_folder = std::make_unique<TempPreferencesFolder>();
-    EnvironmentService::instance().loadFromText(QStringLiteral("MCP_SERVER_TIMEOUT=15000\nDEBUG_MODE=false\n"));
-    awaitTask(StorageService::instance().init());
-    SecureStorageService::instance().init(std::make_unique<FakeSecretStore>(m_secrets));
-    awaitTask(SettingsService::instance().init());
+    serviceLocator().get<EnvironmentService>().loadFromText(QStringLiteral("MCP_SERVER_TIMEOUT=15000\nDEBUG_MODE=false\n"));
+    awaitTask(serviceLocator().get<StorageService>().init());
+    serviceLocator().get<SecureStorageService>().init(std::make_unique<FakeSecretStore>(m_secrets));
+    awaitTask(serviceLocator().get<SettingsService>().init());
 }
 
 void TestConfigurationCard::init()
@@ -125,10 +126,10 @@ void TestConfigurationCard::init()
     m_secrets->operations.clear();
     m_secrets->failure.reset();
     m_secrets->failOnlyKey.clear();
-    m_service = std::make_unique<MultiMcpService>(StorageService::instance(), SecureStorageService::instance(),
-                                                  SettingsService::instance(), EnvironmentService::instance());
+    m_service = std::make_unique<MultiMcpService>(serviceLocator().get<StorageService>(), serviceLocator().get<SecureStorageService>(),
+                                                  serviceLocator().get<SettingsService>(), serviceLocator().get<EnvironmentService>());
     awaitTask(m_service->clearConfiguration());
-    m_holder = std::make_unique<MultiMcpNotifier>(*m_service, SecureStorageService::instance());
+    m_holder = std::make_unique<MultiMcpNotifier>(*m_service, serviceLocator().get<SecureStorageService>());
     m_card = std::make_unique<ConfigurationCardController>();
     m_card->setProvider(m_holder.get());
     m_inputs = std::make_unique<SecureInputListModel>();
@@ -271,13 +272,13 @@ void TestConfigurationCard::compactStoredTextShownIndented()
     // Loaded by the service itself, as the registry's reload at start-up does; the state holder and
     // the page made afterwards start from it.
     awaitTask(m_service->loadConfiguration(stored));
-    MultiMcpNotifier restarted(*m_service, SecureStorageService::instance());
+    MultiMcpNotifier restarted(*m_service, serviceLocator().get<SecureStorageService>());
     QCOMPARE(restarted.configurationText(), stored);
     ConfigurationCardController reopened;
     reopened.setProvider(&restarted);
     QCOMPARE(reopened.text(), shown);
     // The stored document keeps its own form; the shown text loads as the same configuration.
-    QCOMPARE(StorageService::instance().getString(QStringLiteral("mcp_configuration")), std::optional<QString>(stored));
+    QCOMPARE(serviceLocator().get<StorageService>().getString(QStringLiteral("mcp_configuration")), std::optional<QString>(stored));
     reopened.setText(reopened.text());
     awaitTask(reopened.runLoad());
     QCOMPARE(m_service->servers().size(), std::size_t(1));
@@ -447,7 +448,7 @@ void TestConfigurationCard::importStoresTheKeyThroughItsInput()
 void TestConfigurationCard::importFromTheShippedService()
 {
     const QString key = QStringLiteral("zarn-backend-stored-0123456789");
-    awaitTask(SecureStorageService::instance().saveZarnApiKey(key));
+    awaitTask(serviceLocator().get<SecureStorageService>().saveZarnApiKey(key));
     QTemporaryDir support;
     auto script = std::make_shared<FakeProcessScript>();
     script->add(0, "v20.1.0\n");
@@ -456,7 +457,7 @@ void TestConfigurationCard::importFromTheShippedService()
     platform.supportFolder = support.path();
     platform.programFolder = support.path();
     platform.mcp = m_service.get();
-    BundledMcpService shipped(LoggerService::instance(), StorageService::instance(), SecureStorageService::instance(), platform);
+    BundledMcpService shipped(serviceLocator().get<LoggerService>(), serviceLocator().get<StorageService>(), serviceLocator().get<SecureStorageService>(), platform);
     m_card->setBundledSource(ConfigurationCardController::BundledSource::from(shipped));
     awaitTask(m_card->runImport());
     settle();

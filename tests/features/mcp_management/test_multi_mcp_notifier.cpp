@@ -6,6 +6,7 @@
 #include "core/services/environment_service.h"
 #include "core/services/multi_mcp_service.h"
 #include "core/services/secure_storage_service.h"
+#include "core/services/service_locator.h"
 #include "core/services/settings_service.h"
 #include "core/services/storage_service.h"
 #include "features/mcp_management/presentation/multi_mcp_notifier.h"
@@ -72,20 +73,20 @@ void settle() { QTest::qWait(50); }
 void TestMultiMcpNotifier::initTestCase()
 {
     registerBuiltInServers();
-    LoggerService::instance().setConsoleEnabled(false);
+    serviceLocator().get<LoggerService>().setConsoleEnabled(false);
     QVERIFY2(QFile::exists(everythingServerScript()), "run scripts/setup.sh: the npm packages are missing");
     m_folder = std::make_unique<TempPreferencesFolder>();
-    EnvironmentService::instance().loadFromText(QStringLiteral("MCP_SERVER_TIMEOUT=15000\nDEBUG_MODE=false\n"));
-    awaitTask(StorageService::instance().init());
-    SecureStorageService::instance().init(std::make_unique<FakeSecretStore>(m_secrets));
-    awaitTask(SettingsService::instance().init());
+    serviceLocator().get<EnvironmentService>().loadFromText(QStringLiteral("MCP_SERVER_TIMEOUT=15000\nDEBUG_MODE=false\n"));
+    awaitTask(serviceLocator().get<StorageService>().init());
+    serviceLocator().get<SecureStorageService>().init(std::make_unique<FakeSecretStore>(m_secrets));
+    awaitTask(serviceLocator().get<SettingsService>().init());
 }
 
 void TestMultiMcpNotifier::init()
 {
-    m_service = std::make_unique<MultiMcpService>(StorageService::instance(), SecureStorageService::instance(),
-                                                  SettingsService::instance(), EnvironmentService::instance());
-    m_holder = std::make_unique<MultiMcpNotifier>(*m_service, SecureStorageService::instance());
+    m_service = std::make_unique<MultiMcpService>(serviceLocator().get<StorageService>(), serviceLocator().get<SecureStorageService>(),
+                                                  serviceLocator().get<SettingsService>(), serviceLocator().get<EnvironmentService>());
+    m_holder = std::make_unique<MultiMcpNotifier>(*m_service, serviceLocator().get<SecureStorageService>());
 }
 
 void TestMultiMcpNotifier::cleanup()
@@ -280,7 +281,7 @@ void TestMultiMcpNotifier::configurationChanges()
     QVERIFY(!m_holder->hasConfiguration());
     QVERIFY(m_holder->configurationText().isEmpty());
     QVERIFY(!m_holder->state().activeServerId);
-    QVERIFY(!StorageService::instance().getString(QString::fromLatin1(MultiMcpService::kConfigurationKey)));
+    QVERIFY(!serviceLocator().get<StorageService>().getString(QString::fromLatin1(MultiMcpService::kConfigurationKey)));
 }
 
 void TestMultiMcpNotifier::duplicateIdRefused()
@@ -312,7 +313,7 @@ void TestMultiMcpNotifier::keyInjectionStoresReferenceOnly()
 {
     LogCapture capture;
     const QString key = QStringLiteral("zk-live-0123456789abcdef");
-    awaitTask(SecureStorageService::instance().saveZarnApiKey(key));
+    awaitTask(serviceLocator().get<SecureStorageService>().saveZarnApiKey(key));
     awaitTask(m_holder->loadConfiguration(document(QStringLiteral(R"("a": {"transport": "stdio", "command": "x"})"))));
     ServerEditor editor;
     editor.setProvider(m_holder.get());
@@ -322,7 +323,7 @@ void TestMultiMcpNotifier::keyInjectionStoresReferenceOnly()
     editor.setTransport(QStringLiteral("http"));
     editor.setUrl(QStringLiteral("https://example.org/mcp"));
     QVERIFY(!editor.keyInjectionOffered());  // not the ZARN host
-    editor.setUrl(QStringLiteral("https://") + SettingsService::instance().zarnMcpHost() + QStringLiteral("/mcp"));
+    editor.setUrl(QStringLiteral("https://") + serviceLocator().get<SettingsService>().zarnMcpHost() + QStringLiteral("/mcp"));
     QVERIFY(editor.keyInjectionOffered());
     QSignalSpy notices(&editor, &ServerEditor::notice);
     editor.injectKey();
@@ -333,7 +334,7 @@ void TestMultiMcpNotifier::keyInjectionStoresReferenceOnly()
     QTRY_VERIFY(!m_holder->isConfigLoading());
     QVERIFY2(!m_holder->hasError(), qPrintable(m_holder->errorText()));
 
-    const QString stored = StorageService::instance().getString(QString::fromLatin1(MultiMcpService::kConfigurationKey)).value_or(QString());
+    const QString stored = serviceLocator().get<StorageService>().getString(QString::fromLatin1(MultiMcpService::kConfigurationKey)).value_or(QString());
     QVERIFY(stored.contains(QLatin1String("${input:zarn_api_key}")));
     QVERIFY(!stored.contains(key));
     QVERIFY(m_service->missingInputs(QStringLiteral("zarn")).isEmpty());
@@ -344,7 +345,7 @@ void TestMultiMcpNotifier::keyInjectionStoresReferenceOnly()
     QVERIFY(!capture.messages().join(QLatin1Char('\n')).contains(key));
 
     // Without a stored key the header stays as it was.
-    awaitTask(SecureStorageService::instance().remove(QStringLiteral("zarn_api_key")));
+    awaitTask(serviceLocator().get<SecureStorageService>().remove(QStringLiteral("zarn_api_key")));
     editor.startAdd();
     editor.setTransport(QStringLiteral("http"));
     editor.injectKey();

@@ -3,6 +3,7 @@
 // can talk to it.
 #include "core/logging/logger_service.h"
 #include "core/mcp/mcp_server.h"
+#include "core/services/service_locator.h"
 #include "features/mcp_servers/local_system/local_system_server.h"
 #include "features/mcp_servers/time/time_server.h"
 #include "features/mcp_servers/zarn_local/zarn_local_server.h"
@@ -15,7 +16,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     // Standard output carries the protocol: nothing else may be printed there.
-    zarn::LoggerService::instance().setConsoleEnabled(false);
+    zarn::serviceLocator().get<zarn::LoggerService>().setConsoleEnabled(false);
     const QString command = app.arguments().value(1);
     std::unique_ptr<zarn::mcp::McpServerBase> server;
     if (command == QLatin1String("zarn-local-system"))

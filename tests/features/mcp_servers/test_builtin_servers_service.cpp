@@ -6,6 +6,7 @@
 #include "core/services/environment_service.h"
 #include "core/services/multi_mcp_service.h"
 #include "core/services/secure_storage_service.h"
+#include "core/services/service_locator.h"
 #include "core/services/settings_service.h"
 #include "core/services/storage_service.h"
 #include "await_task.h"
@@ -41,19 +42,19 @@ class TestBuiltinServersService : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        LoggerService::instance().setConsoleEnabled(false);
+        serviceLocator().get<LoggerService>().setConsoleEnabled(false);
         registerBuiltInServers();
         m_folder = std::make_unique<TempPreferencesFolder>();
-        EnvironmentService::instance().loadFromText(QStringLiteral("MCP_SERVER_TIMEOUT=15000\nDEBUG_MODE=false\n"));
-        awaitTask(StorageService::instance().init());
-        SecureStorageService::instance().init(std::make_unique<FakeSecretStore>(m_secrets));
-        awaitTask(SettingsService::instance().init());
+        serviceLocator().get<EnvironmentService>().loadFromText(QStringLiteral("MCP_SERVER_TIMEOUT=15000\nDEBUG_MODE=false\n"));
+        awaitTask(serviceLocator().get<StorageService>().init());
+        serviceLocator().get<SecureStorageService>().init(std::make_unique<FakeSecretStore>(m_secrets));
+        awaitTask(serviceLocator().get<SettingsService>().init());
     }
 
     void bothServersThroughTheConnectionService()
     {
-        MultiMcpService service(StorageService::instance(), SecureStorageService::instance(), SettingsService::instance(),
-                                EnvironmentService::instance());
+        MultiMcpService service(serviceLocator().get<StorageService>(), serviceLocator().get<SecureStorageService>(), serviceLocator().get<SettingsService>(),
+                                serviceLocator().get<EnvironmentService>());
         awaitTask(service.loadConfiguration(QStringLiteral(R"({"servers": {
             "system": {"type": "bundled_isolate", "command": "zarn-local-system"},
             "time": {"type": "bundled_isolate", "command": "zarn-time"}}})")));
@@ -92,8 +93,8 @@ private Q_SLOTS:
 
     void localAssistantThroughTheConnectionService()
     {
-        MultiMcpService service(StorageService::instance(), SecureStorageService::instance(), SettingsService::instance(),
-                                EnvironmentService::instance());
+        MultiMcpService service(serviceLocator().get<StorageService>(), serviceLocator().get<SecureStorageService>(), serviceLocator().get<SettingsService>(),
+                                serviceLocator().get<EnvironmentService>());
         awaitTask(service.loadConfiguration(QStringLiteral(R"({"servers": {
             "assistant": {"type": "bundled_isolate", "command": "zarn-local"}}})")));
         awaitTask(service.connectToServer(QStringLiteral("assistant")), 30000);

@@ -5,6 +5,7 @@
 #include "core/services/environment_service.h"
 #include "core/mcp/mcp_client.h"
 #include "core/mcp/mcp_server_registry.h"
+#include "core/services/service_locator.h"
 #include "features/mcp_servers/local_system/local_system_server.h"
 #include "platform/linux_process_runner.h"
 #include "fake_process_runner.h"
@@ -75,7 +76,7 @@ class TestLocalSystemServer : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        LoggerService::instance().setConsoleEnabled(false);
+        serviceLocator().get<LoggerService>().setConsoleEnabled(false);
         registerBuiltInServers();
     }
     void cleanup() { QTRY_COMPARE_WITH_TIMEOUT(IsolateTransport::liveWorkers(), 0, 5000); }
@@ -662,14 +663,14 @@ void TestLocalSystemServer::outputsAreBounded()
 void TestLocalSystemServer::commandStoppedAtItsTimeOut()
 {
     // A command may run as long as a tool call may take (the MCP time-out), no longer.
-    EnvironmentService::instance().loadFromText(QStringLiteral("MCP_SERVER_TIMEOUT=1500\n"));
+    serviceLocator().get<EnvironmentService>().loadFromText(QStringLiteral("MCP_SERVER_TIMEOUT=1500\n"));
     QTemporaryDir dir;
     const QString sleepPid = dir.path() + QStringLiteral("/sleep");
     auto client = connectLocal();
     Json command = Json::object();
     command["command"] = toStd(QStringLiteral("sleep 300 & echo $! > %1.tmp; mv %1.tmp %1; yes").arg(sleepPid));
     const ToolAnswer answer = callTool(*client, QStringLiteral("execute_command"), command);
-    EnvironmentService::instance().loadFromText(QString());
+    serviceLocator().get<EnvironmentService>().loadFromText(QString());
     QCOMPARE(answer.text, QStringLiteral("Error executing command: The command was stopped after 1.5 s without finishing"));
     QVERIFY(answer.isError);
     const qint64 sleeper = readPid(sleepPid);

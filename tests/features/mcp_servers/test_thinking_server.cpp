@@ -3,6 +3,7 @@
 #include "core/logging/logger_service.h"
 #include "core/mcp/mcp_client.h"
 #include "core/mcp/mcp_server_registry.h"
+#include "core/services/service_locator.h"
 #include "mcp_test_support.h"
 
 #include <QTest>
@@ -42,7 +43,7 @@ class TestThinkingServer : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        LoggerService::instance().setConsoleEnabled(false);
+        serviceLocator().get<LoggerService>().setConsoleEnabled(false);
         registerBuiltInServers();
     }
     void cleanup() { QTRY_COMPARE_WITH_TIMEOUT(IsolateTransport::liveWorkers(), 0, 5000); }

@@ -3,6 +3,7 @@
 #include "core/logging/logger_service.h"
 #include "core/mcp/mcp_client.h"
 #include "core/mcp/mcp_server_registry.h"
+#include "core/services/service_locator.h"
 #include "features/mcp_servers/time/time_server.h"
 #include "mcp_test_support.h"
 
@@ -70,7 +71,7 @@ private Q_SLOTS:
 
 void TestTimeServer::initTestCase()
 {
-    LoggerService::instance().setConsoleEnabled(false);
+    serviceLocator().get<LoggerService>().setConsoleEnabled(false);
     registerBuiltInServers();
     m_client = connect(fixedEntry(fixedSource()));
 }

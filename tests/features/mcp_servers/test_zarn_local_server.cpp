@@ -6,6 +6,7 @@
 #include "core/mcp/mcp_client.h"
 #include "core/mcp/mcp_server_registry.h"
 #include "core/services/environment_service.h"
+#include "core/services/service_locator.h"
 #include "features/mcp_servers/zarn_local/power_shell.h"
 #include "features/mcp_servers/zarn_local/zarn_local_server.h"
 #include "fake_process_runner.h"
@@ -112,9 +113,9 @@ class TestZarnLocalServer : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        LoggerService::instance().setConsoleEnabled(false);
+        serviceLocator().get<LoggerService>().setConsoleEnabled(false);
         // The internet check resolves a name from the hosts file: no test asks a name server.
-        EnvironmentService::instance().loadFromText(QStringLiteral("INTERNET_CHECK_HOST=localhost\n"));
+        serviceLocator().get<EnvironmentService>().loadFromText(QStringLiteral("INTERNET_CHECK_HOST=localhost\n"));
         registerBuiltInServers();
     }
     void cleanup() { QTRY_COMPARE_WITH_TIMEOUT(IsolateTransport::liveWorkers(), 0, 5000); }

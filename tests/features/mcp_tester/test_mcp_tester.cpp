@@ -1,6 +1,7 @@
 // The MCP tester: its log format, its checks, its state holder over a scripted repository, and its
 // real connection against the npm reference server in both HTTP modes, a closed port and a silent one.
 #include "core/logging/logger_service.h"
+#include "core/services/service_locator.h"
 #include "features/mcp_tester/data/mcp_test_repository.h"
 #include "features/mcp_tester/domain/mcp_tester_log.h"
 #include "features/mcp_tester/presentation/mcp_tester_forms.h"
@@ -87,7 +88,7 @@ class TestMcpTester : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { LoggerService::instance().setConsoleEnabled(false); }
+    void initTestCase() { serviceLocator().get<LoggerService>().setConsoleEnabled(false); }
 
     void timeStamps_data()
     {
@@ -197,7 +198,7 @@ private Q_SLOTS:
         auto repository = std::make_shared<ScriptedRepository>();
         repository->connection = connectedResult();
         repository->toolResult = mcp::McpCallToolResult{};
-        McpTesterNotifier tester(repository, LoggerService::instance());
+        McpTesterNotifier tester(repository, serviceLocator().get<LoggerService>());
         runTask(tester.testConnection({}, TransportType::Sse, QStringLiteral("http://x/mcp")));
         tester.selectToolAt(0);
         ToolExecutionForm form;
@@ -238,7 +239,7 @@ private Q_SLOTS:
     void formCheckStopsTheTest()
     {
         auto repository = std::make_shared<ScriptedRepository>();
-        McpTesterNotifier tester(repository, LoggerService::instance());
+        McpTesterNotifier tester(repository, serviceLocator().get<LoggerService>());
         ConnectionForm form;
         form.setTester(&tester);
         form.setUrl(QStringLiteral("ftp://example.com/mcp"));
@@ -251,7 +252,7 @@ private Q_SLOTS:
     {
         auto repository = std::make_shared<ScriptedRepository>();
         repository->connection = connectedResult();
-        McpTesterNotifier tester(repository, LoggerService::instance());
+        McpTesterNotifier tester(repository, serviceLocator().get<LoggerService>());
         LogCapture log;
         HttpHeaders headers{{QStringLiteral("Authorization"), QStringLiteral("Bearer s3cret-value")},
                             {QStringLiteral("X-Env"), QStringLiteral("env-value")}};
@@ -298,7 +299,7 @@ private Q_SLOTS:
     {
         auto repository = std::make_shared<ScriptedRepository>();
         repository->connection.error = QStringLiteral("Connection refused");
-        McpTesterNotifier tester(repository, LoggerService::instance());
+        McpTesterNotifier tester(repository, serviceLocator().get<LoggerService>());
         LogCapture log;
         runTask(tester.testConnection({}, TransportType::Sse, QStringLiteral("http://x/sse")));
         QVERIFY(!tester.isConnected());
@@ -315,7 +316,7 @@ private Q_SLOTS:
     {
         auto repository = std::make_shared<ScriptedRepository>();
         repository->connection = connectedResult();
-        McpTesterNotifier tester(repository, LoggerService::instance());
+        McpTesterNotifier tester(repository, serviceLocator().get<LoggerService>());
 
         // Without a tool, and without a connection: one error line each, nothing else.
         runTask(tester.executeTool(Json::object()));
@@ -385,7 +386,7 @@ private Q_SLOTS:
         auto repository = std::make_shared<ScriptedRepository>();
         repository->connection = connectedResult();
         repository->disconnectFailure = QStringLiteral("socket stuck");
-        McpTesterNotifier tester(repository, LoggerService::instance());
+        McpTesterNotifier tester(repository, serviceLocator().get<LoggerService>());
         runTask(tester.testConnection({}, TransportType::Sse, QStringLiteral("http://x/sse")));
         runTask(tester.disconnect());
         QCOMPARE(tester.error(), QStringLiteral("socket stuck"));
@@ -412,8 +413,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, closedMark);
         EverythingHttpServer server(mode);
         QVERIFY(server.waitUntilListening());
-        auto repository = std::make_shared<McpTestRepositoryImpl>(LoggerService::instance(), 10000);
-        McpTesterNotifier tester(repository, LoggerService::instance());
+        auto repository = std::make_shared<McpTestRepositoryImpl>(serviceLocator().get<LoggerService>(), 10000);
+        McpTesterNotifier tester(repository, serviceLocator().get<LoggerService>());
         LogCapture log;
         const QString url = QStringLiteral("http://127.0.0.1:%1").arg(server.port) + path;
         HttpHeaders headers{{QStringLiteral("X-API-KEY"), QStringLiteral("tester-secret-4711")}};
@@ -465,8 +466,8 @@ private Q_SLOTS:
             QVERIFY(quiet.listen(QHostAddress::LocalHost, 0));
             port = quiet.serverPort();
         }
-        auto repository = std::make_shared<McpTestRepositoryImpl>(LoggerService::instance(), 1500);
-        McpTesterNotifier tester(repository, LoggerService::instance());
+        auto repository = std::make_shared<McpTestRepositoryImpl>(serviceLocator().get<LoggerService>(), 1500);
+        McpTesterNotifier tester(repository, serviceLocator().get<LoggerService>());
         QElapsedTimer clock;
         clock.start();
         runTask(tester.testConnection({}, TransportType(transport), QStringLiteral("http://127.0.0.1:%1/mcp").arg(port)));
@@ -488,8 +489,8 @@ private Q_SLOTS:
     {
         QTcpServer quiet;
         QVERIFY(quiet.listen(QHostAddress::LocalHost, 0));
-        auto repository = std::make_shared<McpTestRepositoryImpl>(LoggerService::instance(), 1000);
-        McpTesterNotifier tester(repository, LoggerService::instance());
+        auto repository = std::make_shared<McpTestRepositoryImpl>(serviceLocator().get<LoggerService>(), 1000);
+        McpTesterNotifier tester(repository, serviceLocator().get<LoggerService>());
         QCoro::Task<> pending = tester.testConnection({}, TransportType::Http, QStringLiteral("http://127.0.0.1:%1/mcp").arg(quiet.serverPort()));
         QVERIFY(tester.isConnecting());
         tester.reset();

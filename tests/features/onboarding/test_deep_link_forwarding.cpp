@@ -2,6 +2,7 @@
 // ends with status 0; the link reaches the backend key step only with a sign-in state issued here.
 #include "core/logging/logger_service.h"
 #include "core/services/secure_storage_service.h"
+#include "core/services/service_locator.h"
 #include "fake_secret_store.h"
 #include "features/onboarding/presentation/onboarding_notifier.h"
 #include "features/onboarding/presentation/sign_in_service.h"
@@ -71,7 +72,7 @@ class TestDeepLinkForwarding : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        LoggerService::instance().setConsoleEnabled(false);
+        serviceLocator().get<LoggerService>().setConsoleEnabled(false);
         QVERIFY(m_data.isValid());
     }
 
@@ -86,7 +87,7 @@ private Q_SLOTS:
         deps.secureStorage = &store;
         OnboardingNotifier onboarding(std::move(deps));
         auto launcher = std::make_shared<RecordingLauncher>();
-        SignInService signIn(&primary, launcher, QStringLiteral("https://portal.test"), &LoggerService::instance());
+        SignInService signIn(&primary, launcher, QStringLiteral("https://portal.test"), &serviceLocator().get<LoggerService>());
         ZarnKeyStep step(&onboarding, &signIn);
         QSignalSpy received(&primary, &DeepLinkSource::linkReceived);
         QSignalSpy activation(&primary, &SingleInstanceDeepLinks::activationRequested);

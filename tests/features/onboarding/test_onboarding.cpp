@@ -3,6 +3,7 @@
 #include "await_task.h"
 #include "core/logging/logger_service.h"
 #include "core/services/secure_storage_service.h"
+#include "core/services/service_locator.h"
 #include "fake_secret_store.h"
 #include "features/onboarding/domain/sign_in_link.h"
 #include "features/onboarding/presentation/gemini_key_step.h"
@@ -72,7 +73,7 @@ class TestOnboarding : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { LoggerService::instance().setConsoleEnabled(false); }
+    void initTestCase() { serviceLocator().get<LoggerService>().setConsoleEnabled(false); }
 
     void init()
     {
@@ -182,7 +183,7 @@ private Q_SLOTS:
     {
         auto notifier = makeNotifier();
         SignInService pages(nullptr, std::make_shared<RecordingLauncher>(), QStringLiteral("https://portal.test"),
-                            &LoggerService::instance());
+                            &serviceLocator().get<LoggerService>());
         GeminiKeyStep step(notifier.get(), &pages);
         QSignalSpy finished(&step, &GeminiKeyStep::finished);
         notifier->setGeminiApiKey(kKey20);
@@ -301,7 +302,7 @@ private Q_SLOTS:
         auto notifier = makeNotifier();
         auto launcher = std::make_shared<RecordingLauncher>();
         StaticLinks links;
-        SignInService signIn(&links, launcher, QStringLiteral("https://portal.test"), &LoggerService::instance());
+        SignInService signIn(&links, launcher, QStringLiteral("https://portal.test"), &serviceLocator().get<LoggerService>());
         LogCapture logs;
         ZarnKeyStep step(notifier.get(), &signIn);
         QSignalSpy notices(&step, &ZarnKeyStep::notice);
@@ -330,7 +331,7 @@ private Q_SLOTS:
         StaticLinks links;
         const QString key = QStringLiteral("secret-key-0123456789abcdef");
         links.start = QUrl("zarn-app:/auth-callback?key=" + key + "&state=unknown");
-        SignInService signIn(&links, launcher, QStringLiteral("https://portal.test"), &LoggerService::instance());
+        SignInService signIn(&links, launcher, QStringLiteral("https://portal.test"), &serviceLocator().get<LoggerService>());
         LogCapture logs;
         ZarnKeyStep step(notifier.get(), &signIn);
         QSignalSpy notices(&step, &ZarnKeyStep::notice);

@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include "features/projects/presentation/state/project_list_changes.h"
 
 using namespace zarn;
 using namespace zarn::test;
@@ -103,6 +104,7 @@ void TestProjectForms::initTestCase()
     m_tasks = std::make_unique<TasksService>(m_http);
     serviceLocator().registerInstance<FilePicker>(m_picker);
     serviceLocator().registerInstance<Clipboard>(m_clipboard);
+    serviceLocator().registerLazy<ProjectListChanges>([] { return std::make_unique<ProjectListChanges>(); });
 }
 
 void TestProjectForms::init()

@@ -1,6 +1,7 @@
 // The projects screens' state: filtering, counters, the grid's columns, the detail's figures, stepper
 // and stage sheet, and the two holders against the fake backend (parallel loads, failures, reloads,
 // holders that go while their requests run).
+#include "core/services/service_locator.h"
 #include "features/projects/presentation/state/project_detail_holder.h"
 #include "features/projects/presentation/state/project_detail_loader.h"
 #include "features/projects/presentation/state/project_list_changes.h"
@@ -108,6 +109,7 @@ void TestProjectsState::initTestCase()
     dependencies.readSecret = [](const QString&) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
     m_http.init(std::move(dependencies), m_fake.baseUrl(), HttpTimeouts::all(std::chrono::seconds(5)));
     m_projects = std::make_unique<ProjectsService>(m_http);
+    serviceLocator().registerLazy<ProjectListChanges>([] { return std::make_unique<ProjectListChanges>(); });
     m_tasks = std::make_unique<TasksService>(m_http);
 }
 
@@ -652,7 +654,7 @@ void TestProjectsState::listReloadsWhenProjectsChange()
     QCOMPARE(holder.total(), 3);
     m_fake.on("GET", QStringLiteral("/api/v1/projects"),
               FakeBackendReply::json(listEnvelope(Json::parse(R"([{"id":"p9","title":"Omega","projectTypeId":"t"}])"))));
-    ProjectListChanges::instance().announce();
+    serviceLocator().get<ProjectListChanges>().announce();
     QVERIFY(holder.reloading());
     QTRY_COMPARE(holder.total(), 1);
     QCOMPARE(titles(holder.filtered()), QStringList{QStringLiteral("Omega")});

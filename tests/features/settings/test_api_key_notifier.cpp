@@ -2,6 +2,7 @@
 // temporary folder and a counting stand-in for the shipped servers' re-initialisation.
 #include "await_task.h"
 #include "core/services/secure_storage_service.h"
+#include "core/services/service_locator.h"
 #include "core/services/settings_service.h"
 #include "core/services/storage_service.h"
 #include "fake_secret_store.h"
@@ -63,7 +64,7 @@ class TestApiKeyNotifier : public QObject {
     QString activeId() const { return m_secrets->values.value(QStringLiteral("active_zarn_account_id")); }
 
 private Q_SLOTS:
-    void initTestCase() { LoggerService::instance().setConsoleEnabled(false); }
+    void initTestCase() { serviceLocator().get<LoggerService>().setConsoleEnabled(false); }
 
     void init()
     {

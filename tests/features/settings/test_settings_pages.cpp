@@ -4,6 +4,7 @@
 #include "core/logging/logger_service.h"
 #include "core/services/bundled_mcp_service.h"
 #include "core/services/secure_storage_service.h"
+#include "core/services/service_locator.h"
 #include "core/services/settings_service.h"
 #include "core/services/storage_service.h"
 #include "core/state/debug_mode_notifier.h"
@@ -55,7 +56,7 @@ class TestSettingsPages : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { LoggerService::instance().setConsoleEnabled(false); }
+    void initTestCase() { serviceLocator().get<LoggerService>().setConsoleEnabled(false); }
 
     void init()
     {

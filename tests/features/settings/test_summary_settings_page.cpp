@@ -1,5 +1,6 @@
 // The summary settings page's view of the live holder: serialised changes, the inert state while
 // summaries are off, custom dialects across restarts, reset.
+#include "core/services/service_locator.h"
 #include "features/settings/presentation/summary_settings_page.h"
 
 #include "await_task.h"
@@ -24,13 +25,13 @@ class TestSummarySettingsPage : public QObject {
 
     std::unique_ptr<SummarySettingsNotifier> holder()
     {
-        auto notifier = std::make_unique<SummarySettingsNotifier>(*m_storage, LoggerService::instance());
+        auto notifier = std::make_unique<SummarySettingsNotifier>(*m_storage, serviceLocator().get<LoggerService>());
         awaitTask(notifier->future());
         return notifier;
     }
 
 private Q_SLOTS:
-    void initTestCase() { LoggerService::instance().setConsoleEnabled(false); }
+    void initTestCase() { serviceLocator().get<LoggerService>().setConsoleEnabled(false); }
 
     void init()
     {

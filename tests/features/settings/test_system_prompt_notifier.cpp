@@ -1,4 +1,5 @@
 // The system prompt holder over a real preferences file and the shipped asset.
+#include "core/services/service_locator.h"
 #include "features/settings/presentation/system_prompt_notifier.h"
 
 #include "await_task.h"
@@ -26,7 +27,7 @@ class TestSystemPromptNotifier : public QObject {
 
     std::unique_ptr<SystemPromptNotifier> holder()
     {
-        auto notifier = std::make_unique<SystemPromptNotifier>(*m_settings, LoggerService::instance());
+        auto notifier = std::make_unique<SystemPromptNotifier>(*m_settings, serviceLocator().get<LoggerService>());
         // The load reads a file and the store: it has ended when the constructor returns.
         if (notifier->loading())
             qFatal("the system prompt did not load at once");
@@ -34,7 +35,7 @@ class TestSystemPromptNotifier : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { LoggerService::instance().setConsoleEnabled(false); }
+    void initTestCase() { serviceLocator().get<LoggerService>().setConsoleEnabled(false); }
 
     void init()
     {
@@ -156,7 +157,7 @@ private Q_SLOTS:
         awaitTask(broken.init());
         SettingsService settings;
         awaitTask(settings.init(broken));
-        SystemPromptNotifier brokenHolder(settings, LoggerService::instance());
+        SystemPromptNotifier brokenHolder(settings, serviceLocator().get<LoggerService>());
         QTRY_VERIFY(brokenHolder.hasValue());
         QVERIFY(QDir(folder).removeRecursively());
         QFile blocker(folder);

@@ -1,5 +1,6 @@
 // The voice feature: stored settings, the speech output behind the process seam (Windows speech
 // through PowerShell, recorded by a fake runner), the holder's states and its serialised writes.
+#include "core/services/service_locator.h"
 #include "features/settings/presentation/voice_notifier.h"
 
 #include "await_task.h"
@@ -97,7 +98,7 @@ class TestVoice : public QObject {
     std::unique_ptr<PlatformTTSService> windowsSpeech()
     {
         return std::make_unique<PlatformTTSService>(TTSPlatform::windows, FakeProcessRunner::factory(m_script),
-                                                    LoggerService::instance());
+                                                    serviceLocator().get<LoggerService>());
     }
 
     struct Voice {
@@ -113,16 +114,16 @@ class TestVoice : public QObject {
         Voice v;
         v.speech = std::move(speech);
         v.permission = std::make_shared<FixedPermission>(granted);
-        auto dataSource = std::make_unique<UniversalVoiceDataSource>(std::move(recognizer), *v.speech, LoggerService::instance());
-        v.repository = std::make_shared<VoiceRepositoryImpl>(std::move(dataSource), v.permission, *m_storage, LoggerService::instance());
-        v.notifier = std::make_unique<VoiceNotifier>(v.repository, LoggerService::instance());
+        auto dataSource = std::make_unique<UniversalVoiceDataSource>(std::move(recognizer), *v.speech, serviceLocator().get<LoggerService>());
+        v.repository = std::make_shared<VoiceRepositoryImpl>(std::move(dataSource), v.permission, *m_storage, serviceLocator().get<LoggerService>());
+        v.notifier = std::make_unique<VoiceNotifier>(v.repository, serviceLocator().get<LoggerService>());
         return v;
     }
 
     static void waitInitialized(VoiceNotifier& notifier) { QTRY_VERIFY(notifier.isInitialized()); }
 
 private Q_SLOTS:
-    void initTestCase() { LoggerService::instance().setConsoleEnabled(false); }
+    void initTestCase() { serviceLocator().get<LoggerService>().setConsoleEnabled(false); }
 
     void init()
     {
@@ -245,7 +246,7 @@ private Q_SLOTS:
                 *runner = made.get();
                 return made;
             },
-            LoggerService::instance());
+            serviceLocator().get<LoggerService>());
         auto v = voice(std::move(speech));
         waitInitialized(*v.notifier);
         bool ended = false;
@@ -394,7 +395,7 @@ private Q_SLOTS:
 
     void linuxSpeechRunsEspeakWithTheTextOnStandardInput()
     {
-        PlatformTTSService speech(TTSPlatform::linuxDesktop, FakeProcessRunner::factory(m_script), LoggerService::instance(),
+        PlatformTTSService speech(TTSPlatform::linuxDesktop, FakeProcessRunner::factory(m_script), serviceLocator().get<LoggerService>(),
                                   "/usr/bin/espeak-ng");
         QVERIFY(awaitTask(speech.initialize()));
         m_script->add(0, "");
@@ -402,7 +403,7 @@ private Q_SLOTS:
         QCOMPARE(m_script->calls()[0].program, QStringLiteral("/usr/bin/espeak-ng"));
         QCOMPARE(m_script->calls()[0].standardInput, QByteArray("Bonjour \"$HOME\""));
         // Not installed: no speech output, and saying so.
-        PlatformTTSService none(TTSPlatform::linuxDesktop, FakeProcessRunner::factory(m_script), LoggerService::instance());
+        PlatformTTSService none(TTSPlatform::linuxDesktop, FakeProcessRunner::factory(m_script), serviceLocator().get<LoggerService>());
         QVERIFY(!awaitTask(none.initialize()));
     }
 };

@@ -4,12 +4,6 @@
 
 namespace zarn {
 
-AddonRegistry& AddonRegistry::instance()
-{
-    static AddonRegistry* registry = new AddonRegistry();  // lives until the process ends
-    return *registry;
-}
-
 void AddonRegistry::registerAddon(std::shared_ptr<Addon> addon)
 {
     const QString id = addon->manifest().id;

@@ -15,7 +15,7 @@ namespace zarn {
 class AddonRegistry : public QObject {
     Q_OBJECT
 public:
-    static AddonRegistry& instance();
+    AddonRegistry() = default;
 
     // Stores the add-on under its manifest id; one already stored under that id is replaced in place.
     void registerAddon(std::shared_ptr<Addon> addon);
@@ -38,7 +38,6 @@ Q_SIGNALS:
     void changed();
 
 private:
-    AddonRegistry() = default;
     std::shared_ptr<Addon> require(const QString& id) const;
 
     std::vector<std::pair<QString, std::shared_ptr<Addon>>> m_addons;

@@ -4,6 +4,7 @@
 #include "core/logging/logger_service.h"
 #include "core/services/secure_storage_service.h"
 #include "core/services/storage_service.h"
+#include "core/services/service_locator.h"
 
 namespace zarn {
 
@@ -87,7 +88,7 @@ QCoro::Task<> AddonLocalDataSource::setConfig(QString id, QVariantMap configurat
             holdsSecureFields = true;
             const QString value = it.value().toString();
             if (!value.isEmpty()) {
-                LoggerService::instance().registerSecret(value);
+                serviceLocator().get<LoggerService>().registerSecret(value);
                 secrets[toStd(it.key())] = toStd(value);
             }
         } else {
@@ -161,7 +162,7 @@ QCoro::Task<QVariantMap> AddonLocalDataSource::getConfig(QString id)
     if (secrets) {
         const QVariantMap values = parseObject(*secrets);
         for (auto it = values.cbegin(); it != values.cend(); ++it) {
-            LoggerService::instance().registerSecret(it.value().toString());
+            serviceLocator().get<LoggerService>().registerSecret(it.value().toString());
             configuration.insert(it.key(), it.value());
         }
     }

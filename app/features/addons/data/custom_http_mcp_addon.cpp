@@ -3,6 +3,7 @@
 #include "core/logging/logger_service.h"
 #include "core/services/multi_mcp_service.h"
 #include "core/utils/fire_and_forget.h"
+#include "core/services/service_locator.h"
 
 namespace zarn {
 
@@ -64,7 +65,7 @@ Json CustomHttpMcpAddon::serverEntry() const
 QCoro::Task<bool> CustomHttpMcpAddon::validateRequirements() { co_return true; }
 QCoro::Task<> CustomHttpMcpAddon::onInstall() { co_return; }
 
-MultiMcpService& CustomHttpMcpAddon::mcp() const { return m_mcp ? *m_mcp : MultiMcpService::instance(); }
+MultiMcpService& CustomHttpMcpAddon::mcp() const { return m_mcp ? *m_mcp : serviceLocator().get<MultiMcpService>(); }
 
 QString CustomHttpMcpAddon::serverId() const
 {
@@ -105,7 +106,7 @@ void CustomHttpMcpAddon::connectInBackground()
         try {
             co_await service.connectToServer(id);
         } catch (...) {
-            LoggerService::instance().warning(QStringLiteral("Failed to connect the add-on's server %1").arg(id),
+            serviceLocator().get<LoggerService>().warning(QStringLiteral("Failed to connect the add-on's server %1").arg(id),
                                               exceptionText(std::current_exception()));
         }
     }(mcp(), serverId()));

@@ -1,6 +1,7 @@
 #include "wazuh_addon.h"
 
 #include "core/logging/logger_service.h"
+#include "core/services/service_locator.h"
 #include "core/utils/fire_and_forget.h"
 
 #include <QHostAddress>
@@ -65,7 +66,7 @@ WazuhAddon::WazuhAddon(LoggerService* logger, QObject* parent)
 
 WazuhAddon::~WazuhAddon() { cleanup(); }
 
-LoggerService& WazuhAddon::logger() const { return m_logger ? *m_logger : LoggerService::instance(); }
+LoggerService& WazuhAddon::logger() const { return m_logger ? *m_logger : serviceLocator().get<LoggerService>(); }
 
 AddonManifest WazuhAddon::wazuhManifest()
 {

@@ -2,6 +2,7 @@
 
 #include "core/services/addon/addon_registry.h"
 #include "core/utils/fire_and_forget.h"
+#include "core/services/service_locator.h"
 
 namespace zarn {
 
@@ -75,7 +76,7 @@ QHash<int, QByteArray> AddonConfigFieldModel::roleNames() const
 
 AddonConfigurationForm::AddonConfigurationForm(QObject* parent) : QObject(parent)
 {
-    connect(&AddonRegistry::instance(), &AddonRegistry::changed, this, &AddonConfigurationForm::updateState);
+    connect(&serviceLocator().get<AddonRegistry>(), &AddonRegistry::changed, this, &AddonConfigurationForm::updateState);
 }
 
 void AddonConfigurationForm::setAddonId(const QString& id)
@@ -96,7 +97,7 @@ void AddonConfigurationForm::setHolder(AddonsNotifier* holder)
 
 void AddonConfigurationForm::load()
 {
-    const std::shared_ptr<Addon> addon = AddonRegistry::instance().getAddon(m_addonId);
+    const std::shared_ptr<Addon> addon = serviceLocator().get<AddonRegistry>().getAddon(m_addonId);
     m_found = addon != nullptr;
     m_name = addon ? addon->manifest().name : QString();
     std::vector<AddonConfigFieldModel::Field> fields;
@@ -118,7 +119,7 @@ void AddonConfigurationForm::load()
 
 void AddonConfigurationForm::updateState()
 {
-    const std::shared_ptr<Addon> addon = AddonRegistry::instance().getAddon(m_addonId);
+    const std::shared_ptr<Addon> addon = serviceLocator().get<AddonRegistry>().getAddon(m_addonId);
     const bool canEnable = addon && (addon->state() == AddonState::installed || addon->state() == AddonState::disabled);
     if (canEnable == m_canEnable)
         return;

@@ -153,8 +153,8 @@ QCoro::Task<> AddonsNotifier::run(Operation operation, QString id, QVariantMap c
 AddonsNotifier& addonsProvider()
 {
     static AddonsNotifier* notifier = new AddonsNotifier(
-        AddonRegistry::instance(), []() -> AddonRepository& { return serviceLocator().get<AddonRepository>(); },
-        LoggerService::instance(), QCoreApplication::instance());
+        serviceLocator().get<AddonRegistry>(), []() -> AddonRepository& { return serviceLocator().get<AddonRepository>(); },
+        serviceLocator().get<LoggerService>(), QCoreApplication::instance());
     return *notifier;
 }
 

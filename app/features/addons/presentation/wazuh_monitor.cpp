@@ -1,6 +1,7 @@
 #include "wazuh_monitor.h"
 
 #include "core/services/addon/addon_registry.h"
+#include "core/services/service_locator.h"
 
 #include <QLocale>
 
@@ -78,7 +79,7 @@ QHash<int, QByteArray> WazuhAgentModel::roleNames() const
 
 WazuhMonitor::WazuhMonitor(QObject* parent) : QObject(parent), m_alerts(this), m_agents(this)
 {
-    m_held = AddonRegistry::instance().getAddon(QString::fromLatin1(WazuhAddon::kId));
+    m_held = serviceLocator().get<AddonRegistry>().getAddon(QString::fromLatin1(WazuhAddon::kId));
     m_addon = qobject_cast<WazuhAddon*>(m_held.get());
     if (!m_addon)
         m_held.reset();

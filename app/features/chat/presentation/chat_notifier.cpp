@@ -2,6 +2,7 @@
 
 #include "core/errors/exceptions.h"
 #include "core/logging/logger_service.h"
+#include "core/services/service_locator.h"
 #include "core/services/storage_service.h"
 #include "core/utils/fire_and_forget.h"
 #include "features/chat/data/repositories/chat_repository_impl.h"
@@ -30,7 +31,7 @@ ExchangeRunner::Dependencies runnerDependencies(const ChatNotifier::Dependencies
 ChatNotifier::ChatNotifier(Dependencies dependencies, QObject* parent)
     : ChatHolder(parent),
       m_repository(dependencies.repository),
-      m_logger(dependencies.logger ? *dependencies.logger : LoggerService::instance()),
+      m_logger(dependencies.logger ? *dependencies.logger : serviceLocator().get<LoggerService>()),
       m_readSummarySettings(dependencies.readSummarySettings),
       m_stopReadOut(dependencies.stopReadOut),
       m_store(dependencies.repository),
@@ -207,9 +208,9 @@ ChatNotifier& chatProvider()
     static ChatNotifier* entry = [] {
         ChatNotifier::Dependencies dependencies;
         dependencies.repository = chatRepositoryProvider();
-        dependencies.logger = &LoggerService::instance();
+        dependencies.logger = &serviceLocator().get<LoggerService>();
         dependencies.readSummarySettings = []() -> QCoro::Task<SummarySettingsEntity> {
-            co_return co_await SummarySettingsNotifier::loadSummarySettings(StorageService::instance(), LoggerService::instance());
+            co_return co_await SummarySettingsNotifier::loadSummarySettings(serviceLocator().get<StorageService>(), serviceLocator().get<LoggerService>());
         };
         dependencies.autoSmartRead = [](QString text, QString id) -> QCoro::Task<> {
             co_await geminiTtsProvider().autoSmartRead(std::move(text), std::move(id));

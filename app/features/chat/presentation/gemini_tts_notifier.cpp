@@ -2,6 +2,7 @@
 
 #include "core/errors/exceptions.h"
 #include "core/logging/logger_service.h"
+#include "core/services/service_locator.h"
 #include "core/services/storage_service.h"
 #include "core/utils/fire_and_forget.h"
 #include "features/chat/data/datasources/gemini_tts_data_source.h"
@@ -317,9 +318,9 @@ GeminiTtsNotifier& geminiTtsProvider()
     static auto* entry = new GeminiTtsNotifier(
         GeminiTtsDataSource::fromServices(), std::make_unique<QtAudioPlayer>(),
         []() -> QCoro::Task<SummarySettingsEntity> {
-            co_return co_await SummarySettingsNotifier::loadSummarySettings(StorageService::instance(), LoggerService::instance());
+            co_return co_await SummarySettingsNotifier::loadSummarySettings(serviceLocator().get<StorageService>(), serviceLocator().get<LoggerService>());
         },
-        LoggerService::instance());
+        serviceLocator().get<LoggerService>());
     return *entry;
 }
 

@@ -1,5 +1,6 @@
 #include "send_key_mode_notifier.h"
 
+#include "core/services/service_locator.h"
 #include "core/services/storage_service.h"
 #include "core/utils/fire_and_forget.h"
 
@@ -88,7 +89,7 @@ QString SendKeyModeNotifier::modeName() const
 
 SendKeyModeNotifier& sendKeyModeProvider()
 {
-    static auto* entry = new SendKeyModeNotifier(StorageService::instance());
+    static auto* entry = new SendKeyModeNotifier(serviceLocator().get<StorageService>());
     return *entry;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/services/service_locator.h"
 #include "features/chat/presentation/chat_holders.h"
 
 #include <QCoroTask>
@@ -50,7 +51,7 @@ private:
     StorageService& m_storage;
 };
 
-// The process-wide entry ("sendKeyModeProvider"), built on first use over StorageService::instance().
+// The process-wide entry ("sendKeyModeProvider"), built on first use over serviceLocator().get<StorageService>().
 SendKeyModeNotifier& sendKeyModeProvider();
 
 }  // namespace zarn

@@ -1,6 +1,7 @@
 #include "summary_settings_notifier.h"
 
 #include "core/logging/logger_service.h"
+#include "core/services/service_locator.h"
 #include "core/services/storage_service.h"
 #include "core/utils/fire_and_forget.h"
 
@@ -43,7 +44,7 @@ constexpr auto kLenient = StorageService::OnWrongType::useDefault;
 }  // namespace
 
 Notifier::SummarySettingsNotifier(QObject* parent)
-    : SummarySettingsNotifier(StorageService::instance(), LoggerService::instance(), parent)
+    : SummarySettingsNotifier(serviceLocator().get<StorageService>(), serviceLocator().get<LoggerService>(), parent)
 {
 }
 

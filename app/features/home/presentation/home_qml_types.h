@@ -12,15 +12,6 @@
 
 namespace zarn::qml {
 
-// Each hands out the application's entry unless a test installed its own.
-template <typename T, T& (*entry)()>
-T* homeInstance(QQmlEngine* qml, QJSEngine* js)
-{
-    if (!QmlInstance<T>::installed())
-        QmlInstance<T>::install(&entry());
-    return QmlInstance<T>::create(qml, js);
-}
-
 struct SystemInfoProviderSingleton {
     Q_GADGET
     QML_FOREIGN(zarn::SystemInfoNotifier)
@@ -29,7 +20,7 @@ struct SystemInfoProviderSingleton {
 public:
     static SystemInfoNotifier* create(QQmlEngine* qml, QJSEngine* js)
     {
-        return homeInstance<SystemInfoNotifier, systemInfoProvider>(qml, js);
+        return QmlInstance<SystemInfoNotifier>::create(qml, js);
     }
 };
 
@@ -41,7 +32,7 @@ struct SystemResourcesProviderSingleton {
 public:
     static SystemResourcesNotifier* create(QQmlEngine* qml, QJSEngine* js)
     {
-        return homeInstance<SystemResourcesNotifier, systemResourcesProvider>(qml, js);
+        return QmlInstance<SystemResourcesNotifier>::create(qml, js);
     }
 };
 
@@ -53,7 +44,7 @@ struct ConnectionProviderSingleton {
 public:
     static ConnectionNotifier* create(QQmlEngine* qml, QJSEngine* js)
     {
-        return homeInstance<ConnectionNotifier, connectionProvider>(qml, js);
+        return QmlInstance<ConnectionNotifier>::create(qml, js);
     }
 };
 
@@ -66,7 +57,7 @@ struct AuthStateProviderSingleton {
 public:
     static AuthStateNotifier* create(QQmlEngine* qml, QJSEngine* js)
     {
-        return homeInstance<AuthStateNotifier, authStateProvider>(qml, js);
+        return QmlInstance<AuthStateNotifier>::create(qml, js);
     }
 };
 

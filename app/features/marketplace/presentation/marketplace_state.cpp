@@ -97,7 +97,7 @@ void MarketplaceState::startInstallFromFile() { fireAndForget(installFromFile())
 
 PackageListHolder::PackageListHolder(QObject* parent) : QObject(parent) {}
 
-void PackageListHolder::componentComplete() { setMarketplace(QmlInstance<MarketplaceState>::installed()); }
+void PackageListHolder::componentComplete() { setMarketplace(QmlInstance<MarketplaceState>::handedOut()); }
 
 void PackageListHolder::setMarketplace(MarketplaceState* marketplace)
 {
@@ -146,7 +146,7 @@ PackageDetailsHolder::PackageDetailsHolder(QObject* parent) : QObject(parent) {}
 void PackageDetailsHolder::componentComplete()
 {
     m_complete = true;
-    m_marketplace = QmlInstance<MarketplaceState>::installed();
+    m_marketplace = QmlInstance<MarketplaceState>::handedOut();
     fireAndForget(load());
 }
 

@@ -1,6 +1,7 @@
 #include "prompt_execution_controller.h"
 
 #include "core/logging/logger_service.h"
+#include "core/services/service_locator.h"
 #include "multi_mcp_notifier.h"
 
 #include <QClipboard>
@@ -95,7 +96,7 @@ void PromptExecutionController::execute()
         }
         if (failure) {
             const QString error = mcp::errorText(failure);
-            LoggerService::instance().error(QStringLiteral("Failed to execute prompt: ") + name, error);
+            serviceLocator().get<LoggerService>().error(QStringLiteral("Failed to execute prompt: ") + name, error);
             if (self) {
                 self->m_error = error;
                 self->m_executing = false;
@@ -108,7 +109,7 @@ void PromptExecutionController::execute()
             self->m_executing = false;
             Q_EMIT self->changed();
         }
-        LoggerService::instance().info(QStringLiteral("Prompt executed successfully: ") + name);
+        serviceLocator().get<LoggerService>().info(QStringLiteral("Prompt executed successfully: ") + name);
     }(this, &m_provider->service(), m_serverId, m_name, sent);
 }
 
@@ -155,7 +156,7 @@ void ResourceContentController::load()
         const bool current = self && self->m_round == round;
         if (failure) {
             const QString error = mcp::errorText(failure);
-            LoggerService::instance().error(QStringLiteral("Failed to load resource: ") + uri, error);
+            serviceLocator().get<LoggerService>().error(QStringLiteral("Failed to load resource: ") + uri, error);
             if (current) {
                 self->m_error = error;
                 self->m_loading = false;
@@ -168,7 +169,7 @@ void ResourceContentController::load()
             self->m_loading = false;
             Q_EMIT self->changed();
         }
-        LoggerService::instance().info(QStringLiteral("Resource loaded successfully: ") + uri);
+        serviceLocator().get<LoggerService>().info(QStringLiteral("Resource loaded successfully: ") + uri);
     }(this, &m_provider->service(), m_serverId, m_uri, round);
 }
 

@@ -1,6 +1,7 @@
 #include "server_editor.h"
 
 #include "core/services/secure_storage_service.h"
+#include "core/services/service_locator.h"
 #include "core/services/settings_service.h"
 #include "multi_mcp_notifier.h"
 
@@ -36,7 +37,7 @@ void ServerEditor::setTransport(const QString& transport)
 bool ServerEditor::keyInjectionOffered() const
 {
     // The backend key goes to the ZARN MCP host only.
-    return remote() && isZarnMcpHost(SettingsService::instance(), m_url);
+    return remote() && isZarnMcpHost(serviceLocator().get<SettingsService>(), m_url);
 }
 
 const McpServerConfig* ServerEditor::edited() const

@@ -1,6 +1,7 @@
 #include "tool_output.h"
 
 #include "core/services/environment_service.h"
+#include "core/services/service_locator.h"
 
 namespace zarn {
 
@@ -26,7 +27,7 @@ qsizetype wholeCharacters(const QByteArray& bytes, qsizetype limit)
 
 ProcessRequest boundedCommand(ProcessRequest request)
 {
-    const EnvironmentService& environment = EnvironmentService::instance();
+    const EnvironmentService& environment = serviceLocator().get<EnvironmentService>();
     request.timeoutMs = environment.isLoaded() ? environment.mcpServerTimeout() : 30000;
     request.outputLimit = kToolOutputLimitBytes;
     return request;

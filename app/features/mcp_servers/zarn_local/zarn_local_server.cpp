@@ -1,6 +1,7 @@
 #include "zarn_local_server.h"
 
 #include "core/services/environment_service.h"
+#include "core/services/service_locator.h"
 #include "features/mcp_servers/common/machine_tool_schemas.h"
 #include "platform/linux_process_runner.h"
 
@@ -79,7 +80,7 @@ ZarnLocalPlatform ZarnLocalPlatform::forThisMachine()
     platform.systemInfo = std::make_shared<LinuxSystemInfo>();
     platform.interpreter = CommandInterpreter::forThisPlatform();
     platform.runnerFactory = [] { return std::make_unique<LinuxProcessRunner>(); };
-    const EnvironmentService& settings = EnvironmentService::instance();
+    const EnvironmentService& settings = serviceLocator().get<EnvironmentService>();
     if (settings.isLoaded())
         platform.internetCheckHost = settings.internetCheckHost();
     return platform;

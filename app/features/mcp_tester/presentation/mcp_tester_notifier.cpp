@@ -1,5 +1,6 @@
 #include "mcp_tester_notifier.h"
 
+#include "core/services/service_locator.h"
 #include "core/utils/fire_and_forget.h"
 #include "features/mcp_tester/domain/mcp_tester_log.h"
 
@@ -308,8 +309,8 @@ void McpTesterNotifier::copyLogs() const
 McpTesterNotifier& mcpTesterProvider()
 {
     static McpTesterNotifier* notifier = [] {
-        auto repository = std::make_shared<McpTestRepositoryImpl>(LoggerService::instance());
-        return new McpTesterNotifier(repository, LoggerService::instance(), QCoreApplication::instance());
+        auto repository = std::make_shared<McpTestRepositoryImpl>(serviceLocator().get<LoggerService>());
+        return new McpTesterNotifier(repository, serviceLocator().get<LoggerService>(), QCoreApplication::instance());
     }();
     return *notifier;
 }

@@ -49,7 +49,7 @@ QHash<int, QByteArray> AiProviderModel::roleNames() const
 }
 
 GeminiKeyStep::GeminiKeyStep(QObject* parent)
-    : GeminiKeyStep(QmlInstance<OnboardingNotifier>::installed(), QmlInstance<SignInService>::installed(), parent)
+    : GeminiKeyStep(QmlInstance<OnboardingNotifier>::handedOut(), QmlInstance<SignInService>::handedOut(), parent)
 {
 }
 

@@ -3,6 +3,7 @@
 #include "core/errors/exceptions.h"
 #include "core/logging/logger_service.h"
 #include "core/services/secure_storage_service.h"
+#include "core/services/service_locator.h"
 
 #include <QPointer>
 
@@ -29,9 +30,9 @@ OnboardingNotifier::OnboardingNotifier(Dependencies dependencies, QObject* paren
     : QObject(parent), m_deps(std::move(dependencies))
 {
     if (!m_deps.secureStorage)
-        m_deps.secureStorage = &SecureStorageService::instance();
+        m_deps.secureStorage = &serviceLocator().get<SecureStorageService>();
     if (!m_deps.logger)
-        m_deps.logger = &LoggerService::instance();
+        m_deps.logger = &serviceLocator().get<LoggerService>();
 }
 
 void OnboardingNotifier::update(const OnboardingState::Changes& changes)

@@ -12,7 +12,7 @@ constexpr int kNoticeMs = 4000;
 }
 
 ZarnKeyStep::ZarnKeyStep(QObject* parent)
-    : ZarnKeyStep(QmlInstance<OnboardingNotifier>::installed(), QmlInstance<SignInService>::installed(), parent)
+    : ZarnKeyStep(QmlInstance<OnboardingNotifier>::handedOut(), QmlInstance<SignInService>::handedOut(), parent)
 {
 }
 

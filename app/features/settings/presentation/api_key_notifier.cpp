@@ -66,7 +66,7 @@ ApiKeyNotifier::ApiKeyNotifier(Dependencies dependencies, QObject* parent)
 
 ApiKeyNotifier::~ApiKeyNotifier() = default;
 
-LoggerService& ApiKeyNotifier::logger() const { return m_deps.logger ? *m_deps.logger : LoggerService::instance(); }
+LoggerService& ApiKeyNotifier::logger() const { return m_deps.logger ? *m_deps.logger : serviceLocator().get<LoggerService>(); }
 
 QCoro::Task<> ApiKeyNotifier::waitForTurn()
 {
@@ -457,13 +457,6 @@ ApiKeyNotifier& apiKeyProvider()
         return new ApiKeyNotifier(std::move(deps));
     }();
     return *entry;
-}
-
-ApiKeyNotifier* installedApiKeyHolder()
-{
-    if (!QmlInstance<ApiKeyNotifier>::installed())
-        QmlInstance<ApiKeyNotifier>::install(&apiKeyProvider());
-    return QmlInstance<ApiKeyNotifier>::installed();
 }
 
 }  // namespace zarn

@@ -126,7 +126,5 @@ private:
 // The `apiKeyProvider` entry: the application's holder over the registered services, built on first
 // use and kept for the life of the process.
 ApiKeyNotifier& apiKeyProvider();
-// The holder the settings pages use: the one installed for QML, else `apiKeyProvider()`, installed then.
-ApiKeyNotifier* installedApiKeyHolder();
 
 }  // namespace zarn

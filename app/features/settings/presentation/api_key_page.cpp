@@ -16,7 +16,7 @@
 namespace zarn {
 
 ApiKeyPage::ApiKeyPage(QObject* parent)
-    : ApiKeyPage(installedApiKeyHolder(), QmlInstance<LanguageNotifier>::installed(), parent)
+    : ApiKeyPage(QmlInstance<ApiKeyNotifier>::handedOut(), QmlInstance<LanguageNotifier>::handedOut(), parent)
 {
 }
 

@@ -24,8 +24,8 @@ SettingsHome::Dependencies installedDependencies()
 {
     const SettingsPageServices& services = SettingsPageServices::installed();
     SettingsHome::Dependencies deps;
-    deps.language = QmlInstance<LanguageNotifier>::installed();
-    deps.debugMode = QmlInstance<DebugModeNotifier>::installed();
+    deps.language = QmlInstance<LanguageNotifier>::handedOut();
+    deps.debugMode = QmlInstance<DebugModeNotifier>::handedOut();
     deps.errorDetails = services.errorDetails;
     deps.settings = services.settings ? services.settings : deps.language ? &deps.language->settings() : nullptr;
     deps.checkForUpdates = services.checkForUpdates;

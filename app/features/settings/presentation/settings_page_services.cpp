@@ -1,5 +1,6 @@
 #include "settings_page_services.h"
 
+#include "core/services/service_locator.h"
 #include "core/services/settings_service.h"
 #include "core/services/storage_service.h"
 #include "core/services/update_service.h"
@@ -21,10 +22,10 @@ std::optional<SettingsPageServices>& slot()
 SettingsPageServices processServices()
 {
     SettingsPageServices services;
-    services.settings = &SettingsService::instance();
-    services.preferences = &StorageService::instance();
+    services.settings = &serviceLocator().get<SettingsService>();
+    services.preferences = &serviceLocator().get<StorageService>();
     services.errorDetails = &showErrorDetailsProvider();
-    services.checkForUpdates = [] { return UpdateService::instance().checkForUpdates(false); };
+    services.checkForUpdates = [] { return serviceLocator().get<UpdateService>().checkForUpdates(false); };
     return services;
 }
 

@@ -17,7 +17,6 @@ struct ApiKeyProviderSingleton {
 public:
     static ApiKeyNotifier* create(QQmlEngine* qml, QJSEngine* js)
     {
-        installedApiKeyHolder();
         return QmlInstance<ApiKeyNotifier>::create(qml, js);
     }
 };

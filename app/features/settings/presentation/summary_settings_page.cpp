@@ -31,7 +31,7 @@ std::optional<QString> optionalText(const QString& text)
 }  // namespace
 
 SummarySettingsPage::SummarySettingsPage(QObject* parent)
-    : SummarySettingsPage(QmlInstance<SummarySettingsNotifier>::installed(), parent)
+    : SummarySettingsPage(QmlInstance<SummarySettingsNotifier>::handedOut(), parent)
 {
 }
 

@@ -1,6 +1,7 @@
 #include "system_prompt_notifier.h"
 
 #include "core/logging/logger_service.h"
+#include "core/services/service_locator.h"
 #include "core/services/settings_service.h"
 #include "core/utils/fire_and_forget.h"
 
@@ -28,7 +29,7 @@ int SystemPromptEntity::wordCount() const
 }
 
 SystemPromptNotifier::SystemPromptNotifier(QObject* parent)
-    : SystemPromptNotifier(SettingsService::instance(), LoggerService::instance(), parent)
+    : SystemPromptNotifier(serviceLocator().get<SettingsService>(), serviceLocator().get<LoggerService>(), parent)
 {
 }
 

@@ -1,6 +1,7 @@
 #include "voice_notifier.h"
 
 #include "core/logging/logger_service.h"
+#include "core/services/service_locator.h"
 #include "core/services/storage_service.h"
 #include "core/utils/fire_and_forget.h"
 #include "features/settings/data/universal_voice_data_source.h"
@@ -338,11 +339,11 @@ VoiceNotifier& voiceProvider()
 {
     static auto* entry = [] {
         auto dataSource = std::make_unique<UniversalVoiceDataSource>(std::make_shared<UnavailableSpeechRecognizer>(),
-                                                                     PlatformTTSService::instance(), LoggerService::instance());
+                                                                     serviceLocator().get<PlatformTTSService>(), serviceLocator().get<LoggerService>());
         auto repository = std::make_shared<VoiceRepositoryImpl>(std::move(dataSource),
                                                                  std::make_shared<DesktopMicrophonePermission>(),
-                                                                 StorageService::instance(), LoggerService::instance());
-        return new VoiceNotifier(std::move(repository), LoggerService::instance());
+                                                                 serviceLocator().get<StorageService>(), serviceLocator().get<LoggerService>());
+        return new VoiceNotifier(std::move(repository), serviceLocator().get<LoggerService>());
     }();
     return *entry;
 }

@@ -19,8 +19,6 @@ struct VoiceProviderSingleton {
 public:
     static VoiceNotifier* create(QQmlEngine* qml, QJSEngine* js)
     {
-        if (!QmlInstance<VoiceNotifier>::installed())
-            QmlInstance<VoiceNotifier>::install(&voiceProvider());
         return QmlInstance<VoiceNotifier>::create(qml, js);
     }
 };

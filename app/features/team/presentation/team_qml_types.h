@@ -18,8 +18,6 @@ struct EmployeesProviderSingleton {
 public:
     static EmployeesNotifier* create(QQmlEngine* qml, QJSEngine* js)
     {
-        if (!QmlInstance<EmployeesNotifier>::installed())
-            QmlInstance<EmployeesNotifier>::install(&employeesProvider());
         return QmlInstance<EmployeesNotifier>::create(qml, js);
     }
 };

@@ -1,5 +1,6 @@
 // Renders the message input's states and the resource picker (listing the npm reference MCP
 // server's resources, then a search) under Xvfb into build/screenshots/.
+#include "core/services/service_locator.h"
 #include "quick_items.h"
 #include "core/logging/logger_service.h"
 #include "composition/ui_providers.h"
@@ -50,24 +51,24 @@ class TestChatInputScreenshots : public QObject {
 private Q_SLOTS:
     void inputAndPicker()
     {
-        LoggerService::instance().setConsoleEnabled(false);
+        serviceLocator().get<LoggerService>().setConsoleEnabled(false);
         QQuickStyle::setStyle(QStringLiteral("Material"));
         m_out = QDir(qEnvironmentVariable("ZARN_BIN_DIR") + QStringLiteral("/../screenshots"));
         QVERIFY(m_out.mkpath(QStringLiteral(".")));
         TempPreferencesFolder folder;
-        EnvironmentService::instance().loadFromText(QStringLiteral("MCP_SERVER_TIMEOUT=15000\n"));
-        awaitTask(StorageService::instance().init());
-        SecureStorageService::instance().init(std::make_unique<FakeSecretStore>());
-        awaitTask(SettingsService::instance().init());
-        MultiMcpService service(StorageService::instance(), SecureStorageService::instance(), SettingsService::instance(),
-                                EnvironmentService::instance());
+        serviceLocator().get<EnvironmentService>().loadFromText(QStringLiteral("MCP_SERVER_TIMEOUT=15000\n"));
+        awaitTask(serviceLocator().get<StorageService>().init());
+        serviceLocator().get<SecureStorageService>().init(std::make_unique<FakeSecretStore>());
+        awaitTask(serviceLocator().get<SettingsService>().init());
+        MultiMcpService service(serviceLocator().get<StorageService>(), serviceLocator().get<SecureStorageService>(), serviceLocator().get<SettingsService>(),
+                                serviceLocator().get<EnvironmentService>());
         awaitTask(service.loadConfiguration(
             QStringLiteral("{\"servers\": {\"everything\": {\"transport\": \"stdio\", \"command\": \"node\", \"args\": [\"%1\", \"stdio\"]}}}")
                 .arg(everythingServerScript())));
         awaitTask(service.connectToServer(QStringLiteral("everything")), 60000);
         McpResourcePickerModel::setDefaultService(&service);
 
-        auto* language = new LanguageNotifier(SettingsService::instance(), this);
+        auto* language = new LanguageNotifier(serviceLocator().get<SettingsService>(), this);
         auto* providers = new UiProviders(language, std::make_unique<FixedSystemAppearance>(false), this);
         QQmlApplicationEngine engine;
         providers->expose(&engine);

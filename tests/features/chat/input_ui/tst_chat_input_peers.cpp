@@ -7,6 +7,7 @@
 #include "core/services/environment_service.h"
 #include "core/services/multi_mcp_service.h"
 #include "core/services/secure_storage_service.h"
+#include "core/services/service_locator.h"
 #include "core/services/settings_service.h"
 #include "core/services/storage_service.h"
 #include "core/state/language_notifier.h"
@@ -36,13 +37,13 @@ public Q_SLOTS:
     {
         using namespace zarn;
         if (!m_providers) {
-            LoggerService::instance().setConsoleEnabled(false);
+            serviceLocator().get<LoggerService>().setConsoleEnabled(false);
             m_prefs = std::make_unique<test::TempPreferencesFolder>();
-            EnvironmentService::instance().loadFromText(QStringLiteral("MCP_SERVER_TIMEOUT=15000\n"));
-            QCoro::waitFor(StorageService::instance().init());
-            SecureStorageService::instance().init(std::make_unique<test::FakeSecretStore>());
-            QCoro::waitFor(SettingsService::instance().init());
-            m_language = new LanguageNotifier(SettingsService::instance(), this);
+            serviceLocator().get<EnvironmentService>().loadFromText(QStringLiteral("MCP_SERVER_TIMEOUT=15000\n"));
+            QCoro::waitFor(serviceLocator().get<StorageService>().init());
+            serviceLocator().get<SecureStorageService>().init(std::make_unique<test::FakeSecretStore>());
+            QCoro::waitFor(serviceLocator().get<SettingsService>().init());
+            m_language = new LanguageNotifier(serviceLocator().get<SettingsService>(), this);
             m_providers = new UiProviders(m_language, std::make_unique<FixedSystemAppearance>(false), this);
             m_providers->setRouter(new AppRouter({}, this));
 
@@ -60,8 +61,8 @@ public Q_SLOTS:
             m_providers->setVoiceInput(m_voice);
             QmlInstance<DictationFixture>::install(m_dictation);
 
-            m_mcp = std::make_unique<MultiMcpService>(StorageService::instance(), SecureStorageService::instance(),
-                                                      SettingsService::instance(), EnvironmentService::instance());
+            m_mcp = std::make_unique<MultiMcpService>(serviceLocator().get<StorageService>(), serviceLocator().get<SecureStorageService>(),
+                                                      serviceLocator().get<SettingsService>(), serviceLocator().get<EnvironmentService>());
             const QString document =
                 QStringLiteral("{\"servers\": {\"everything\": {\"transport\": \"stdio\", \"command\": \"node\", \"args\": [\"%1\", \"stdio\"]}}}")
                     .arg(test::everythingServerScript());
@@ -69,8 +70,8 @@ public Q_SLOTS:
             QCoro::waitFor(m_mcp->connectToServer(QStringLiteral("everything")));
             McpResourcePickerModel::setDefaultService(m_mcp.get());
             // A service with nothing connected, for the empty sheet.
-            m_emptyMcp = std::make_unique<MultiMcpService>(StorageService::instance(), SecureStorageService::instance(),
-                                                           SettingsService::instance(), EnvironmentService::instance());
+            m_emptyMcp = std::make_unique<MultiMcpService>(serviceLocator().get<StorageService>(), serviceLocator().get<SecureStorageService>(),
+                                                           serviceLocator().get<SettingsService>(), serviceLocator().get<EnvironmentService>());
             QmlInstance<MultiMcpService>::install(m_emptyMcp.get());
         }
         m_providers->expose(engine);

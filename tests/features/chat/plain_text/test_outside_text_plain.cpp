@@ -6,6 +6,7 @@
 #include "core/services/environment_service.h"
 #include "core/services/multi_mcp_service.h"
 #include "core/services/secure_storage_service.h"
+#include "core/services/service_locator.h"
 #include "core/services/settings_service.h"
 #include "core/services/storage_service.h"
 #include "core/state/language_notifier.h"
@@ -61,13 +62,13 @@ private:
 
 void TestOutsideTextPlain::initTestCase()
 {
-    LoggerService::instance().setConsoleEnabled(false);
+    serviceLocator().get<LoggerService>().setConsoleEnabled(false);
     QQuickStyle::setStyle(QStringLiteral("Material"));
     m_folder = std::make_unique<TempPreferencesFolder>();
-    EnvironmentService::instance().loadFromText(QStringLiteral("MCP_SERVER_TIMEOUT=15000\n"));
-    awaitTask(StorageService::instance().init());
-    SecureStorageService::instance().init(std::make_unique<FakeSecretStore>());
-    awaitTask(SettingsService::instance().init());
+    serviceLocator().get<EnvironmentService>().loadFromText(QStringLiteral("MCP_SERVER_TIMEOUT=15000\n"));
+    awaitTask(serviceLocator().get<StorageService>().init());
+    serviceLocator().get<SecureStorageService>().init(std::make_unique<FakeSecretStore>());
+    awaitTask(serviceLocator().get<SettingsService>().init());
 
     m_sink.setHandler([](const TestHttpRequest&, std::shared_ptr<TestHttpResponder> responder) {
         responder->respond(404);
@@ -85,8 +86,8 @@ void TestOutsideTextPlain::initTestCase()
                                                                   {"name", tag.toStdString()}}})}};
     });
     QVERIFY(m_mcp.listen());
-    m_service = std::make_unique<MultiMcpService>(StorageService::instance(), SecureStorageService::instance(),
-                                                  SettingsService::instance(), EnvironmentService::instance());
+    m_service = std::make_unique<MultiMcpService>(serviceLocator().get<StorageService>(), serviceLocator().get<SecureStorageService>(),
+                                                  serviceLocator().get<SettingsService>(), serviceLocator().get<EnvironmentService>());
     awaitTask(m_service->loadConfiguration(
         QStringLiteral(R"({"servers": {"fake": {"transport": "http", "url": "%1/mcp"}}})").arg(m_mcp.baseUrl())));
     awaitTask(m_service->connectToServer(QStringLiteral("fake")));
@@ -105,14 +106,14 @@ void TestOutsideTextPlain::initTestCase()
             reply["result"] = Json::parse(R"({"resources": [{"uri": "file:///a.txt", "name": "a"}]})");
     });
     QVERIFY(m_failingMcp.listen());
-    m_failingService = std::make_unique<MultiMcpService>(StorageService::instance(), SecureStorageService::instance(),
-                                                         SettingsService::instance(), EnvironmentService::instance());
+    m_failingService = std::make_unique<MultiMcpService>(serviceLocator().get<StorageService>(), serviceLocator().get<SecureStorageService>(),
+                                                         serviceLocator().get<SettingsService>(), serviceLocator().get<EnvironmentService>());
     awaitTask(m_failingService->loadConfiguration(
         QStringLiteral(R"({"servers": {"broken": {"transport": "http", "url": "%1/mcp"}}})").arg(m_failingMcp.baseUrl())));
     awaitTask(m_failingService->connectToServer(QStringLiteral("broken")));
     m_failListing = true;
 
-    m_language = new LanguageNotifier(SettingsService::instance(), this);
+    m_language = new LanguageNotifier(serviceLocator().get<SettingsService>(), this);
     m_providers = new UiProviders(m_language, std::make_unique<FixedSystemAppearance>(false), this);
 }
 

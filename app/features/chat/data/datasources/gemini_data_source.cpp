@@ -5,6 +5,7 @@
 #include "core/network/http_stream.h"
 #include "core/services/http_service.h"
 #include "core/services/secure_storage_service.h"
+#include "core/services/service_locator.h"
 #include "gemini_api.h"
 #include "gemini_request_builder.h"
 
@@ -145,8 +146,8 @@ GeminiDataSource::GeminiDataSource(HttpService& http, ApiKeyReader readApiKey, L
 std::unique_ptr<GeminiDataSource> GeminiDataSource::fromServices()
 {
     return std::make_unique<GeminiDataSource>(
-        HttpService::instance(), [] { return SecureStorageService::instance().getGeminiApiKey(); },
-        LoggerService::instance());
+        serviceLocator().get<HttpService>(), [] { return serviceLocator().get<SecureStorageService>().getGeminiApiKey(); },
+        serviceLocator().get<LoggerService>());
 }
 
 QCoro::Task<QString> GeminiDataSource::requireApiKey()

@@ -5,6 +5,7 @@
 #include "core/network/http_client.h"
 #include "core/services/http_service.h"
 #include "core/services/secure_storage_service.h"
+#include "core/services/service_locator.h"
 #include "features/chat/domain/entities/summary_dialect.h"
 #include "gemini_api.h"
 #include "generated_text_reply.h"
@@ -256,8 +257,8 @@ GeminiTtsDataSource::~GeminiTtsDataSource() = default;
 std::unique_ptr<GeminiTtsDataSource> GeminiTtsDataSource::fromServices()
 {
     return std::make_unique<GeminiTtsDataSource>(
-        HttpService::instance(), [] { return SecureStorageService::instance().getGeminiApiKey(); },
-        LoggerService::instance());
+        serviceLocator().get<HttpService>(), [] { return serviceLocator().get<SecureStorageService>().getGeminiApiKey(); },
+        serviceLocator().get<LoggerService>());
 }
 
 QString GeminiTtsDataSource::liveUrl(const QString& apiKey)

@@ -5,6 +5,7 @@
 #include "core/network/http_client.h"
 #include "core/services/http_service.h"
 #include "core/services/secure_storage_service.h"
+#include "core/services/service_locator.h"
 #include "gemini_api.h"
 #include "generated_text_reply.h"
 
@@ -72,8 +73,8 @@ SummaryDataSource::SummaryDataSource(HttpService& http, ApiKeyReader readApiKey,
 std::unique_ptr<SummaryDataSource> SummaryDataSource::fromServices()
 {
     return std::make_unique<SummaryDataSource>(
-        HttpService::instance(), [] { return SecureStorageService::instance().getGeminiApiKey(); },
-        LoggerService::instance());
+        serviceLocator().get<HttpService>(), [] { return serviceLocator().get<SecureStorageService>().getGeminiApiKey(); },
+        serviceLocator().get<LoggerService>());
 }
 
 

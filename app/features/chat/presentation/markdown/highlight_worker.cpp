@@ -1,6 +1,7 @@
 #include "highlight_worker.h"
 
 #include "core/logging/logger_service.h"
+#include "core/services/service_locator.h"
 
 #include <QFile>
 #include <QJSEngine>
@@ -162,7 +163,7 @@ bool HighlightWorker::ensureEngine()
     }
     QFile file(QStringLiteral(":/highlight/highlight.min.js"));
     if (!file.open(QIODevice::ReadOnly)) {
-        LoggerService::instance().error(QStringLiteral("Code highlighting unavailable: highlight.js is missing"));
+        serviceLocator().get<LoggerService>().error(QStringLiteral("Code highlighting unavailable: highlight.js is missing"));
         m_loadFailed = true;
         return false;
     }
@@ -179,7 +180,7 @@ bool HighlightWorker::ensureEngine()
     }
     QJSValue api = loaded.isError() ? loaded : engine->evaluate(QString::fromUtf8(kApi));
     if (api.isError()) {
-        LoggerService::instance().error(QStringLiteral("Code highlighting unavailable: highlight.js failed to load"),
+        serviceLocator().get<LoggerService>().error(QStringLiteral("Code highlighting unavailable: highlight.js failed to load"),
                                         api.toString());
         m_loadFailed = true;
         return false;

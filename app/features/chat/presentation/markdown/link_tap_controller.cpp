@@ -1,6 +1,7 @@
 #include "link_tap_controller.h"
 
 #include "core/logging/logger_service.h"
+#include "core/services/service_locator.h"
 #include "link_policy.h"
 
 #include <exception>
@@ -23,7 +24,7 @@ LinkTapController::Outcome LinkTapController::tap(const QString& target)
         Q_EMIT snackBarRequested(QStringLiteral("Error opening link: ") + decision.reason, true, 0);
         return Outcome::Failed;
     case LinkPolicy::Verdict::Refused:
-        LoggerService::instance().warning(QStringLiteral("Refused to open a link: ") + decision.reason);
+        serviceLocator().get<LoggerService>().warning(QStringLiteral("Refused to open a link: ") + decision.reason);
         Q_EMIT snackBarRequested(QStringLiteral("Could not open link"), true, kCannotOpenMs);
         return Outcome::Refused;
     case LinkPolicy::Verdict::Allowed:

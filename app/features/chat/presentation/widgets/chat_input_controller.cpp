@@ -1,6 +1,7 @@
 #include "chat_input_controller.h"
 
 #include "core/logging/logger_service.h"
+#include "core/services/service_locator.h"
 
 namespace zarn {
 
@@ -15,7 +16,7 @@ void ChatInputController::setText(const QString& text)
     m_text = text;
     Q_EMIT textChanged();
     if (m_text == QLatin1String("/"))
-        LoggerService::instance().debug(QStringLiteral("⚡ Slash command initiated"));
+        serviceLocator().get<LoggerService>().debug(QStringLiteral("⚡ Slash command initiated"));
     const bool hasText = !m_text.trimmed().isEmpty();
     if (hasText != m_hasText) {
         m_hasText = hasText;

@@ -1,6 +1,7 @@
 #include "chat_view_helpers.h"
 
 #include "core/logging/logger_service.h"
+#include "core/services/service_locator.h"
 #include "message_bubble_logic.h"
 #include "message_time_format.h"
 
@@ -56,7 +57,7 @@ void ChatViewHelpers::copyText(const QString& text)
 
 void ChatViewHelpers::log(const QString& level, const QString& message)
 {
-    LoggerService& logger = LoggerService::instance();
+    LoggerService& logger = serviceLocator().get<LoggerService>();
     if (!logger.isInitialized())
         return;
     if (level == QLatin1String("debug"))

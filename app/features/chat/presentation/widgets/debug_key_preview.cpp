@@ -2,6 +2,7 @@
 
 #include "core/logging/logger_service.h"
 #include "core/services/secure_storage_service.h"
+#include "core/services/service_locator.h"
 #include "core/utils/fire_and_forget.h"
 #include "debug_info_format.h"
 
@@ -30,7 +31,7 @@ QCoro::Task<> DebugKeyPreview::load()
 {
     // The panel may be closed while the store answers: only a living panel takes the result.
     QPointer<DebugKeyPreview> self(this);
-    SecureStorageService& storage = m_storage ? *m_storage : SecureStorageService::instance();
+    SecureStorageService& storage = m_storage ? *m_storage : serviceLocator().get<SecureStorageService>();
     const int provider = m_provider;
     ++m_reading;
     Q_EMIT readingChanged();
@@ -47,12 +48,12 @@ QCoro::Task<> DebugKeyPreview::load()
             key = co_await storage.getClaudeApiKey();
         ok = true;
     } catch (const std::exception& e) {
-        if (LoggerService::instance().isInitialized())
-            LoggerService::instance().warning(QStringLiteral("Debug panel: could not read the API key: ") +
+        if (serviceLocator().get<LoggerService>().isInitialized())
+            serviceLocator().get<LoggerService>().warning(QStringLiteral("Debug panel: could not read the API key: ") +
                                               QString::fromUtf8(e.what()));
     } catch (...) {
-        if (LoggerService::instance().isInitialized())
-            LoggerService::instance().warning(QStringLiteral("Debug panel: could not read the API key"));
+        if (serviceLocator().get<LoggerService>().isInitialized())
+            serviceLocator().get<LoggerService>().warning(QStringLiteral("Debug panel: could not read the API key"));
     }
     if (!self)
         co_return;

@@ -2,6 +2,7 @@
 
 #include "core/errors/exceptions.h"
 #include "core/services/multi_mcp_service.h"
+#include "core/services/service_locator.h"
 #include "core/utils/fire_and_forget.h"
 
 #include <exception>
@@ -80,7 +81,7 @@ MultiMcpService& McpResourcePickerModel::service() const
         return *m_service;
     if (g_defaultService)
         return *g_defaultService;
-    return MultiMcpService::instance();
+    return serviceLocator().get<MultiMcpService>();
 }
 
 void McpResourcePickerModel::setLoading(bool loading)

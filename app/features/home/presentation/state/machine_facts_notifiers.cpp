@@ -104,9 +104,7 @@ double SystemResourcesNotifier::memoryFraction() const
 
 SystemResourcesWatch::SystemResourcesWatch(QObject* parent) : QObject(parent)
 {
-    if (!QmlInstance<SystemResourcesNotifier>::installed())
-        QmlInstance<SystemResourcesNotifier>::install(&systemResourcesProvider());
-    m_notifier = QmlInstance<SystemResourcesNotifier>::installed();
+    m_notifier = QmlInstance<SystemResourcesNotifier>::handedOut();
     m_notifier->acquire();
 }
 

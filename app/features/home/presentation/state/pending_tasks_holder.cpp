@@ -1,5 +1,6 @@
 #include "pending_tasks_holder.h"
 
+#include "core/services/service_locator.h"
 #include "core/utils/fire_and_forget.h"
 #include "dashboard_logic.h"
 
@@ -8,7 +9,7 @@
 namespace zarn {
 
 PendingTasksHolder::PendingTasksHolder(QObject* parent)
-    : QObject(parent), m_service(std::make_shared<TasksService>(HttpService::instance()))
+    : QObject(parent), m_service(std::make_shared<TasksService>(serviceLocator().get<HttpService>()))
 {
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/models/hateoas_response.h"
 #include "core/services/http_service.h"
+#include "core/services/service_locator.h"
 #include "features/projects/data/models/project_records.h"
 #include "features/projects/data/models/task_records.h"
 
@@ -17,7 +18,7 @@ class ProjectsService {
 public:
     static constexpr const char* kBase = "/api/v1/projects";
 
-    explicit ProjectsService(HttpService& http = HttpService::instance()) : m_http(http) {}
+    explicit ProjectsService(HttpService& http = serviceLocator().get<HttpService>()) : m_http(http) {}
 
     // First page ("page" 0) of projects; "parentProjectId" only when given.
     QCoro::Task<HateoasResponse<ProjectDto>> getProjects(std::optional<QString> parentProjectId = std::nullopt,

@@ -2,6 +2,7 @@
 
 #include "core/models/hateoas_response.h"
 #include "core/services/http_service.h"
+#include "core/services/service_locator.h"
 #include "features/projects/data/models/task_records.h"
 
 #include <QCoroTask>
@@ -16,7 +17,7 @@ public:
     static constexpr const char* kTaskNotFound = "Task not found";
     static constexpr const char* kCreateFailed = "Failed to create task";
 
-    explicit TasksService(HttpService& http = HttpService::instance()) : m_http(http) {}
+    explicit TasksService(HttpService& http = serviceLocator().get<HttpService>()) : m_http(http) {}
 
     // First page of tasks; "projectId" only when given. A reply without a body is an empty list.
     QCoro::Task<HateoasResponse<TaskDto>> getTasks(std::optional<QString> projectId = std::nullopt, int size = 20);

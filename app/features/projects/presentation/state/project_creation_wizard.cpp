@@ -252,7 +252,7 @@ QCoro::Task<bool> ProjectCreationWizard::submit()
         failure = QString::fromStdString(error.what());
     }
     if (!failure)
-        ProjectListChanges::instance().announce();
+        serviceLocator().get<ProjectListChanges>().announce();
     if (!self)
         co_return !failure;
     ProjectCreationWizardState settled = self->m_state;

@@ -162,7 +162,7 @@ QCoro::Task<std::optional<QString>> ProjectEditForm::update()
     } catch (...) {
         co_return std::optional<QString>(backend_reply::errorText(std::current_exception()));
     }
-    ProjectListChanges::instance().announce();
+    serviceLocator().get<ProjectListChanges>().announce();
     if (self) {
         ProjectEditFormState cleared;
         cleared.projectId = id;

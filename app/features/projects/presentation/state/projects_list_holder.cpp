@@ -15,7 +15,7 @@ ProjectsListHolder::ProjectsListHolder(QObject* parent) : QObject(parent)
     // Started from the event loop so that QML has set the holder up first.
     QTimer::singleShot(0, this, &ProjectsListHolder::refresh);
     // A project created or edited on a page opened from this list: the list shows it on return.
-    connect(&ProjectListChanges::instance(), &ProjectListChanges::changed, this, &ProjectsListHolder::refresh);
+    connect(&serviceLocator().get<ProjectListChanges>(), &ProjectListChanges::changed, this, &ProjectsListHolder::refresh);
 }
 
 ProjectsListHolder::ProjectsListHolder(ProjectsService& service, QObject* parent)

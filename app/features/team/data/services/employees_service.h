@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/services/http_service.h"
+#include "core/services/service_locator.h"
 #include "features/team/data/models/employee_records.h"
 
 #include <QCoroTask>
@@ -16,7 +17,7 @@ public:
     static constexpr const char* kTeamsPath = "/api/admin/organization/teams";
     static constexpr const char* kDepartmentsPath = "/api/admin/organization/departments";
 
-    explicit EmployeesService(HttpService& http = HttpService::instance()) : m_http(http) {}
+    explicit EmployeesService(HttpService& http = serviceLocator().get<HttpService>()) : m_http(http) {}
     virtual ~EmployeesService() = default;
 
     virtual QCoro::Task<QList<EmployeeDto>> getEmployees();

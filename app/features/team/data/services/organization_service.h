@@ -2,6 +2,7 @@
 
 #include "core/models/hateoas_response.h"
 #include "core/services/http_service.h"
+#include "core/services/service_locator.h"
 #include "features/team/data/models/organization_records.h"
 
 #include <QCoroTask>
@@ -17,7 +18,7 @@ public:
     static constexpr const char* kValuesPath = "/api/organization/values";
     static constexpr const char* kPinnedDocumentsPath = "/api/organization/pinned-documents";
 
-    explicit OrganizationService(HttpService& http = HttpService::instance()) : m_http(http) {}
+    explicit OrganizationService(HttpService& http = serviceLocator().get<HttpService>()) : m_http(http) {}
 
     QCoro::Task<OrganizationDto> getOrganization();
     QCoro::Task<HateoasResponse<OrganizationValueDto>> getOrganizationValues();
