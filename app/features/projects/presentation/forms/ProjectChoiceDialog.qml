@@ -50,14 +50,14 @@ Dialog {
                 Layout.fillHeight: true
                 BusyIndicator {
                     anchors.centerIn: parent
-                    visible: choices.view === "loading"
+                    visible: choices.view === ProjectLoad.Loading
                     running: visible
                 }
                 Text {
                     objectName: "choiceError"
                     anchors.centerIn: parent
                     width: parent.width
-                    visible: choices.view === "error"
+                    visible: choices.view === ProjectLoad.Error
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
                     textFormat: Text.PlainText
@@ -67,7 +67,7 @@ Dialog {
                 Text {
                     objectName: "choiceEmpty"
                     anchors.centerIn: parent
-                    visible: choices.view === "data" && choices.rows.length === 0
+                    visible: choices.view === ProjectLoad.Data && choices.rows.length === 0
                     textFormat: Text.PlainText
                     text: dialog.kind === "types" ? "No types found" : "No categories found"
                     color: AppTheme.colors.onSurfaceVariant
@@ -75,11 +75,11 @@ Dialog {
                 ListView {
                     anchors.fill: parent
                     clip: true
-                    visible: choices.view === "data"
+                    visible: choices.view === ProjectLoad.Data
                     model: choices.rows
                     delegate: ItemDelegate {
                         id: row
-                        required property var modelData
+                        required property projectChoiceRow modelData
                         objectName: "choice_" + modelData.id
                         width: ListView.view.width
                         onClicked: choices.toggle(row.modelData.id)
