@@ -6,6 +6,7 @@
 #include "features/projects/presentation/state/task_form.h"
 #include "await_task.h"
 #include "fake_projects.h"
+#include "property_signals.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -491,14 +492,9 @@ void TestProjectTabs::overviewSignalsOnlyWhatChanged()
     QTRY_COMPARE(holder->view(), ProjectLoad::Data);
 
     const QMetaObject* meta = view.metaObject();
-    QStringList names;
-    std::vector<std::unique_ptr<QSignalSpy>> spies;
-    for (int i = ProjectTabView::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
-        const QMetaMethod notify = meta->property(i).notifySignal();
-        QVERIFY2(notify.name() != "changed", meta->property(i).name());
-        names << QString::fromLatin1(notify.name());
-        spies.push_back(std::make_unique<QSignalSpy>(&view, notify));
-    }
+    for (int i = ProjectTabView::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i)
+        QVERIFY2(meta->property(i).notifySignal().name() != "changed", meta->property(i).name());
+    const PropertySignals spies(view, ProjectTabView::staticMetaObject.propertyCount());
     QSignalSpy changed(&view, &ProjectTabView::changed);
     const QByteArray body = QByteArray(R"({"data":{"id":"p1","title":"Alpha Tower","description":"Office tower by the harbour",
         "projectTypeId":"t1","currentStageName":"Design","startsAt":"2025-03-05T09:00:00Z","budget":1500,"isActive":true)")
@@ -508,13 +504,8 @@ void TestProjectTabs::overviewSignalsOnlyWhatChanged()
     QTRY_VERIFY(holder->reloading());
     QTRY_VERIFY(!holder->reloading());
 
-    QStringList emitted;
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        QVERIFY2(spies[i]->count() <= 1, qPrintable(names[i]));
-        if (spies[i]->count() == 1)
-            emitted << names[i];
-    }
-    emitted.sort();
+    QVERIFY(spies.most() <= 1);
+    const QStringList emitted = spies.emitted();
     QCOMPARE(emitted, expected);
     QVERIFY(changed.count() >= 2);
 }

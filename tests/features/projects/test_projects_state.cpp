@@ -7,6 +7,7 @@
 #include "features/projects/presentation/state/projects_list_holder.h"
 #include "await_task.h"
 #include "fake_projects.h"
+#include "property_signals.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -92,6 +93,8 @@ private Q_SLOTS:
     void changesDuringFirstLoadDoNothing();
     void detailHolderGoneDuringLoadAndChange();
     void detailSignalsOnlyWhatChanged_data();
+    void listSignalsOnlyWhatChanged_data();
+    void listSignalsOnlyWhatChanged();
     void detailSignalsOnlyWhatChanged();
 
 private:
@@ -795,19 +798,14 @@ void TestProjectsState::detailSignalsOnlyWhatChanged()
     holder->setProjectId(QStringLiteral("p1"));
     QTRY_COMPARE(holder->view(), ProjectLoad::Data);
 
-    // A spy on the change signal of every property.
+    // Every property has a change signal of its own, none of them the whole-state one.
     const QMetaObject* meta = holder->metaObject();
-    std::vector<std::unique_ptr<QSignalSpy>> spies;
-    QStringList names;
     for (int i = QObject::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
-        const QMetaMethod notify = meta->property(i).notifySignal();
-        QVERIFY2(notify.isValid(), meta->property(i).name());
-        QVERIFY2(notify.name() != "stateChanged", meta->property(i).name());
-        if (names.contains(QString::fromLatin1(notify.name())))
-            continue;
-        names << QString::fromLatin1(notify.name());
-        spies.push_back(std::make_unique<QSignalSpy>(holder.data(), notify));
+        QVERIFY2(meta->property(i).hasNotifySignal(), meta->property(i).name());
+        QVERIFY2(meta->property(i).notifySignal().name() != "stateChanged", meta->property(i).name());
     }
+    const PropertySignals spies(*holder);
+    QCOMPARE(spies.names().size(), meta->propertyCount() - QObject::staticMetaObject.propertyCount());
     QSignalSpy states(holder.data(), &ProjectDetailHolder::stateChanged);
 
     m_fake.on("GET", path, FakeBackendReply::raw(200, body, "application/json"));
@@ -815,21 +813,57 @@ void TestProjectsState::detailSignalsOnlyWhatChanged()
     QTRY_VERIFY(holder->reloading());
     QTRY_VERIFY(!holder->reloading());
 
-    QStringList emitted;
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        // The reload itself shows as reloading, on and off.
-        if (names[i] == QLatin1String("reloadingChanged")) {
-            QCOMPARE(spies[i]->count(), 2);
-            continue;
-        }
-        QVERIFY2(spies[i]->count() <= 1, qPrintable(names[i]));
-        if (spies[i]->count() == 1)
-            emitted << names[i];
-    }
-    emitted.sort();
+    // The reload itself shows as reloading, on and off; everything else changes once at most.
+    QCOMPARE(spies.count(QStringLiteral("reloadingChanged")), 2);
+    const QStringList emitted = spies.emitted({QStringLiteral("reloadingChanged")});
+    for (const QString& name : emitted)
+        QVERIFY2(spies.count(name) == 1, qPrintable(name));
     QCOMPARE(emitted, expected);
     // C++ observers still hear of every replacement.
     QVERIFY(states.count() >= 2);
+}
+
+void TestProjectsState::listSignalsOnlyWhatChanged_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<bool>("reload");
+    QTest::addColumn<QStringList>("expected");
+    const int all = ProjectListFilter::All;
+    const int grid = ProjectListFilter::Grid;
+    QTest::newRow("nothing") << "" << all << grid << false << QStringList{};
+    QTest::newRow("a reload of the same list") << "" << all << grid << true << QStringList{};
+    QTest::newRow("a search every project passes") << "a" << all << grid << false << QStringList{"searchQueryChanged"};
+    QTest::newRow("a narrowing search") << "gam" << all << grid << false
+                                        << QStringList{"filteredCountChanged", "projectsChanged", "searchQueryChanged"};
+    QTest::newRow("archived only") << "" << int(ProjectListFilter::Archived) << grid << false
+                                   << QStringList{"filteredCountChanged", "projectsChanged", "statusChanged"};
+    QTest::newRow("as a list") << "" << all << int(ProjectListFilter::List) << false << QStringList{"viewModeChanged"};
+}
+
+void TestProjectsState::listSignalsOnlyWhatChanged()
+{
+    QFETCH(QString, search);
+    QFETCH(int, status);
+    QFETCH(int, layout);
+    QFETCH(bool, reload);
+    QFETCH(QStringList, expected);
+    serveProjectList(m_fake);
+    ProjectsListHolder holder(*m_projects);
+    QTRY_COMPARE(holder.view(), ProjectLoad::Data);
+    const PropertySignals spies(holder);
+    holder.setSearchQuery(search);
+    holder.setStatus(ProjectListFilter::Status(status));
+    holder.setViewMode(ProjectListFilter::Layout(layout));
+    if (reload) {
+        holder.refresh();
+        QVERIFY(holder.reloading());
+        QTRY_VERIFY(!holder.reloading());
+        QCOMPARE(spies.count(QStringLiteral("reloadingChanged")), 2);
+    }
+    QVERIFY(spies.most() <= (reload ? 2 : 1));
+    QCOMPARE(spies.emitted({QStringLiteral("reloadingChanged")}), expected);
 }
 
 QTEST_GUILESS_MAIN(TestProjectsState)
