@@ -308,7 +308,7 @@ void TestProjectForms::choiceListSearchAndToggle()
 {
     m_fake.on("GET", QStringLiteral("/api/v1/projects/categories"), FakeBackendReply::json(listEnvelope(categories(), EnvelopeShape::Content, 100)));
     ProjectChoiceList list(*m_projects);
-    list.setKind(QStringLiteral("categories"));
+    list.setKind(ProjectChoiceList::Categories);
     QTRY_COMPARE(list.view(), ProjectLoad::Data);
     QCOMPARE(m_fake.lastRequest().queryValue(QStringLiteral("size")), std::optional<QString>(QStringLiteral("100")));
     list.setSearch(QStringLiteral("BUILD"));

@@ -10,14 +10,13 @@ import Zarn.Projects
 Dialog {
     id: dialog
 
-    // "types" or "categories"
-    property string kind: "types"
+    property int kind: ProjectChoiceList.Types
     property string selectedId
 
     signal chosen(string id)
 
-    objectName: "choiceDialog_" + kind
-    title: kind === "types" ? "Select Project Type" : "Select Project Category"
+    objectName: "choiceDialog_" + (kind === ProjectChoiceList.Types ? "types" : "categories")
+    title: kind === ProjectChoiceList.Types ? "Select Project Type" : "Select Project Category"
     modal: true
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -42,7 +41,7 @@ Dialog {
                 objectName: "choiceSearch"
                 horizontalAlignment: TextInput.AlignLeft
                 Layout.fillWidth: true
-                placeholderText: dialog.kind === "types" ? "Search types..." : "Search categories..."
+                placeholderText: dialog.kind === ProjectChoiceList.Types ? "Search types..." : "Search categories..."
                 onTextChanged: choices.search = text
             }
             Item {
@@ -69,7 +68,7 @@ Dialog {
                     anchors.centerIn: parent
                     visible: choices.view === ProjectLoad.Data && choices.rows.length === 0
                     textFormat: Text.PlainText
-                    text: dialog.kind === "types" ? "No types found" : "No categories found"
+                    text: dialog.kind === ProjectChoiceList.Types ? "No types found" : "No categories found"
                     color: AppTheme.colors.onSurfaceVariant
                 }
                 ListView {

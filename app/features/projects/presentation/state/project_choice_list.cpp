@@ -16,7 +16,7 @@ ProjectChoiceList::ProjectChoiceList(ProjectsService& service, QObject* parent) 
     m_complete = true;
 }
 
-void ProjectChoiceList::setKind(const QString& kind)
+void ProjectChoiceList::setKind(Kind kind)
 {
     if (kind == m_kind)
         return;
@@ -87,7 +87,7 @@ void ProjectChoiceList::load()
 QCoro::Task<> ProjectChoiceList::fetch(quint64 generation)
 {
     QPointer<ProjectChoiceList> self(this);
-    const bool categories = m_kind == QStringLiteral("categories");
+    const bool categories = m_kind == Categories;
     QList<Record> records;
     QString error;
     try {

@@ -17,8 +17,8 @@ class ProjectChoiceList : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    // "categories" or "types"; set before the list is used.
-    Q_PROPERTY(QString kind READ kind WRITE setKind NOTIFY kindChanged)
+    // Set before the list is used.
+    Q_PROPERTY(Kind kind READ kind WRITE setKind NOTIFY kindChanged)
     Q_PROPERTY(QString selectedId READ selectedId WRITE setSelectedId NOTIFY selectedIdChanged)
     Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
     Q_PROPERTY(zarn::ProjectLoad::State view READ view NOTIFY viewChanged)
@@ -28,6 +28,10 @@ class ProjectChoiceList : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QList<zarn::ProjectChoiceRow> rows READ rows NOTIFY rowsChanged)
 
 public:
+    // What the list offers.
+    enum Kind { Types, Categories };
+    Q_ENUM(Kind)
+
     struct Record {
         QString id;
         QString title;
@@ -37,8 +41,8 @@ public:
     explicit ProjectChoiceList(QObject* parent = nullptr);
     ProjectChoiceList(ProjectsService& service, QObject* parent = nullptr);
 
-    QString kind() const { return m_kind; }
-    void setKind(const QString& kind);
+    Kind kind() const { return m_kind; }
+    void setKind(Kind kind);
     QString selectedId() const { return m_selected; }
     void setSelectedId(const QString& id);
     QString search() const { return m_search; }
@@ -69,7 +73,7 @@ private:
     void refilter();
 
     ProjectsService* m_service = nullptr;
-    QString m_kind = QStringLiteral("types");
+    Kind m_kind = Types;
     QString m_selected;
     QString m_search;
     ProjectLoad::State m_view = ProjectLoad::Loading;
