@@ -122,7 +122,7 @@ ProjectDetailHolder* TestProjectForms::loadedDetail(QObject* parent)
     deps.tasks = m_tasks.get();
     auto* holder = new ProjectDetailHolder(deps, parent);
     holder->setProjectId(QStringLiteral("p1"));
-    if (!QTest::qWaitFor([&] { return holder->view() == QStringLiteral("data"); }, 5000))
+    if (!QTest::qWaitFor([&] { return holder->view() == ProjectLoad::Data; }, 5000))
         qWarning("the detail did not load: %s", qPrintable(holder->errorMessage()));
     return holder;
 }
@@ -310,8 +310,8 @@ void TestProjectForms::choiceListSearchAndToggle()
 {
     m_fake.on("GET", QStringLiteral("/api/v1/projects/categories"), FakeBackendReply::json(listEnvelope(categories(), EnvelopeShape::Content, 100)));
     ProjectChoiceList list(*m_projects);
-    list.setKind(QStringLiteral("categories"));
-    QTRY_COMPARE(list.view(), QStringLiteral("data"));
+    list.setKind(ProjectChoiceList::Categories);
+    QTRY_COMPARE(list.view(), ProjectLoad::Data);
     QCOMPARE(m_fake.lastRequest().queryValue(QStringLiteral("size")), std::optional<QString>(QStringLiteral("100")));
     list.setSearch(QStringLiteral("BUILD"));
     QCOMPARE(list.rows().size(), 1);
@@ -325,13 +325,13 @@ void TestProjectForms::choiceListSearchAndToggle()
     m_fake.on("GET", QStringLiteral("/api/v1/projects/types"), FakeBackendReply::error(500, QStringLiteral("Types down")));
     ProjectChoiceList typeList(*m_projects);
     typeList.load();
-    QTRY_COMPARE(typeList.view(), QStringLiteral("error"));
+    QTRY_COMPARE(typeList.view(), ProjectLoad::Error);
     // The list's own error, shown after the picker's prefix, with the backend's message.
     QVERIFY2(typeList.errorText().startsWith(QStringLiteral("Error loading types: Failed to load project types: ")), qPrintable(typeList.errorText()));
     QVERIFY(typeList.errorText().contains(QStringLiteral("Types down")));
     m_fake.on("GET", QStringLiteral("/api/v1/projects/categories"), FakeBackendReply::error(500, QStringLiteral("Categories down")));
     list.load();
-    QTRY_COMPARE(list.view(), QStringLiteral("error"));
+    QTRY_COMPARE(list.view(), ProjectLoad::Error);
     QVERIFY2(list.errorText().startsWith(QStringLiteral("Error loading categories: Failed to load project categories: ")), qPrintable(list.errorText()));
     QVERIFY(list.errorText().contains(QStringLiteral("Categories down")));
 }
@@ -343,13 +343,13 @@ void TestProjectForms::wizardStepsAndSubmission()
     m_fake.on("POST", QStringLiteral("/api/v1/projects"), FakeBackendReply::json(Json::parse(R"({"data":{"id":"p9","title":"   "}})")));
     ProjectCreationWizard wizard(std::make_shared<ProjectsRepositoryImpl>(*m_projects));
     wizard.loadCategories();
-    QTRY_COMPARE(wizard.categoriesView(), QStringLiteral("data"));
+    QTRY_COMPARE(wizard.categoriesView(), ProjectLoad::Data);
     QCOMPARE(wizard.categories().size(), 2);
 
     wizard.next();  // no category yet: nothing
     QCOMPARE(wizard.currentStep(), 0);
     wizard.selectCategory(1);
-    QTRY_COMPARE(wizard.typesView(), QStringLiteral("data"));
+    QTRY_COMPARE(wizard.typesView(), ProjectLoad::Data);
     QCOMPARE(m_fake.lastRequest().queryValue(QStringLiteral("categoryName")), std::optional<QString>(QStringLiteral("Roads")));
     wizard.selectType(1);
     wizard.next();
@@ -358,7 +358,7 @@ void TestProjectForms::wizardStepsAndSubmission()
     wizard.back();
     wizard.selectCategory(0);
     QVERIFY(!wizard.hasType());
-    QTRY_COMPARE(wizard.typesView(), QStringLiteral("data"));
+    QTRY_COMPARE(wizard.typesView(), ProjectLoad::Data);
     QCOMPARE(m_fake.lastRequest().queryValue(QStringLiteral("categoryName")), std::optional<QString>(QStringLiteral("Buildings")));
     wizard.next();
     wizard.next();  // no type: stays
@@ -399,9 +399,9 @@ void TestProjectForms::wizardFailureThenRetry()
     m_fake.on("POST", QStringLiteral("/api/v1/projects"), FakeBackendReply::json(Json::parse(R"({"data":{"id":"p9","title":"Depot"}})")));
     ProjectCreationWizard wizard(std::make_shared<ProjectsRepositoryImpl>(*m_projects));
     wizard.loadCategories();
-    QTRY_COMPARE(wizard.categoriesView(), QStringLiteral("data"));
+    QTRY_COMPARE(wizard.categoriesView(), ProjectLoad::Data);
     wizard.selectCategory(0);
-    QTRY_COMPARE(wizard.typesView(), QStringLiteral("data"));
+    QTRY_COMPARE(wizard.typesView(), ProjectLoad::Data);
     wizard.selectType(0);
     wizard.next();
     wizard.next();
@@ -428,9 +428,9 @@ void TestProjectForms::wizardDoublePressCreatesOne()
               FakeBackendReply::json(Json::parse(R"({"data":{"id":"p9","title":"Depot"}})")).after(300));
     ProjectCreationWizard wizard(std::make_shared<ProjectsRepositoryImpl>(*m_projects));
     wizard.loadCategories();
-    QTRY_COMPARE(wizard.categoriesView(), QStringLiteral("data"));
+    QTRY_COMPARE(wizard.categoriesView(), ProjectLoad::Data);
     wizard.selectCategory(0);
-    QTRY_COMPARE(wizard.typesView(), QStringLiteral("data"));
+    QTRY_COMPARE(wizard.typesView(), ProjectLoad::Data);
     wizard.selectType(0);
     wizard.next();
     wizard.next();
@@ -464,7 +464,7 @@ void TestProjectForms::successfulChangesReloadTheList()
               FakeBackendReply::json(listEnvelope(Json::parse(R"([{"id":"p1","title":"Alpha Tower","projectTypeId":"t1"}])"))));
     QObject scope;
     auto* list = new ProjectsListHolder(*m_projects, &scope);
-    QTRY_COMPARE(list->view(), QStringLiteral("data"));
+    QTRY_COMPARE(list->view(), ProjectLoad::Data);
     QCOMPARE(list->total(), 1);
     // What the backend lists once the change has been made.
     m_fake.on("GET", QStringLiteral("/api/v1/projects"), FakeBackendReply::json(listEnvelope(Json::parse(
@@ -474,9 +474,9 @@ void TestProjectForms::successfulChangesReloadTheList()
         m_fake.on("POST", QStringLiteral("/api/v1/projects"), FakeBackendReply::json(Json::parse(R"({"data":{"id":"p9","title":"Depot"}})")));
         auto* wizard = new ProjectCreationWizard(std::make_shared<ProjectsRepositoryImpl>(*m_projects), &scope);
         wizard->loadCategories();
-        QTRY_COMPARE(wizard->categoriesView(), QStringLiteral("data"));
+        QTRY_COMPARE(wizard->categoriesView(), ProjectLoad::Data);
         wizard->selectCategory(0);
-        QTRY_COMPARE(wizard->typesView(), QStringLiteral("data"));
+        QTRY_COMPARE(wizard->typesView(), ProjectLoad::Data);
         wizard->selectType(1);
         wizard->next();
         wizard->next();
@@ -503,9 +503,9 @@ void TestProjectForms::successfulChangesReloadTheList()
     }
     QTRY_COMPARE(list->total(), 2);
     QVERIFY(!list->reloading());
-    const QVariantList cards = list->projects();
-    QCOMPARE(cards.constFirst().toMap().value(QStringLiteral("title")).toString(), QStringLiteral("Alpha Tower North"));
-    QCOMPARE(cards.constLast().toMap().value(QStringLiteral("title")).toString(), QStringLiteral("Depot"));
+    const QList<ProjectCardRow> cards = list->projects();
+    QCOMPARE(cards.constFirst().title, QStringLiteral("Alpha Tower North"));
+    QCOMPARE(cards.constLast().title, QStringLiteral("Depot"));
 }
 
 void TestProjectForms::uploadPostsMultipartAndReloads()
@@ -602,7 +602,7 @@ void TestProjectForms::validateFailureIsReported()
     tab.setDetail(detail);
     QVERIFY(tab.canUpload());
     QCOMPARE(tab.requirements().size(), 2);
-    QCOMPARE(tab.files().first().toMap().value(QStringLiteral("status")).toString(), QStringLiteral("pending"));
+    QCOMPARE(tab.files().first().status, ProjectFileStatus::Pending);
     QSignalSpy failed(detail, &ProjectDetailHolder::actionFailed);
     tab.validate(QStringLiteral("f1"));
     QTRY_COMPARE(failed.size(), 1);
@@ -619,10 +619,10 @@ void TestProjectForms::passwordMaskedCopiedNeverLogged()
     ProjectCredentialsTabModel tab;
     tab.setDetail(detail);
     QCOMPARE(tab.credentials().size(), 1);
-    const QVariantMap card = tab.credentials().first().toMap();
-    QVERIFY(card.value(QStringLiteral("hasPassword")).toBool());
-    QVERIFY(!card.contains(QStringLiteral("password")));
-    QCOMPARE(card.value(QStringLiteral("type")).toString(), QStringLiteral("LOGIN"));
+    const ProjectCredentialRow card = tab.credentials().first();
+    QVERIFY(card.hasPassword);
+    QCOMPARE(ProjectCredentialRow::staticMetaObject.indexOfProperty("password"), -1);
+    QCOMPARE(card.type, QStringLiteral("LOGIN"));
     QCOMPARE(tab.passwordText(0, false), QString(12, QChar(0x2022)));
     QCOMPARE(tab.passwordText(0, true), QStringLiteral("abc"));
     QSignalSpy copied(&tab, &ProjectCredentialsTabModel::copied);

@@ -6,6 +6,7 @@
 #include "features/projects/presentation/state/task_form.h"
 #include "await_task.h"
 #include "fake_projects.h"
+#include "property_signals.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -56,6 +57,8 @@ private Q_SLOTS:
     void taskRows();
     void memberRows();
     void overview();
+    void overviewSignalsOnlyWhatChanged_data();
+    void overviewSignalsOnlyWhatChanged();
 
 private:
     ProjectDetailHolder* detailHolder(QObject* parent);
@@ -196,7 +199,7 @@ void TestProjectTabs::untouchedFormPostsDefaults()
     m_fake.on("POST", kTasks, FakeBackendReply::json(createdTask(), 201));
     QScopedPointer<ProjectDetailHolder> holder(detailHolder(nullptr));
     holder->setProjectId(QStringLiteral("p1"));
-    QTRY_COMPARE(holder->view(), QStringLiteral("data"));
+    QTRY_COMPARE(holder->view(), ProjectLoad::Data);
     const int loads = int(m_fake.requestsTo("GET", QStringLiteral("/api/v1/projects/p1")).size());
 
     TaskForm form(*m_tasks);
@@ -300,7 +303,7 @@ void TestProjectTabs::formGoneDuringCreation()
     m_fake.on("POST", kTasks, FakeBackendReply::json(createdTask(), 201).after(200));
     QScopedPointer<ProjectDetailHolder> holder(detailHolder(nullptr));
     holder->setProjectId(QStringLiteral("p1"));
-    QTRY_COMPARE(holder->view(), QStringLiteral("data"));
+    QTRY_COMPARE(holder->view(), ProjectLoad::Data);
     const int loads = int(m_fake.requestsTo("GET", QStringLiteral("/api/v1/projects/p1")).size());
     auto* form = new TaskForm(*m_tasks);
     form->setProjectId(QStringLiteral("p1"));
@@ -320,7 +323,7 @@ void TestProjectTabs::addMemberPostsEmployeeAndRole()
     m_fake.on("POST", members, FakeBackendReply::json(Json::parse(R"({"data":{"id":"m3","projectId":"p1","userId":"u7"}})"), 201));
     QScopedPointer<ProjectDetailHolder> holder(detailHolder(nullptr));
     holder->setProjectId(QStringLiteral("p1"));
-    QTRY_COMPARE(holder->view(), QStringLiteral("data"));
+    QTRY_COMPARE(holder->view(), ProjectLoad::Data);
     m_fake.on("GET", members, FakeBackendReply::json(listEnvelope(Json::parse(R"([
         {"id":"m1","projectId":"p1","userId":"u1","roleName":"Lead"},
         {"id":"m2","projectId":"p1","userId":"u2","roleName":"Engineer"},
@@ -350,9 +353,9 @@ void TestProjectTabs::twoScreensShareOneLoad()
     QScopedPointer<ProjectDetailHolder> second(detailHolder(nullptr));
     first->setProjectId(QStringLiteral("p1"));
     second->setProjectId(QStringLiteral("p1"));
-    QCOMPARE(second->view(), QStringLiteral("loading"));
-    QTRY_COMPARE(first->view(), QStringLiteral("data"));
-    QCOMPARE(second->view(), QStringLiteral("data"));
+    QCOMPARE(second->view(), ProjectLoad::Loading);
+    QTRY_COMPARE(first->view(), ProjectLoad::Data);
+    QCOMPARE(second->view(), ProjectLoad::Data);
     QCOMPARE(m_fake.requestsTo("GET", project).size(), 1);
     QCOMPARE(m_fake.requestsTo("GET", kTasks).size(), 1);
 
@@ -365,7 +368,7 @@ void TestProjectTabs::twoScreensShareOneLoad()
     // A third screen arriving later sees the loaded detail without loading.
     QScopedPointer<ProjectDetailHolder> third(detailHolder(nullptr));
     third->setProjectId(QStringLiteral("p1"));
-    QCOMPARE(third->view(), QStringLiteral("data"));
+    QCOMPARE(third->view(), ProjectLoad::Data);
     QCOMPARE(m_fake.requestsTo("GET", project).size(), 2);
 
     // Once every screen is gone, the next one loads afresh.
@@ -374,8 +377,8 @@ void TestProjectTabs::twoScreensShareOneLoad()
     third.reset();
     QScopedPointer<ProjectDetailHolder> later(detailHolder(nullptr));
     later->setProjectId(QStringLiteral("p1"));
-    QCOMPARE(later->view(), QStringLiteral("loading"));
-    QTRY_COMPARE(later->view(), QStringLiteral("data"));
+    QCOMPARE(later->view(), ProjectLoad::Loading);
+    QTRY_COMPARE(later->view(), ProjectLoad::Data);
     QCOMPARE(m_fake.requestsTo("GET", project).size(), 3);
 }
 
@@ -385,15 +388,16 @@ void TestProjectTabs::taskRows_data()
     QTest::addColumn<std::optional<QString>>("priority");
     QTest::addColumn<bool>("completed");
     QTest::addColumn<QString>("pill");
-    QTest::addColumn<QString>("tone");
+    QTest::addColumn<ProjectPriority::Tone>("tone");
     using S = std::optional<QString>;
-    QTest::newRow("completed") << S(QStringLiteral("completed")) << S(QStringLiteral("high")) << true << "HIGH" << "high";
-    QTest::newRow("COMPLETED") << S(QStringLiteral("COMPLETED")) << S(QStringLiteral("Low")) << true << "LOW" << "low";
-    QTest::newRow("CoMpLeTeD") << S(QStringLiteral("CoMpLeTeD")) << S(QStringLiteral("medium")) << true << "MEDIUM" << "medium";
-    QTest::newRow("done") << S(QStringLiteral("done")) << S() << false << "NORMAL" << "other";
-    QTest::newRow("in_progress") << S(QStringLiteral("in_progress")) << S(QStringLiteral("urgent")) << false << "URGENT" << "other";
-    QTest::newRow("todo") << S(QStringLiteral("todo")) << S() << false << "NORMAL" << "other";
-    QTest::newRow("none") << S() << S() << false << "NORMAL" << "other";
+    QTest::newRow("completed") << S(QStringLiteral("completed")) << S(QStringLiteral("high")) << true << "HIGH" << ProjectPriority::High;
+    QTest::newRow("COMPLETED") << S(QStringLiteral("COMPLETED")) << S(QStringLiteral("Low")) << true << "LOW" << ProjectPriority::Low;
+    QTest::newRow("CoMpLeTeD") << S(QStringLiteral("CoMpLeTeD")) << S(QStringLiteral("medium")) << true << "MEDIUM" << ProjectPriority::Medium;
+    QTest::newRow("done") << S(QStringLiteral("done")) << S() << false << "NORMAL" << ProjectPriority::Other;
+    QTest::newRow("in_progress") << S(QStringLiteral("in_progress")) << S(QStringLiteral("urgent")) << false << "URGENT"
+                                 << ProjectPriority::Other;
+    QTest::newRow("todo") << S(QStringLiteral("todo")) << S() << false << "NORMAL" << ProjectPriority::Other;
+    QTest::newRow("none") << S() << S() << false << "NORMAL" << ProjectPriority::Other;
 }
 
 void TestProjectTabs::taskRows()
@@ -402,31 +406,31 @@ void TestProjectTabs::taskRows()
     QFETCH(std::optional<QString>, priority);
     QFETCH(bool, completed);
     QFETCH(QString, pill);
-    QFETCH(QString, tone);
-    const QVariantMap row = ProjectTasksView::taskRow(task(status, priority));
-    QCOMPARE(row.value(QStringLiteral("completed")).toBool(), completed);
-    QCOMPARE(row.value(QStringLiteral("priority")).toString(), pill);
-    QCOMPARE(row.value(QStringLiteral("priorityTone")).toString(), tone);
-    QCOMPARE(row.value(QStringLiteral("due")).toString(), QStringLiteral("No due date"));
-    QCOMPARE(row.value(QStringLiteral("hasDescription")).toBool(), false);
+    QFETCH(ProjectPriority::Tone, tone);
+    const ProjectTaskRow row = ProjectTasksView::taskRow(task(status, priority));
+    QCOMPARE(row.completed, completed);
+    QCOMPARE(row.priority, pill);
+    QCOMPARE(row.priorityTone, tone);
+    QCOMPARE(row.due, QStringLiteral("No due date"));
+    QCOMPARE(row.hasDescription, false);
 }
 
 void TestProjectTabs::memberRows()
 {
     ProjectMemberDto bare;
-    const QVariantMap empty = ProjectTeamView::memberRow(bare);
-    QCOMPARE(empty.value(QStringLiteral("initial")).toString(), QStringLiteral("?"));
-    QCOMPARE(empty.value(QStringLiteral("name")).toString(), QString());
-    QCOMPARE(empty.value(QStringLiteral("role")).toString(), QStringLiteral("Member"));
-    QCOMPARE(empty.value(QStringLiteral("joined")).toString(), QStringLiteral("Joined Date unknown"));
+    const ProjectMemberRow empty = ProjectTeamView::memberRow(bare);
+    QCOMPARE(empty.initial, QStringLiteral("?"));
+    QCOMPARE(empty.name, QString());
+    QCOMPARE(empty.role, QStringLiteral("Member"));
+    QCOMPARE(empty.joined, QStringLiteral("Joined Date unknown"));
     ProjectMemberDto lead;
     lead.userId = QStringLiteral("ursula");
     lead.roleName = QStringLiteral("Lead");
     lead.joinedAt = QStringLiteral("2025-01-02");
-    const QVariantMap row = ProjectTeamView::memberRow(lead);
-    QCOMPARE(row.value(QStringLiteral("initial")).toString(), QStringLiteral("U"));
-    QCOMPARE(row.value(QStringLiteral("role")).toString(), QStringLiteral("Lead"));
-    QCOMPARE(row.value(QStringLiteral("joined")).toString(), QStringLiteral("Joined 2025-01-02"));
+    const ProjectMemberRow row = ProjectTeamView::memberRow(lead);
+    QCOMPARE(row.initial, QStringLiteral("U"));
+    QCOMPARE(row.role, QStringLiteral("Lead"));
+    QCOMPARE(row.joined, QStringLiteral("Joined 2025-01-02"));
 }
 
 void TestProjectTabs::overview()
@@ -444,20 +448,66 @@ void TestProjectTabs::overview()
     ProjectOverviewView view;
     QSignalSpy changed(&view, &ProjectTabView::changed);
     view.setDetail(holder.data());
-    QTRY_COMPARE(holder->view(), QStringLiteral("data"));
+    QTRY_COMPARE(holder->view(), ProjectLoad::Data);
     QVERIFY(changed.count() >= 2);
     QCOMPARE(view.initial(), QStringLiteral("B"));
     QCOMPARE(view.statusWord(), QStringLiteral("Archived"));
+    QCOMPARE(view.status(), ProjectStatus::Archived);
     QCOMPARE(view.summary(), QStringLiteral("Add a concise narrative so everyone understands scope and success criteria."));
     QCOMPARE(view.about(), QStringLiteral("No description provided yet. Add a quick summary to align the team."));
-    const QVariantList chips = view.chips();
+    const QList<ProjectOverviewChip> chips = view.chips();
     QCOMPARE(chips.size(), 1);
-    QCOMPARE(chips[0].toMap().value(QStringLiteral("text")).toString(), QStringLiteral("Source: "));
+    QCOMPARE(chips[0].text, QStringLiteral("Source: "));
+    QVERIFY(chips[0].source);
     QStringList values;
-    for (const QVariant& tile : view.tiles())
-        values << tile.toMap().value(QStringLiteral("value")).toString();
+    for (const ProjectOverviewTile& tile : view.tiles())
+        values << tile.value;
     QCOMPARE(values, (QStringList{QStringLiteral("2025-03-14"), QStringLiteral("Not set"), QStringLiteral("Not set"),
                                   QStringLiteral("Not set"), QStringLiteral("Not set"), QStringLiteral("N/A")}));
+}
+
+void TestProjectTabs::overviewSignalsOnlyWhatChanged_data()
+{
+    QTest::addColumn<QByteArray>("change");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("nothing") << QByteArray() << QStringList{};
+    QTest::newRow("title") << QByteArray(R"(,"title":"Alpha Tower II")") << QStringList{"titleChanged"};
+    QTest::newRow("title and initial") << QByteArray(R"(,"title":"beta works")")
+                                       << QStringList{"initialChanged", "titleChanged"};
+    QTest::newRow("archived") << QByteArray(R"(,"isArchived":true)") << QStringList{"statusChanged", "statusWordChanged"};
+    QTest::newRow("description") << QByteArray(R"(,"description":"Ten floors")") << QStringList{"aboutChanged", "summaryChanged"};
+    QTest::newRow("budget") << QByteArray(R"(,"budget":2000)") << QStringList{"tilesChanged"};
+    QTest::newRow("reference") << QByteArray(R"(,"externalId":"X-1")") << QStringList{"chipsChanged"};
+}
+
+void TestProjectTabs::overviewSignalsOnlyWhatChanged()
+{
+    QFETCH(QByteArray, change);
+    QFETCH(QStringList, expected);
+    serveProjectDetail(m_fake);
+    QScopedPointer<ProjectDetailHolder> holder(detailHolder(nullptr));
+    holder->setProjectId(QStringLiteral("p1"));
+    ProjectOverviewView view;
+    view.setDetail(holder.data());
+    QTRY_COMPARE(holder->view(), ProjectLoad::Data);
+
+    const QMetaObject* meta = view.metaObject();
+    for (int i = ProjectTabView::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i)
+        QVERIFY2(meta->property(i).notifySignal().name() != "changed", meta->property(i).name());
+    const PropertySignals spies(view, ProjectTabView::staticMetaObject.propertyCount());
+    QSignalSpy changed(&view, &ProjectTabView::changed);
+    const QByteArray body = QByteArray(R"({"data":{"id":"p1","title":"Alpha Tower","description":"Office tower by the harbour",
+        "projectTypeId":"t1","currentStageName":"Design","startsAt":"2025-03-05T09:00:00Z","budget":1500,"isActive":true)")
+        + change + "}}";
+    m_fake.on("GET", QStringLiteral("/api/v1/projects/p1"), FakeBackendReply::raw(200, body, "application/json"));
+    holder->refresh();
+    QTRY_VERIFY(holder->reloading());
+    QTRY_VERIFY(!holder->reloading());
+
+    QVERIFY(spies.most() <= 1);
+    const QStringList emitted = spies.emitted();
+    QCOMPARE(emitted, expected);
+    QVERIFY(changed.count() >= 2);
 }
 
 QTEST_GUILESS_MAIN(TestProjectTabs)

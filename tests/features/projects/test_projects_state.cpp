@@ -8,6 +8,7 @@
 #include "features/projects/presentation/state/projects_list_holder.h"
 #include "await_task.h"
 #include "fake_projects.h"
+#include "property_signals.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -92,6 +93,10 @@ private Q_SLOTS:
     void stageChangeFailureIsReported();
     void changesDuringFirstLoadDoNothing();
     void detailHolderGoneDuringLoadAndChange();
+    void detailSignalsOnlyWhatChanged_data();
+    void listSignalsOnlyWhatChanged_data();
+    void listSignalsOnlyWhatChanged();
+    void detailSignalsOnlyWhatChanged();
 
 private:
     ProjectDetailHolder* detailHolder(QObject* parent);
@@ -160,17 +165,26 @@ void TestProjectsState::filtering()
 void TestProjectsState::filterOperationsKeepTheRest()
 {
     ProjectsListHolder holder(*m_projects);
-    QSignalSpy changed(&holder, &ProjectsListHolder::filterChanged);
-    holder.setViewMode(QStringLiteral("list"));
+    QSignalSpy viewModes(&holder, &ProjectsListHolder::viewModeChanged);
+    QSignalSpy searches(&holder, &ProjectsListHolder::searchQueryChanged);
+    QSignalSpy statuses(&holder, &ProjectsListHolder::statusChanged);
+    holder.setViewMode(ProjectListFilter::List);
     holder.setSearchQuery(QStringLiteral("x"));
-    holder.setStatus(QStringLiteral("active"));
-    QCOMPARE(holder.viewModeName(), QStringLiteral("list"));
+    holder.setStatus(ProjectListFilter::Active);
+    QCOMPARE(holder.viewMode(), ProjectListFilter::List);
     QCOMPARE(holder.searchQuery(), QStringLiteral("x"));
-    holder.setStatus(QStringLiteral("active"));  // the selected chip again: nothing changes
-    QCOMPARE(changed.count(), 3);
+    QCOMPARE(holder.status(), ProjectListFilter::Active);
+    holder.setStatus(ProjectListFilter::Active);  // the selected chip again: nothing changes
+    QCOMPARE(viewModes.count(), 1);
+    QCOMPARE(searches.count(), 1);
+    QCOMPARE(statuses.count(), 1);
     holder.clearAllFilters();
     QCOMPARE(holder.filter(), ProjectFilterState{});
-    QCOMPARE(holder.viewModeName(), QStringLiteral("grid"));
+    QCOMPARE(holder.viewMode(), ProjectListFilter::Grid);
+    QCOMPARE(holder.status(), ProjectListFilter::All);
+    QCOMPARE(viewModes.count(), 2);
+    QCOMPARE(searches.count(), 2);
+    QCOMPARE(statuses.count(), 2);
 }
 
 void TestProjectsState::statsAndBadges()
@@ -228,9 +242,9 @@ void TestProjectsState::listLoadsTheFirstPageAndFilters()
 {
     serveProjectList(m_fake);
     ProjectsListHolder holder(*m_projects);
-    QCOMPARE(holder.view(), QStringLiteral("loading"));
+    QCOMPARE(holder.view(), ProjectLoad::Loading);
     QCOMPARE(holder.filteredCount(), 0);
-    QTRY_COMPARE(holder.view(), QStringLiteral("data"));
+    QTRY_COMPARE(holder.view(), ProjectLoad::Data);
     QCOMPARE(holder.total(), 3);
     QCOMPARE(holder.active(), 2);
     QCOMPARE(holder.archived(), 1);
@@ -241,15 +255,15 @@ void TestProjectsState::listLoadsTheFirstPageAndFilters()
     QVERIFY(!request.queryValue(QStringLiteral("parentProjectId")));
 
     // Filters narrow the shown list, never the counters.
-    holder.setStatus(QStringLiteral("archived"));
+    holder.setStatus(ProjectListFilter::Archived);
     QCOMPARE(titles(holder.filtered()), QStringList{QStringLiteral("Beta Bridge")});
-    holder.setStatus(QStringLiteral("all"));
+    holder.setStatus(ProjectListFilter::All);
     holder.setSearchQuery(QStringLiteral("gam"));
     QCOMPARE(holder.projects().size(), 1);
-    const QVariantMap card = holder.projects().constFirst().toMap();
-    QCOMPARE(card.value(QStringLiteral("id")).toString(), QStringLiteral("p3"));
-    QCOMPARE(card.value(QStringLiteral("badge")).toString(), QStringLiteral("INACTIVE"));
-    QCOMPARE(card.value(QStringLiteral("hasDescription")).toBool(), false);
+    const ProjectCardRow card = holder.projects().constFirst();
+    QCOMPARE(card.id, QStringLiteral("p3"));
+    QCOMPARE(card.badge, QStringLiteral("INACTIVE"));
+    QCOMPARE(card.hasDescription, false);
     QCOMPARE(holder.total(), 3);
 }
 
@@ -258,12 +272,12 @@ void TestProjectsState::listFailureAndRetry()
     m_fake.enqueue("GET", QStringLiteral("/api/v1/projects"), FakeBackendReply::error(500, QStringLiteral("Database down")));
     serveProjectList(m_fake);
     ProjectsListHolder holder(*m_projects);
-    QTRY_COMPARE(holder.view(), QStringLiteral("error"));
+    QTRY_COMPARE(holder.view(), ProjectLoad::Error);
     QVERIFY2(holder.errorMessage().contains(QStringLiteral("Database down")), qPrintable(holder.errorMessage()));
     QCOMPARE(holder.filteredCount(), 0);
     holder.refresh();
-    QCOMPARE(holder.view(), QStringLiteral("error"));  // until the new result arrives
-    QTRY_COMPARE(holder.view(), QStringLiteral("data"));
+    QCOMPARE(holder.view(), ProjectLoad::Error);  // until the new result arrives
+    QTRY_COMPARE(holder.view(), ProjectLoad::Data);
     QCOMPARE(holder.filteredCount(), 3);
     QVERIFY(holder.errorMessage().isEmpty());
 }
@@ -272,13 +286,13 @@ void TestProjectsState::listReloadKeepsThePreviousList()
 {
     serveProjectList(m_fake);
     ProjectsListHolder holder(*m_projects);
-    QTRY_COMPARE(holder.view(), QStringLiteral("data"));
+    QTRY_COMPARE(holder.view(), ProjectLoad::Data);
     m_fake.enqueue("GET", QStringLiteral("/api/v1/projects"),
                    FakeBackendReply::json(listEnvelope(Json::parse(R"([{"id":"p9","title":"Omega","projectTypeId":"t"}])"))).after(300));
     holder.refresh();
     QVERIFY(holder.reloading());
     QCOMPARE(holder.filteredCount(), 3);
-    QCOMPARE(holder.view(), QStringLiteral("data"));
+    QCOMPARE(holder.view(), ProjectLoad::Data);
     QTRY_COMPARE(holder.filteredCount(), 1);
     QVERIFY(!holder.reloading());
     QCOMPARE(holder.total(), 1);
@@ -302,7 +316,7 @@ void TestProjectsState::listOnlyTheNewestLoadLands()
     ProjectsListHolder holder(*m_projects);
     QTRY_COMPARE(m_fake.requests().size(), 1);
     holder.refresh();
-    QTRY_COMPARE(holder.view(), QStringLiteral("data"));
+    QTRY_COMPARE(holder.view(), ProjectLoad::Data);
     QCOMPARE(holder.total(), 1);
     QTest::qWait(500);  // the older, slower answer changes nothing
     QCOMPARE(holder.total(), 1);
@@ -449,8 +463,8 @@ void TestProjectsState::detailLoadsEverything()
     serveProjectDetail(m_fake);
     QScopedPointer<ProjectDetailHolder> holder(detailHolder(nullptr));
     holder->setProjectId(QStringLiteral("p1"));
-    QCOMPARE(holder->view(), QStringLiteral("loading"));
-    QTRY_COMPARE(holder->view(), QStringLiteral("data"));
+    QCOMPARE(holder->view(), ProjectLoad::Loading);
+    QTRY_COMPARE(holder->view(), ProjectLoad::Data);
     const ProjectDetailState& state = *holder->state();
     QCOMPARE(state.project.title, QStringLiteral("Alpha Tower"));
     QCOMPARE(state.members.size(), 2);
@@ -459,17 +473,18 @@ void TestProjectsState::detailLoadsEverything()
     QCOMPARE(state.attachmentConfigs.size(), 2);
     QCOMPARE(state.credentials.size(), 1);
     QVERIFY(state.projectType);
-    QCOMPARE(holder->stageArea(), QStringLiteral("stepper"));
+    QCOMPARE(holder->stageArea(), ProjectStageArea::Stepper);
     QCOMPARE(holder->steps().size(), 4);
-    QCOMPARE(holder->steps()[1].toMap().value(QStringLiteral("status")).toString(), QStringLiteral("current"));
-    const QVariantMap compliance = holder->compliance();
-    QCOMPARE(compliance.value(QStringLiteral("required")).toInt(), 2);
-    QCOMPARE(compliance.value(QStringLiteral("satisfied")).toInt(), 1);
-    QCOMPARE(compliance.value(QStringLiteral("compliant")).toBool(), false);
-    QCOMPARE(compliance.value(QStringLiteral("missing")).toStringList(), QStringList{QStringLiteral("Building permit")});
+    QCOMPARE(holder->steps()[1].state, ProjectStep::Current);
+    const ProjectCompliance compliance = holder->compliance();
+    QCOMPARE(compliance.required, 2);
+    QCOMPARE(compliance.satisfied, 1);
+    QCOMPARE(compliance.compliant, false);
+    QCOMPARE(compliance.missing, QStringList{QStringLiteral("Building permit")});
     QCOMPARE(holder->tabLabels().size(), 5);
     QCOMPARE(holder->progressPercent(), 40);
-    QCOMPARE(holder->metaChips().constFirst(), QStringLiteral("Stage: Design"));
+    QCOMPARE(holder->metaChips().constFirst().text, QStringLiteral("Stage: Design"));
+    QCOMPARE(holder->metaChips().constFirst().icon, QStringLiteral("flag"));
     const FakeBackendRequest tasks = m_fake.requestsTo("GET", QStringLiteral("/api/v1/projects/tasks")).constFirst();
     QCOMPARE(tasks.queryValue(QStringLiteral("projectId")), std::optional<QString>(QStringLiteral("p1")));
     const FakeBackendRequest sub = m_fake.requestsTo("GET", QStringLiteral("/api/v1/projects")).constFirst();
@@ -488,13 +503,13 @@ void TestProjectsState::detailSurvivesOptionalFailures()
     QTest::ignoreMessage(QtDebugMsg, "Error fetching project type: [500] No types today");
     QScopedPointer<ProjectDetailHolder> holder(detailHolder(nullptr));
     holder->setProjectId(QStringLiteral("p1"));
-    QTRY_COMPARE(holder->view(), QStringLiteral("data"));
+    QTRY_COMPARE(holder->view(), ProjectLoad::Data);
     const ProjectDetailState& state = *holder->state();
     QVERIFY(state.attachments.isEmpty() && state.attachmentConfigs.isEmpty() && state.credentials.isEmpty());
     QVERIFY(state.members.isEmpty());
     QVERIFY(!state.projectType);
-    QCOMPARE(holder->stageArea(), QStringLiteral("noType"));
-    QCOMPARE(holder->compliance().value(QStringLiteral("required")).toInt(), 0);
+    QCOMPARE(holder->stageArea(), ProjectStageArea::NoType);
+    QCOMPARE(holder->compliance().required, 0);
 }
 
 void TestProjectsState::detailFailsOnClientRequests_data()
@@ -513,7 +528,7 @@ void TestProjectsState::detailFailsOnClientRequests()
     m_fake.on("GET", path, FakeBackendReply::error(500, QStringLiteral("Broken ") + path));
     QScopedPointer<ProjectDetailHolder> holder(detailHolder(nullptr));
     holder->setProjectId(QStringLiteral("p1"));
-    QTRY_COMPARE(holder->view(), QStringLiteral("error"));
+    QTRY_COMPARE(holder->view(), ProjectLoad::Error);
     QVERIFY2(holder->errorMessage().contains(QStringLiteral("Broken ") + path), qPrintable(holder->errorMessage()));
     QVERIFY(!holder->state());
 }
@@ -526,7 +541,7 @@ void TestProjectsState::detailFirstArrivingErrorWins()
     m_fake.on("GET", QStringLiteral("/api/v1/projects"), FakeBackendReply::error(500, QStringLiteral("Sub-projects early")));
     QScopedPointer<ProjectDetailHolder> holder(detailHolder(nullptr));
     holder->setProjectId(QStringLiteral("p1"));
-    QTRY_COMPARE(holder->view(), QStringLiteral("error"));
+    QTRY_COMPARE(holder->view(), ProjectLoad::Error);
     QVERIFY2(holder->errorMessage().contains(QStringLiteral("Sub-projects early")), qPrintable(holder->errorMessage()));
 
     // And the other way round.
@@ -571,7 +586,7 @@ void TestProjectsState::detailSectionFailuresAreShown()
         QTest::ignoreMessage(QtDebugMsg, "Error fetching project type: [500] Section down");
     QScopedPointer<ProjectDetailHolder> holder(detailHolder(nullptr));
     holder->setProjectId(QStringLiteral("p1"));
-    QTRY_COMPARE(holder->view(), QStringLiteral("data"));
+    QTRY_COMPARE(holder->view(), ProjectLoad::Data);
     for (const char* name : {"attachmentsError", "credentialsError", "attachmentConfigsError", "projectTypeError"}) {
         const QString text = holder->property(name).toString();
         if (field == QLatin1String(name))
@@ -580,19 +595,19 @@ void TestProjectsState::detailSectionFailuresAreShown()
             QVERIFY2(text.isEmpty(), name);
     }
     QCOMPARE(holder->tabLabels(), tabs);
-    const QVariantMap compliance = holder->compliance();
-    QCOMPARE(compliance.value(QStringLiteral("checked")).toBool(), complianceChecked);
+    const ProjectCompliance compliance = holder->compliance();
+    QCOMPARE(compliance.checked, complianceChecked);
     QCOMPARE(holder->complianceChecked(), complianceChecked);
     QCOMPARE(holder->complianceError().isEmpty(), complianceChecked);
     if (complianceChecked) {
-        QCOMPARE(compliance.value(QStringLiteral("required")).toInt(), 2);
-        QCOMPARE(compliance.value(QStringLiteral("satisfied")).toInt(), 1);
+        QCOMPARE(compliance.required, 2);
+        QCOMPARE(compliance.satisfied, 1);
     } else {
-        QVERIFY(compliance.value(QStringLiteral("error")).toString().contains(QStringLiteral("Section down")));
-        QCOMPARE(compliance.value(QStringLiteral("required")).toInt(), 0);
-        QVERIFY(compliance.value(QStringLiteral("missing")).toStringList().isEmpty());
+        QVERIFY(compliance.error.contains(QStringLiteral("Section down")));
+        QCOMPARE(compliance.required, 0);
+        QVERIFY(compliance.missing.isEmpty());
     }
-    QCOMPARE(holder->stageArea(), typeLoaded ? QStringLiteral("stepper") : QStringLiteral("noType"));
+    QCOMPARE(holder->stageArea(), typeLoaded ? ProjectStageArea::Stepper : ProjectStageArea::NoType);
 
     // A reload that brings the section clears its error.
     serveProjectDetail(m_fake);
@@ -600,7 +615,7 @@ void TestProjectsState::detailSectionFailuresAreShown()
     QTRY_VERIFY(!holder->reloading());
     QVERIFY(holder->property(field.toLatin1().constData()).toString().isEmpty());
     QCOMPARE(holder->tabLabels().constLast(), QStringLiteral("Credentials (1)"));
-    QVERIFY(holder->compliance().value(QStringLiteral("checked")).toBool());
+    QVERIFY(holder->compliance().checked);
 }
 
 // A members, tasks or sub-projects reply that holds no list says nothing about how many there are:
@@ -633,14 +648,14 @@ void TestProjectsState::detailClientReplyWithoutAList()
     m_fake.on("GET", path, body.isEmpty() ? FakeBackendReply::empty() : FakeBackendReply::raw(200, body, "application/json"));
     QScopedPointer<ProjectDetailHolder> holder(detailHolder(nullptr));
     holder->setProjectId(QStringLiteral("p1"));
-    QTRY_VERIFY(holder->view() != QStringLiteral("loading"));
+    QTRY_VERIFY(holder->view() != ProjectLoad::Loading);
     if (error.isEmpty()) {
-        QCOMPARE(holder->view(), QStringLiteral("data"));
+        QCOMPARE(holder->view(), ProjectLoad::Data);
         QCOMPARE(holder->taskCount(), taskCount);
         QCOMPARE(holder->tabLabels().at(1), QStringLiteral("Tasks (0)"));
         return;
     }
-    QCOMPARE(holder->view(), QStringLiteral("error"));
+    QCOMPARE(holder->view(), ProjectLoad::Error);
     QCOMPARE(holder->errorMessage(), QStringLiteral("The backend's reply for the %1 held no list").arg(error));
     QVERIFY(!holder->state());
 }
@@ -650,7 +665,7 @@ void TestProjectsState::listReloadsWhenProjectsChange()
 {
     serveProjectList(m_fake);
     ProjectsListHolder holder(*m_projects);
-    QTRY_COMPARE(holder.view(), QStringLiteral("data"));
+    QTRY_COMPARE(holder.view(), ProjectLoad::Data);
     QCOMPARE(holder.total(), 3);
     m_fake.on("GET", QStringLiteral("/api/v1/projects"),
               FakeBackendReply::json(listEnvelope(Json::parse(R"([{"id":"p9","title":"Omega","projectTypeId":"t"}])"))));
@@ -666,18 +681,18 @@ void TestProjectsState::stageChangeReloads()
     serveProjectDetail(m_fake);
     QScopedPointer<ProjectDetailHolder> holder(detailHolder(nullptr));
     holder->setProjectId(QStringLiteral("p1"));
-    QTRY_COMPARE(holder->view(), QStringLiteral("data"));
+    QTRY_COMPARE(holder->view(), ProjectLoad::Data);
     m_fake.on("GET", QStringLiteral("/api/v1/projects/p1"), FakeBackendReply::json(Json::parse(R"({"data":
         {"id":"p1","title":"Alpha Tower","projectTypeId":"t1","currentStageName":"Build","isActive":true}})")));
-    const QVariantMap sheet = holder->stageSheetFor(1);
-    QCOMPARE(sheet.value(QStringLiteral("buttonText")).toString(), QStringLiteral("Advance to Build"));
+    const ProjectStageSheet sheet = holder->stageSheetFor(1);
+    QCOMPARE(sheet.buttonText, QStringLiteral("Advance to Build"));
     QSignalSpy failed(holder.data(), &ProjectDetailHolder::actionFailed);
-    holder->updateStage(sheet.value(QStringLiteral("target")).toString());
-    QTRY_COMPARE(holder->metaChips().constFirst(), QStringLiteral("Stage: Build"));
+    holder->updateStage(sheet.target);
+    QTRY_COMPARE(holder->metaChips().constFirst().text, QStringLiteral("Stage: Build"));
     const QList<FakeBackendRequest> puts = m_fake.requestsTo("PUT", QStringLiteral("/api/v1/projects/p1/stage"));
     QCOMPARE(puts.size(), 1);
     QCOMPARE(puts[0].json().value("stageName", std::string()), std::string("Build"));
-    QCOMPARE(holder->steps()[2].toMap().value(QStringLiteral("status")).toString(), QStringLiteral("current"));
+    QCOMPARE(holder->steps()[2].state, ProjectStep::Current);
     QCOMPARE(failed.count(), 0);
 }
 
@@ -687,14 +702,15 @@ void TestProjectsState::stageChangeFailureIsReported()
     m_fake.on("PUT", QStringLiteral("/api/v1/projects/p1/stage"), FakeBackendReply::error(409, QStringLiteral("Stage locked")));
     QScopedPointer<ProjectDetailHolder> holder(detailHolder(nullptr));
     holder->setProjectId(QStringLiteral("p1"));
-    QTRY_COMPARE(holder->view(), QStringLiteral("data"));
+    QTRY_COMPARE(holder->view(), ProjectLoad::Data);
     const int loads = int(m_fake.requestsTo("GET", QStringLiteral("/api/v1/projects/p1")).size());
     QSignalSpy failed(holder.data(), &ProjectDetailHolder::actionFailed);
     holder->updateStage(QStringLiteral("Brief"));
     QTRY_COMPARE(failed.count(), 1);
     const QString text = failed[0][0].toString();
     QVERIFY2(text.startsWith(QStringLiteral("Error updating stage: ")) && text.contains(QStringLiteral("Stage locked")), qPrintable(text));
-    QCOMPARE(holder->metaChips().constFirst(), QStringLiteral("Stage: Design"));
+    QCOMPARE(holder->metaChips().constFirst().text, QStringLiteral("Stage: Design"));
+    QCOMPARE(holder->metaChips().constFirst().icon, QStringLiteral("flag"));
     QCOMPARE(int(m_fake.requestsTo("GET", QStringLiteral("/api/v1/projects/p1")).size()), loads);
 
     // Background changes report their failures too.
@@ -714,7 +730,7 @@ void TestProjectsState::changesDuringFirstLoadDoNothing()
     const std::optional<QString> during = awaitTask(holder->changeStage(QStringLiteral("Brief")));
     QVERIFY(!during);
     QVERIFY(m_fake.requestsTo("PUT", QStringLiteral("/api/v1/projects/p1/stage")).isEmpty());
-    QTRY_COMPARE(holder->view(), QStringLiteral("error"));
+    QTRY_COMPARE(holder->view(), ProjectLoad::Error);
     // After a failed first load a change fails with that error.
     const std::optional<QString> after = awaitTask(holder->changeStage(QStringLiteral("Brief")));
     QVERIFY(after && after->contains(QStringLiteral("Gone")));
@@ -734,12 +750,122 @@ void TestProjectsState::detailHolderGoneDuringLoadAndChange()
     holder = detailHolder(nullptr);
     m_fake.on("GET", QStringLiteral("/api/v1/projects/tasks"), FakeBackendReply::json(listEnvelope(Json::array())));
     holder->setProjectId(QStringLiteral("p1"));
-    QTRY_COMPARE(holder->view(), QStringLiteral("data"));
+    QTRY_COMPARE(holder->view(), ProjectLoad::Data);
     m_fake.on("PUT", QStringLiteral("/api/v1/projects/p1/stage"), FakeBackendReply::error(500, QStringLiteral("late")).after(200));
     holder->updateStage(QStringLiteral("Brief"));
     QTRY_VERIFY(!m_fake.requestsTo("PUT", QStringLiteral("/api/v1/projects/p1/stage")).isEmpty());
     delete holder;
     QTest::qWait(400);  // the failure arrives with nobody to tell
+}
+
+void TestProjectsState::detailSignalsOnlyWhatChanged_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QStringList>("expected");
+    const QString project = QStringLiteral("/api/v1/projects/p1");
+    const auto projectWith = [](const char* change) {
+        return QByteArray(R"({"data":{"id":"p1","title":"Alpha Tower","description":"Office tower by the harbour",
+            "projectTypeId":"t1","currentStageName":"Design","startsAt":"2025-03-05T09:00:00Z","budget":1500,
+            "isActive":true)") + change + "}}";
+    };
+    QTest::newRow("nothing") << project << projectWith("") << QStringList{};
+    QTest::newRow("title") << project << projectWith(R"(,"title":"Alpha Tower II")") << QStringList{"titleChanged"};
+    QTest::newRow("archived") << project << projectWith(R"(,"isArchived":true)")
+                              << QStringList{"statusChanged", "statusWordChanged"};
+    QTest::newRow("budget") << project << projectWith(R"(,"budget":2000)") << QStringList{"metaChipsChanged"};
+    QTest::newRow("stage") << project << projectWith(R"(,"currentStageName":"Build")")
+                           << QStringList{"metaChipsChanged", "stepsChanged"};
+    const auto page = [](const char* items) { return QByteArray::fromStdString(listEnvelope(Json::parse(items)).dump()); };
+    QTest::newRow("a task completed") << QStringLiteral("/api/v1/projects/tasks") << page(R"([
+        {"id":"k1","title":"Survey","projectId":"p1","status":"completed"},
+        {"id":"k2","title":"Plans","projectId":"p1","status":"COMPLETED"},
+        {"id":"k3","title":"Budget","projectId":"p1","status":"done"},
+        {"id":"k4","title":"Permit","projectId":"p1","status":"in_progress"},
+        {"id":"k5","title":"Tender","projectId":"p1","status":"COMPLETED"}])")
+                                      << QStringList{"completedCountChanged", "progressChanged", "progressPercentChanged"};
+    QTest::newRow("the permit uploaded") << QStringLiteral("/api/v1/projects/projects/p1/attachments") << page(R"([
+        {"id":"f1","projectId":"p1","fileName":"site.pdf","attachmentTypeId":"A","attachmentTypeName":"Site plan"},
+        {"id":"f2","projectId":"p1","fileName":"permit.pdf","attachmentTypeId":"B","attachmentTypeName":"Building permit"}])")
+                                         << QStringList{"complianceChanged", "tabsChanged"};
+}
+
+void TestProjectsState::detailSignalsOnlyWhatChanged()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+    QFETCH(QStringList, expected);
+    serveProjectDetail(m_fake);
+    QScopedPointer<ProjectDetailHolder> holder(detailHolder(nullptr));
+    holder->setProjectId(QStringLiteral("p1"));
+    QTRY_COMPARE(holder->view(), ProjectLoad::Data);
+
+    // Every property has a change signal of its own, none of them the whole-state one.
+    const QMetaObject* meta = holder->metaObject();
+    for (int i = QObject::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
+        QVERIFY2(meta->property(i).hasNotifySignal(), meta->property(i).name());
+        QVERIFY2(meta->property(i).notifySignal().name() != "stateChanged", meta->property(i).name());
+    }
+    const PropertySignals spies(*holder);
+    QCOMPARE(spies.names().size(), meta->propertyCount() - QObject::staticMetaObject.propertyCount());
+    QSignalSpy states(holder.data(), &ProjectDetailHolder::stateChanged);
+
+    m_fake.on("GET", path, FakeBackendReply::raw(200, body, "application/json"));
+    holder->refresh();
+    QTRY_VERIFY(holder->reloading());
+    QTRY_VERIFY(!holder->reloading());
+
+    // The reload itself shows as reloading, on and off; everything else changes once at most.
+    QCOMPARE(spies.count(QStringLiteral("reloadingChanged")), 2);
+    const QStringList emitted = spies.emitted({QStringLiteral("reloadingChanged")});
+    for (const QString& name : emitted)
+        QVERIFY2(spies.count(name) == 1, qPrintable(name));
+    QCOMPARE(emitted, expected);
+    // C++ observers still hear of every replacement.
+    QVERIFY(states.count() >= 2);
+}
+
+void TestProjectsState::listSignalsOnlyWhatChanged_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<bool>("reload");
+    QTest::addColumn<QStringList>("expected");
+    const int all = ProjectListFilter::All;
+    const int grid = ProjectListFilter::Grid;
+    QTest::newRow("nothing") << "" << all << grid << false << QStringList{};
+    QTest::newRow("a reload of the same list") << "" << all << grid << true << QStringList{};
+    QTest::newRow("a search every project passes") << "a" << all << grid << false << QStringList{"searchQueryChanged"};
+    QTest::newRow("a narrowing search") << "gam" << all << grid << false
+                                        << QStringList{"filteredCountChanged", "projectsChanged", "searchQueryChanged"};
+    QTest::newRow("archived only") << "" << int(ProjectListFilter::Archived) << grid << false
+                                   << QStringList{"filteredCountChanged", "projectsChanged", "statusChanged"};
+    QTest::newRow("as a list") << "" << all << int(ProjectListFilter::List) << false << QStringList{"viewModeChanged"};
+}
+
+void TestProjectsState::listSignalsOnlyWhatChanged()
+{
+    QFETCH(QString, search);
+    QFETCH(int, status);
+    QFETCH(int, layout);
+    QFETCH(bool, reload);
+    QFETCH(QStringList, expected);
+    serveProjectList(m_fake);
+    ProjectsListHolder holder(*m_projects);
+    QTRY_COMPARE(holder.view(), ProjectLoad::Data);
+    const PropertySignals spies(holder);
+    holder.setSearchQuery(search);
+    holder.setStatus(ProjectListFilter::Status(status));
+    holder.setViewMode(ProjectListFilter::Layout(layout));
+    if (reload) {
+        holder.refresh();
+        QVERIFY(holder.reloading());
+        QTRY_VERIFY(!holder.reloading());
+        QCOMPARE(spies.count(QStringLiteral("reloadingChanged")), 2);
+    }
+    QVERIFY(spies.most() <= (reload ? 2 : 1));
+    QCOMPARE(spies.emitted({QStringLiteral("reloadingChanged")}), expected);
 }
 
 QTEST_GUILESS_MAIN(TestProjectsState)

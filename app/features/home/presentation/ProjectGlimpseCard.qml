@@ -2,17 +2,17 @@ import QtQuick
 import QtQuick.Layouts
 import Zarn.Ui
 import Zarn.Home
+import Zarn.Projects
 
 // A project on the home strip: type badge, title, description, the update line.
 GlassContainer {
     id: card
 
-    // {id, title, description, hasDescription, projectTypeName}
-    property var project: ({})
+    property projectCardRow project
 
     signal tapped()
 
-    objectName: "projectGlimpse_" + String(project.id)
+    objectName: "projectGlimpse_" + project.id
     width: 280
     radius: 16
     fillOpacity: AppTheme.dark ? 0.12 : 0.55
@@ -34,7 +34,7 @@ GlassContainer {
                     objectName: "glimpseBadge"
                     anchors.centerIn: parent
                     textFormat: Text.PlainText
-                    text: HomeFormat.projectTypeBadge(String(card.project.projectTypeName || ""))
+                    text: HomeFormat.projectTypeBadge(card.project.projectTypeName)
                     color: AppTheme.colors.primary
                     font.pixelSize: 11
                     font.weight: Font.Bold
@@ -52,7 +52,7 @@ GlassContainer {
             horizontalAlignment: Text.AlignLeft
             Layout.fillWidth: true
             textFormat: Text.PlainText
-            text: String(card.project.title)
+            text: card.project.title
             elide: Text.ElideRight
             maximumLineCount: 1
             color: AppTheme.colors.onSurface
@@ -64,7 +64,7 @@ GlassContainer {
             horizontalAlignment: Text.AlignLeft
             Layout.fillWidth: true
             textFormat: Text.PlainText
-            text: card.project.hasDescription ? String(card.project.description) : "No description provided"
+            text: card.project.hasDescription ? card.project.description : "No description provided"
             elide: Text.ElideRight
             wrapMode: Text.Wrap
             maximumLineCount: 2

@@ -57,12 +57,12 @@ Column {
 
     Item {
         width: section.width
-        height: projects.view === "error" || (projects.view === "data" && projects.filteredCount === 0) ? panel.implicitHeight : 180
+        height: projects.view === ProjectLoad.Error || (projects.view === ProjectLoad.Data && projects.filteredCount === 0) ? panel.implicitHeight : 180
 
         Spinner {
             objectName: "homeProjectsLoading"
             anchors.centerIn: parent
-            visible: projects.view === "loading"
+            visible: projects.view === ProjectLoad.Loading
             size: 32
             color: AppTheme.colors.primary
         }
@@ -71,25 +71,25 @@ Column {
             id: panel
             objectName: "homeProjectsEmptyState"
             width: parent.width
-            visible: projects.view === "error" || (projects.view === "data" && projects.filteredCount === 0)
-            message: projects.view === "error" ? "Unable to load projects: " + projects.errorMessage
+            visible: projects.view === ProjectLoad.Error || (projects.view === ProjectLoad.Data && projects.filteredCount === 0)
+            message: projects.view === ProjectLoad.Error ? "Unable to load projects: " + projects.errorMessage
                                                : "No projects found. Create one to get started!"
         }
 
         ListView {
             objectName: "projectStrip"
             anchors.fill: parent
-            visible: projects.view === "data" && projects.filteredCount > 0
+            visible: projects.view === ProjectLoad.Data && projects.filteredCount > 0
             orientation: ListView.Horizontal
             spacing: 16
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             model: projects.projects
             delegate: ProjectGlimpseCard {
-                required property var modelData
+                required property projectCardRow modelData
                 height: ListView.view.height
                 project: modelData
-                onTapped: RouterProvider.push("/projects/" + String(modelData.id))
+                onTapped: RouterProvider.push("/projects/" + modelData.id)
             }
         }
     }

@@ -10,14 +10,13 @@ import Zarn.Projects
 Dialog {
     id: dialog
 
-    // "types" or "categories"
-    property string kind: "types"
+    property int kind: ProjectChoiceList.Types
     property string selectedId
 
     signal chosen(string id)
 
-    objectName: "choiceDialog_" + kind
-    title: kind === "types" ? "Select Project Type" : "Select Project Category"
+    objectName: "choiceDialog_" + (kind === ProjectChoiceList.Types ? "types" : "categories")
+    title: kind === ProjectChoiceList.Types ? "Select Project Type" : "Select Project Category"
     modal: true
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -42,7 +41,7 @@ Dialog {
                 objectName: "choiceSearch"
                 horizontalAlignment: TextInput.AlignLeft
                 Layout.fillWidth: true
-                placeholderText: dialog.kind === "types" ? "Search types..." : "Search categories..."
+                placeholderText: dialog.kind === ProjectChoiceList.Types ? "Search types..." : "Search categories..."
                 onTextChanged: choices.search = text
             }
             Item {
@@ -50,14 +49,14 @@ Dialog {
                 Layout.fillHeight: true
                 BusyIndicator {
                     anchors.centerIn: parent
-                    visible: choices.view === "loading"
+                    visible: choices.view === ProjectLoad.Loading
                     running: visible
                 }
                 Text {
                     objectName: "choiceError"
                     anchors.centerIn: parent
                     width: parent.width
-                    visible: choices.view === "error"
+                    visible: choices.view === ProjectLoad.Error
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
                     textFormat: Text.PlainText
@@ -67,19 +66,19 @@ Dialog {
                 Text {
                     objectName: "choiceEmpty"
                     anchors.centerIn: parent
-                    visible: choices.view === "data" && choices.rows.length === 0
+                    visible: choices.view === ProjectLoad.Data && choices.rows.length === 0
                     textFormat: Text.PlainText
-                    text: dialog.kind === "types" ? "No types found" : "No categories found"
+                    text: dialog.kind === ProjectChoiceList.Types ? "No types found" : "No categories found"
                     color: AppTheme.colors.onSurfaceVariant
                 }
                 ListView {
                     anchors.fill: parent
                     clip: true
-                    visible: choices.view === "data"
+                    visible: choices.view === ProjectLoad.Data
                     model: choices.rows
                     delegate: ItemDelegate {
                         id: row
-                        required property var modelData
+                        required property projectChoiceRow modelData
                         objectName: "choice_" + modelData.id
                         width: ListView.view.width
                         onClicked: choices.toggle(row.modelData.id)

@@ -167,7 +167,7 @@ Dialog {
                         iconName: "category"
                         chosen: form.typeId.length > 0
                         onClicked: {
-                            choiceDialog.kind = "types";
+                            choiceDialog.kind = ProjectChoiceList.Types;
                             choiceDialog.selectedId = form.typeId;
                             choiceDialog.open();
                         }
@@ -178,7 +178,7 @@ Dialog {
                         iconName: "folder"
                         chosen: form.categoryId.length > 0
                         onClicked: {
-                            choiceDialog.kind = "categories";
+                            choiceDialog.kind = ProjectChoiceList.Categories;
                             choiceDialog.selectedId = form.categoryId;
                             choiceDialog.open();
                         }
@@ -298,7 +298,7 @@ Dialog {
     ProjectChoiceDialog {
         id: choiceDialog
         onChosen: (id) => {
-            if (choiceDialog.kind === "types")
+            if (choiceDialog.kind === ProjectChoiceList.Types)
                 form.setTypeId(id);
             else
                 form.setCategoryId(id);

@@ -47,7 +47,7 @@ RoutePage {
 
     component ChoiceRow: ItemDelegate {
         id: row
-        required property var modelData
+        required property projectWizardChoiceRow modelData
         required property int index
         signal choose(int index)
         Layout.fillWidth: true
@@ -55,7 +55,7 @@ RoutePage {
         contentItem: RowLayout {
             spacing: 10
             RadioButton {
-                checked: row.modelData.selected === true
+                checked: row.modelData.selected
                 onClicked: row.choose(row.index)
             }
             ColumnLayout {
@@ -86,20 +86,20 @@ RoutePage {
 
     component LoadState: ColumnLayout {
         id: state
-        required property string view
+        required property int view
         required property string errorText
         Layout.fillWidth: true
-        visible: view !== "data"
+        visible: view !== ProjectLoad.Data
         BusyIndicator {
             Layout.alignment: Qt.AlignHCenter
-            visible: state.view === "loading"
+            visible: state.view === ProjectLoad.Loading
             running: visible
         }
         Text {
             objectName: "stepError"
             horizontalAlignment: Text.AlignLeft
             Layout.fillWidth: true
-            visible: state.view === "error"
+            visible: state.view === ProjectLoad.Error
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             text: state.errorText
@@ -202,7 +202,7 @@ RoutePage {
                     errorText: wizard.categoriesError
                 }
                 Repeater {
-                    model: wizard.categoriesView === "data" ? wizard.categories : []
+                    model: wizard.categoriesView === ProjectLoad.Data ? wizard.categories : []
                     ChoiceRow {
                         objectName: "category_" + index
                         onChoose: (i) => wizard.selectCategory(i)
@@ -230,12 +230,12 @@ RoutePage {
                     color: AppTheme.colors.onSurfaceVariant
                 }
                 LoadState {
-                    visible: wizard.hasCategory && view !== "data"
+                    visible: wizard.hasCategory && view !== ProjectLoad.Data
                     view: wizard.typesView
                     errorText: wizard.typesError
                 }
                 Repeater {
-                    model: wizard.hasCategory && wizard.typesView === "data" ? wizard.types : []
+                    model: wizard.hasCategory && wizard.typesView === ProjectLoad.Data ? wizard.types : []
                     ChoiceRow {
                         objectName: "type_" + index
                         onChoose: (i) => wizard.selectType(i)

@@ -13,18 +13,32 @@ RoutePage {
 
     objectName: "projectDetailScreen"
 
-    // What the current tab holds ("overview", "tasks", "team", ...).
-    readonly property string currentTab: tabs.currentIndex >= 0 && tabs.currentIndex < holder.tabRoles.length
-                                         ? holder.tabRoles[tabs.currentIndex] : ""
+    // What the current tab holds (a ProjectTab.Role), -1 before there are tabs.
+    readonly property int currentRole: tabs.currentIndex >= 0 && tabs.currentIndex < holder.tabRoles.length
+                                       ? holder.tabRoles[tabs.currentIndex] : -1
+    // Its name ("overview", "tasks", "team", ...), as the page's tests and logs know it.
+    readonly property string currentTab: tabName(currentRole)
 
     // The tab the person chose, by what it holds, so a reload that adds or removes a tab (the
     // sub-projects one) keeps showing it.
-    property string chosenTab: "overview"
+    property int chosenTab: ProjectTab.Overview
+
+    function tabName(role: int): string {
+        switch (role) {
+        case ProjectTab.Overview: return "overview";
+        case ProjectTab.Tasks: return "tasks";
+        case ProjectTab.Team: return "team";
+        case ProjectTab.SubProjects: return "subProjects";
+        case ProjectTab.Attachments: return "attachments";
+        case ProjectTab.Credentials: return "credentials";
+        }
+        return "";
+    }
 
     function showTab(index: int): void {
-        if (holder.view === "data" && index >= 0) {
+        if (holder.view === ProjectLoad.Data && index >= 0) {
             tabs.currentIndex = index;
-            chosenTab = currentTab;
+            chosenTab = currentRole;
         }
     }
 
@@ -122,14 +136,14 @@ RoutePage {
             objectName: "detailLoading"
             anchors.centerIn: parent
             running: visible
-            visible: holder.view === "loading"
+            visible: holder.view === ProjectLoad.Loading
         }
 
         ColumnLayout {
             objectName: "detailError"
             anchors.centerIn: parent
             width: Math.min(parent.width - 48, 520)
-            visible: holder.view === "error"
+            visible: holder.view === ProjectLoad.Error
             spacing: 10
             Icon {
                 Layout.alignment: Qt.AlignHCenter
@@ -169,12 +183,12 @@ RoutePage {
             id: scroller
             objectName: "detailBody"
             anchors.fill: parent
-            visible: holder.view === "data"
+            visible: holder.view === ProjectLoad.Data
             clip: true
             contentWidth: width
             contentHeight: page.implicitHeight + 48
             // The Tasks and Team tabs reload on a pull past the top.
-            readonly property bool pullable: screen.currentTab === "tasks" || screen.currentTab === "team"
+            readonly property bool pullable: screen.currentRole === ProjectTab.Tasks || screen.currentRole === ProjectTab.Team
             readonly property bool pulledFar: pullable && verticalOvershoot < -72
             boundsBehavior: pullable ? Flickable.DragOverBounds : Flickable.StopAtBounds
             onDraggingChanged: {
@@ -209,8 +223,8 @@ RoutePage {
                     }
                     Rectangle {
                         id: pill
-                        readonly property color tone: holder.statusWord === "Archived" ? AppTheme.colors.outline
-                                                      : holder.statusWord === "Active" ? "#16A34A" : "#D97706"
+                        readonly property color tone: holder.status === ProjectStatus.Archived ? AppTheme.colors.outline
+                                                      : holder.status === ProjectStatus.Active ? "#16A34A" : "#D97706"
                         implicitWidth: pillRow.implicitWidth + 20
                         implicitHeight: pillRow.implicitHeight + 8
                         radius: height / 2
@@ -245,10 +259,8 @@ RoutePage {
                         model: holder.metaChips
                         Rectangle {
                             id: chip
-                            required property string modelData
+                            required property projectMetaChip modelData
                             required property int index
-                            readonly property string iconName: modelData.startsWith("Stage: ") ? "flag"
-                                                               : modelData.startsWith("Budget: ") ? "payments" : "event"
                             width: chipRow.implicitWidth + 20
                             height: chipRow.implicitHeight + 10
                             radius: 8
@@ -259,7 +271,7 @@ RoutePage {
                                 spacing: 6
                                 Icon {
                                     anchors.verticalCenter: parent.verticalCenter
-                                    name: chip.iconName
+                                    name: chip.modelData.icon
                                     size: 16
                                     color: AppTheme.colors.onSurfaceVariant
                                 }
@@ -267,7 +279,7 @@ RoutePage {
                                     objectName: "metaChip"
                                     anchors.verticalCenter: parent.verticalCenter
                                     textFormat: Text.PlainText
-                                    text: chip.modelData
+                                    text: chip.modelData.text
                                     color: AppTheme.colors.onSurface
                                     font.pixelSize: 13
                                 }
@@ -279,15 +291,15 @@ RoutePage {
                 ArrowStepper {
                     objectName: "stageStepper"
                     Layout.fillWidth: true
-                    visible: holder.stageArea === "stepper"
+                    visible: holder.stageArea === ProjectStageArea.Stepper
                     steps: holder.steps
                     onStageTapped: (index) => stageSheet.openFor(holder.stageSheetFor(index))
                 }
                 Text {
                     objectName: "stageAreaNote"
-                    visible: holder.stageArea !== "stepper"
+                    visible: holder.stageArea !== ProjectStageArea.Stepper
                     textFormat: Text.PlainText
-                    text: holder.stageArea === "noType" ? "Project Type not loaded" : "No stages defined for this project type"
+                    text: holder.stageArea === ProjectStageArea.NoType ? "Project Type not loaded" : "No stages defined for this project type"
                     color: AppTheme.colors.error
                     font.pixelSize: 14
                 }
@@ -296,7 +308,7 @@ RoutePage {
                     objectName: "projectTypeErrorText"
                     horizontalAlignment: Text.AlignLeft
                     Layout.fillWidth: true
-                    visible: holder.stageArea === "noType" && holder.projectTypeError.length > 0
+                    visible: holder.stageArea === ProjectStageArea.NoType && holder.projectTypeError.length > 0
                     textFormat: Text.PlainText
                     text: holder.projectTypeError
                     color: AppTheme.colors.onSurfaceVariant
@@ -307,7 +319,7 @@ RoutePage {
                 }
                 SecondaryButton {
                     objectName: "projectTypeRetry"
-                    visible: holder.stageArea === "noType" && holder.projectTypeError.length > 0
+                    visible: holder.stageArea === ProjectStageArea.NoType && holder.projectTypeError.length > 0
                     label: AppLocalizations.current.retry
                     loading: holder.reloading
                     onActivated: holder.refresh()
@@ -410,13 +422,13 @@ RoutePage {
 
                 ProjectOverviewTab {
                     Layout.fillWidth: true
-                    visible: screen.currentTab === "overview"
+                    visible: screen.currentRole === ProjectTab.Overview
                     detail: holder
                     onNotify: (text) => snack.show(text, false, 4000)
                 }
                 ProjectTasksTab {
                     Layout.fillWidth: true
-                    visible: screen.currentTab === "tasks"
+                    visible: screen.currentRole === ProjectTab.Tasks
                     detail: holder
                     onRefresh: holder.refresh()
                     onNotify: (text) => snack.show(text, false, 4000)
@@ -424,27 +436,27 @@ RoutePage {
                 ProjectTeamTab {
                     Layout.fillWidth: true
                     Layout.bottomMargin: 64
-                    visible: screen.currentTab === "team"
+                    visible: screen.currentRole === ProjectTab.Team
                     detail: holder
                     onRefresh: holder.refresh()
                     onNotify: (text) => snack.show(text, false, 4000)
                 }
                 ProjectSubProjectsTab {
                     Layout.fillWidth: true
-                    visible: screen.currentTab === "subProjects"
+                    visible: screen.currentRole === ProjectTab.SubProjects
                     detail: holder
                     onOpened: (projectId) => RouterProvider.goNamed("project-detail", { id: projectId })
                 }
 
                 ProjectAttachmentsTab {
                     Layout.fillWidth: true
-                    visible: screen.currentTab === "attachments"
+                    visible: screen.currentRole === ProjectTab.Attachments
                     detail: holder
                     onNotice: (text) => snack.show(text, false, 4000)
                 }
                 ProjectCredentialsTab {
                     Layout.fillWidth: true
-                    visible: screen.currentTab === "credentials"
+                    visible: screen.currentRole === ProjectTab.Credentials
                     detail: holder
                     onNotice: (text) => snack.show(text, false, 4000)
                 }
@@ -488,7 +500,7 @@ RoutePage {
                         objectName: "tab_" + caption
                         text: caption  // own text: the screen's tab names
                         width: implicitWidth
-                        onClicked: screen.chosenTab = screen.currentTab
+                        onClicked: screen.chosenTab = screen.currentRole
                     }
                 }
             }
@@ -500,7 +512,7 @@ RoutePage {
             anchors.bottom: parent.bottom
             anchors.margins: 24
             z: 5
-            visible: holder.view === "data" && screen.currentTab === "team"
+            visible: holder.view === ProjectLoad.Data && screen.currentRole === ProjectTab.Team
             label: "Add Member"
             icon: "person_add"
             onActivated: memberDialog.open()

@@ -51,7 +51,7 @@ RoutePage {
         ColumnLayout {
             objectName: "projectsLoading"
             anchors.fill: parent
-            visible: holder.view === "loading"
+            visible: holder.view === ProjectLoad.Loading
             spacing: 16
             Repeater {
                 model: [260, 360]
@@ -85,7 +85,7 @@ RoutePage {
             objectName: "projectsError"
             anchors.centerIn: parent
             width: Math.min(parent.width, 520)
-            visible: holder.view === "error"
+            visible: holder.view === ProjectLoad.Error
             spacing: 12
             Icon {
                 Layout.alignment: Qt.AlignHCenter
@@ -115,7 +115,7 @@ RoutePage {
         ColumnLayout {
             objectName: "projectsData"
             anchors.fill: parent
-            visible: holder.view === "data"
+            visible: holder.view === ProjectLoad.Data
             spacing: 16
 
             RowLayout {
@@ -245,7 +245,7 @@ RoutePage {
                     objectName: "projectsGrid"
                     readonly property int columns: holder.gridColumns(width)
                     anchors.fill: parent
-                    visible: holder.filteredCount > 0 && holder.viewMode === "grid"
+                    visible: holder.filteredCount > 0 && holder.viewMode === ProjectListFilter.Grid
                     clip: true
                     cellWidth: width / columns
                     cellHeight: cellWidth / 1.25
@@ -254,7 +254,7 @@ RoutePage {
                     ScrollBar.vertical: ScrollBar {}
                     delegate: Item {
                         id: cell
-                        required property var modelData
+                        required property projectCardRow modelData
                         width: grid.cellWidth
                         height: grid.cellHeight
                         ProjectCard {
@@ -270,14 +270,14 @@ RoutePage {
                     id: list
                     objectName: "projectsList"
                     anchors.fill: parent
-                    visible: holder.filteredCount > 0 && holder.viewMode === "list"
+                    visible: holder.filteredCount > 0 && holder.viewMode === ProjectListFilter.List
                     clip: true
                     spacing: 12
                     boundsBehavior: Flickable.StopAtBounds
                     model: visible ? holder.projects : []
                     ScrollBar.vertical: ScrollBar {}
                     delegate: ProjectCard {
-                        required property var modelData
+                        required property projectCardRow modelData
                         width: list.width
                         height: 170
                         project: modelData

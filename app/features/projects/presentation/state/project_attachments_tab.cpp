@@ -1,41 +1,34 @@
 #include "project_attachments_tab.h"
 
+#include "core/state/property_changes.h"
 #include "core/utils/fire_and_forget.h"
 #include "features/projects/data/services/projects_service.h"
 #include "projects_platform.h"
 
 namespace zarn {
 
-QVariantList ProjectAttachmentsTabModel::requirements() const
+QList<ProjectRequirementRow> ProjectAttachmentsTabModel::requirements() const
 {
-    QVariantList out;
+    QList<ProjectRequirementRow> out;
     if (!state() || !state()->attachmentsLoaded())
         return out;
     for (const RequirementCard& card : requirementCards(state()->attachments, state()->attachmentConfigs))
-        out.push_back(QVariantMap{{QStringLiteral("typeId"), card.attachmentTypeId},
-                                  {QStringLiteral("name"), card.name},
-                                  {QStringLiteral("met"), card.met},
-                                  {QStringLiteral("subtitle"), card.subtitle}});
+        out.append({card.attachmentTypeId, card.name, card.met, card.subtitle});
     return out;
 }
 
-QVariantList ProjectAttachmentsTabModel::files() const
+QList<ProjectFileRow> ProjectAttachmentsTabModel::files() const
 {
-    QVariantList out;
+    QList<ProjectFileRow> out;
     if (!state())
         return out;
     for (const Attachment& attachment : state()->attachments) {
         const FileCard card = fileCard(attachment);
-        const QString status = card.status == FileStatus::Validated ? QStringLiteral("validated")
-                               : card.status == FileStatus::Invalid ? QStringLiteral("invalid")
-                                                                    : QStringLiteral("pending");
-        out.push_back(QVariantMap{{QStringLiteral("id"), card.id},
-                                  {QStringLiteral("title"), card.title},
-                                  {QStringLiteral("description"), card.description},
-                                  {QStringLiteral("hasDescription"), !card.description.isEmpty()},
-                                  {QStringLiteral("icon"), card.icon},
-                                  {QStringLiteral("status"), status},
-                                  {QStringLiteral("tip"), card.statusTip}});
+        const ProjectFileStatus::Value status = card.status == FileStatus::Validated ? ProjectFileStatus::Validated
+                                                : card.status == FileStatus::Invalid ? ProjectFileStatus::Invalid
+                                                                                     : ProjectFileStatus::Pending;
+        out.append({card.id, card.title, card.description, !card.description.isEmpty(), card.icon, status,
+                    card.statusTip});
     }
     return out;
 }
@@ -82,11 +75,12 @@ void AttachmentUploadForm::setDescription(const QString& text)
     if (text == m_description)
         return;
     m_description = text;
-    Q_EMIT changed();
+    Q_EMIT descriptionChanged();
 }
 
 void AttachmentUploadForm::start(const QString& attachmentTypeId)
 {
+    const PropertyChanges changes(*this);
     m_configs = configs();
     m_selected = m_configs.isEmpty() ? -1 : 0;
     for (int i = 0; i < m_configs.size(); ++i)
@@ -95,17 +89,18 @@ void AttachmentUploadForm::start(const QString& attachmentTypeId)
     m_filePath.clear();
     m_description.clear();
     ++m_pickGeneration;  // a dialog still open from before no longer lands here
-    Q_EMIT changed();
+    changes.emitChanged(*this);
 }
 
 void AttachmentUploadForm::selectType(int index)
 {
     if (index < 0 || index >= m_configs.size())
         return;
+    const PropertyChanges changes(*this);
     m_selected = index;
     m_filePath.clear();
     ++m_pickGeneration;
-    Q_EMIT changed();
+    changes.emitChanged(*this);
 }
 
 void AttachmentUploadForm::pickFile() { fireAndForget(pick()); }
@@ -134,8 +129,9 @@ QCoro::Task<> AttachmentUploadForm::pick()
     }
     if (!chosen)
         co_return;
+    const PropertyChanges changes(*self);
     self->m_filePath = *chosen;
-    Q_EMIT self->changed();
+    changes.emitChanged(*self);
 }
 
 bool AttachmentUploadForm::upload()

@@ -6,7 +6,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QVariantList>
 #include <QtQmlIntegration>
 
 namespace zarn {
@@ -16,28 +15,33 @@ namespace zarn {
 class ProjectAttachmentsTabModel : public zarn::ProjectTabView {
     Q_OBJECT
     QML_ELEMENT
-    // {typeId, name, met, subtitle}
-    Q_PROPERTY(QVariantList requirements READ requirements NOTIFY changed)
-    // {id, title, description, hasDescription, icon, status ("validated", "invalid", "pending"), tip}
-    Q_PROPERTY(QVariantList files READ files NOTIFY changed)
+    Q_PROPERTY(QList<zarn::ProjectRequirementRow> requirements READ requirements NOTIFY requirementsChanged)
+    Q_PROPERTY(QList<zarn::ProjectFileRow> files READ files NOTIFY filesChanged)
     // Whether the project's type defines any attachment type (else nothing can be uploaded).
-    Q_PROPERTY(bool canUpload READ canUpload NOTIFY changed)
+    Q_PROPERTY(bool canUpload READ canUpload NOTIFY canUploadChanged)
     // Why the uploaded files, or the required document types, did not arrive; empty when they did.
-    Q_PROPERTY(QString filesError READ filesError NOTIFY changed)
-    Q_PROPERTY(QString requirementsError READ requirementsError NOTIFY changed)
+    Q_PROPERTY(QString filesError READ filesError NOTIFY filesErrorChanged)
+    Q_PROPERTY(QString requirementsError READ requirementsError NOTIFY requirementsErrorChanged)
 
 public:
     using ProjectTabView::ProjectTabView;
 
     // Empty while the files did not arrive: whether a requirement is met is then unknown.
-    QVariantList requirements() const;
-    QVariantList files() const;
+    QList<ProjectRequirementRow> requirements() const;
+    QList<ProjectFileRow> files() const;
     bool canUpload() const;
     QString filesError() const { return state() ? state()->attachmentsError : QString(); }
     QString requirementsError() const { return state() ? state()->attachmentConfigsError : QString(); }
 
     // Asks the backend to validate one file; a failure reaches the detail's actionFailed.
     Q_INVOKABLE void validate(const QString& attachmentId);
+
+Q_SIGNALS:
+    void requirementsChanged();
+    void filesChanged();
+    void canUploadChanged();
+    void filesErrorChanged();
+    void requirementsErrorChanged();
 };
 
 // The upload dialog's choices: the attachment type, one local file, a description. Starts from a
@@ -47,13 +51,13 @@ class AttachmentUploadForm : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(zarn::ProjectDetailHolder* detail READ detail WRITE setDetail NOTIFY detailChanged)
-    Q_PROPERTY(QStringList typeNames READ typeNames NOTIFY changed)
-    Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY changed)
-    Q_PROPERTY(bool hasFile READ hasFile NOTIFY changed)
+    Q_PROPERTY(QStringList typeNames READ typeNames NOTIFY typeNamesChanged)
+    Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY selectedIndexChanged)
+    Q_PROPERTY(bool hasFile READ hasFile NOTIFY hasFileChanged)
     // The chosen file's name without its folder.
-    Q_PROPERTY(QString fileName READ fileName NOTIFY changed)
-    Q_PROPERTY(QString description READ description WRITE setDescription NOTIFY changed)
-    Q_PROPERTY(bool canUpload READ canUpload NOTIFY changed)
+    Q_PROPERTY(QString fileName READ fileName NOTIFY fileNameChanged)
+    Q_PROPERTY(QString description READ description WRITE setDescription NOTIFY descriptionChanged)
+    Q_PROPERTY(bool canUpload READ canUpload NOTIFY canUploadChanged)
 
 public:
     using QObject::QObject;
@@ -81,7 +85,12 @@ public:
 
 Q_SIGNALS:
     void detailChanged();
-    void changed();
+    void typeNamesChanged();
+    void selectedIndexChanged();
+    void hasFileChanged();
+    void fileNameChanged();
+    void descriptionChanged();
+    void canUploadChanged();
     // The file dialog could not be shown.
     void pickFailed(const QString& message);
 

@@ -2,6 +2,7 @@
 
 #include "core/models/backend_reply.h"
 #include "core/services/service_locator.h"
+#include "core/state/property_changes.h"
 #include "core/utils/fire_and_forget.h"
 
 #include <QPointer>
@@ -15,7 +16,7 @@ ProjectChoiceList::ProjectChoiceList(ProjectsService& service, QObject* parent) 
     m_complete = true;
 }
 
-void ProjectChoiceList::setKind(const QString& kind)
+void ProjectChoiceList::setKind(Kind kind)
 {
     if (kind == m_kind)
         return;
@@ -29,39 +30,42 @@ void ProjectChoiceList::setSelectedId(const QString& id)
 {
     if (id == m_selected)
         return;
+    const PropertyChanges changes(*this);
     m_selected = id;
-    Q_EMIT rowsChanged();
+    refilter();
+    changes.emitChanged(*this);
 }
 
 void ProjectChoiceList::setSearch(const QString& text)
 {
     if (text == m_search)
         return;
+    const PropertyChanges changes(*this);
     m_search = text;
-    Q_EMIT rowsChanged();
+    refilter();
+    changes.emitChanged(*this);
 }
 
-QVariantList ProjectChoiceList::rows() const
+void ProjectChoiceList::refilter()
 {
-    QVariantList out;
+    QList<ProjectChoiceRow>& out = m_rows;
+    out.clear();
     const QString needle = m_search.toLower();
     for (const Record& record : m_records) {
         if (!record.title.toLower().contains(needle))
             continue;
         const QString description = record.description.value_or(QString());
-        out.push_back(QVariantMap{{QStringLiteral("id"), record.id},
-                                  {QStringLiteral("title"), record.title.isEmpty() ? QStringLiteral("Untitled") : record.title},
-                                  {QStringLiteral("description"), description},
-                                  {QStringLiteral("hasDescription"), !description.isEmpty()},
-                                  {QStringLiteral("checked"), record.id == m_selected}});
+        out.append({record.id, record.title.isEmpty() ? QStringLiteral("Untitled") : record.title, description,
+                    !description.isEmpty(), record.id == m_selected});
     }
-    return out;
 }
 
 void ProjectChoiceList::toggle(const QString& id)
 {
+    const PropertyChanges changes(*this);
     m_selected = id == m_selected ? QString() : id;
-    Q_EMIT rowsChanged();
+    refilter();
+    changes.emitChanged(*this);
     Q_EMIT selectionChanged(m_selected);
 }
 
@@ -73,16 +77,17 @@ void ProjectChoiceList::componentComplete()
 
 void ProjectChoiceList::load()
 {
-    m_view = QStringLiteral("loading");
+    const PropertyChanges changes(*this);
+    m_view = ProjectLoad::Loading;
     m_error.clear();
-    Q_EMIT rowsChanged();
+    changes.emitChanged(*this);
     fireAndForget(fetch(++m_generation));
 }
 
 QCoro::Task<> ProjectChoiceList::fetch(quint64 generation)
 {
     QPointer<ProjectChoiceList> self(this);
-    const bool categories = m_kind == QStringLiteral("categories");
+    const bool categories = m_kind == Categories;
     QList<Record> records;
     QString error;
     try {
@@ -106,14 +111,16 @@ QCoro::Task<> ProjectChoiceList::fetch(quint64 generation)
     }
     if (!self || self->m_generation != generation)
         co_return;
+    const PropertyChanges changes(*this);
     if (error.isEmpty()) {
         m_records = std::move(records);
-        m_view = QStringLiteral("data");
+        m_view = ProjectLoad::Data;
+        refilter();
     } else {
-        m_view = QStringLiteral("error");
+        m_view = ProjectLoad::Error;
         m_error = (categories ? QStringLiteral("Error loading categories: ") : QStringLiteral("Error loading types: ")) + error;
     }
-    Q_EMIT rowsChanged();
+    changes.emitChanged(*this);
 }
 
 }  // namespace zarn

@@ -1,6 +1,7 @@
 #include "project_creation_wizard.h"
 
 #include "core/services/service_locator.h"
+#include "core/state/property_changes.h"
 #include "core/utils/fire_and_forget.h"
 #include "features/projects/data/repositories/projects_repository_impl.h"
 #include "features/projects/domain/usecases/project_use_cases.h"
@@ -40,28 +41,27 @@ void ProjectCreationWizard::apply(ProjectCreationWizardState next)
 {
     if (next == m_state)
         return;
+    const PropertyChanges changes(*this);
     m_state = std::move(next);
-    Q_EMIT changed();
+    changes.emitChanged(*this);
 }
 
 namespace {
 
-QVariantList choiceRows(const QStringList& titles, const QList<std::optional<QString>>& descriptions, std::optional<int> selected)
+QList<ProjectWizardChoiceRow> choiceRows(const QStringList& titles, const QList<std::optional<QString>>& descriptions,
+                                         std::optional<int> selected)
 {
-    QVariantList out;
+    QList<ProjectWizardChoiceRow> out;
     for (int i = 0; i < titles.size(); ++i) {
         const QString description = descriptions[i].value_or(QString());
-        out.push_back(QVariantMap{{QStringLiteral("title"), titles[i]},
-                                  {QStringLiteral("description"), description},
-                                  {QStringLiteral("hasDescription"), !description.isEmpty()},
-                                  {QStringLiteral("selected"), selected == i}});
+        out.append({titles[i], description, !description.isEmpty(), selected == i});
     }
     return out;
 }
 
 }  // namespace
 
-QVariantList ProjectCreationWizard::categories() const
+QList<ProjectWizardChoiceRow> ProjectCreationWizard::categories() const
 {
     QStringList titles;
     QList<std::optional<QString>> descriptions;
@@ -72,7 +72,7 @@ QVariantList ProjectCreationWizard::categories() const
     return choiceRows(titles, descriptions, m_state.selectedCategory);
 }
 
-QVariantList ProjectCreationWizard::types() const
+QList<ProjectWizardChoiceRow> ProjectCreationWizard::types() const
 {
     QStringList titles;
     QList<std::optional<QString>> descriptions;
@@ -85,8 +85,9 @@ QVariantList ProjectCreationWizard::types() const
 
 void ProjectCreationWizard::loadCategories()
 {
-    m_categoriesView = QStringLiteral("loading");
-    Q_EMIT listsChanged();
+    const PropertyChanges changes(*this);
+    m_categoriesView = ProjectLoad::Loading;
+    changes.emitChanged(*this);
     fireAndForget(fetchCategories(++m_categoriesGeneration));
 }
 
@@ -104,14 +105,15 @@ QCoro::Task<> ProjectCreationWizard::fetchCategories(quint64 generation)
     }
     if (!self || self->m_categoriesGeneration != generation)
         co_return;
+    const PropertyChanges changes(*this);
     if (result && result->isSuccess()) {
         m_categories = result->value();
-        m_categoriesView = QStringLiteral("data");
+        m_categoriesView = ProjectLoad::Data;
     } else {
-        m_categoriesView = QStringLiteral("error");
+        m_categoriesView = ProjectLoad::Error;
         m_categoriesError = QStringLiteral("Error: ") + (result ? result->failure().message() : thrown);
     }
-    Q_EMIT listsChanged();
+    changes.emitChanged(*this);
 }
 
 QCoro::Task<> ProjectCreationWizard::fetchTypes(quint64 generation, QString categoryTitle)
@@ -128,29 +130,31 @@ QCoro::Task<> ProjectCreationWizard::fetchTypes(quint64 generation, QString cate
     }
     if (!self || self->m_typesGeneration != generation)
         co_return;
+    const PropertyChanges changes(*this);
     if (result && result->isSuccess()) {
         m_types = result->value();
-        m_typesView = QStringLiteral("data");
+        m_typesView = ProjectLoad::Data;
     } else {
-        m_typesView = QStringLiteral("error");
+        m_typesView = ProjectLoad::Error;
         m_typesError = QStringLiteral("Error: ") + (result ? result->failure().message() : thrown);
     }
-    Q_EMIT listsChanged();
+    changes.emitChanged(*this);
 }
 
 void ProjectCreationWizard::selectCategory(int index)
 {
     if (index < 0 || index >= m_categories.size())
         return;
+    const PropertyChanges changes(*this);
     ProjectCreationWizardState next = m_state;
     next.selectedCategory = index;
     next.selectedType.reset();
-    apply(std::move(next));
+    m_state = std::move(next);
     // Types are looked up by the category's title.
     m_types.clear();
-    m_typesView = QStringLiteral("loading");
+    m_typesView = ProjectLoad::Loading;
     m_typesError.clear();
-    Q_EMIT listsChanged();
+    changes.emitChanged(*this);
     fireAndForget(fetchTypes(++m_typesGeneration, m_categories[index].title));
 }
 
@@ -161,7 +165,6 @@ void ProjectCreationWizard::selectType(int index)
     ProjectCreationWizardState next = m_state;
     next.selectedType = index;
     apply(std::move(next));
-    Q_EMIT listsChanged();
 }
 
 void ProjectCreationWizard::setTitle(const QString& text)

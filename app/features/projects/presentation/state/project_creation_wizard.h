@@ -1,10 +1,11 @@
 #pragma once
 
 #include "features/projects/domain/repositories/projects_repository.h"
+#include "project_rows.h"
+#include "project_states.h"
 
 #include <QObject>
 #include <QQmlParserStatus>
-#include <QVariantList>
 #include <QtQmlIntegration>
 #include <memory>
 
@@ -35,23 +36,22 @@ class ProjectCreationWizard : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(int currentStep READ currentStep NOTIFY changed)
-    // "loading", "data" or "error", for the categories and for the types of the chosen category.
-    Q_PROPERTY(QString categoriesView READ categoriesView NOTIFY listsChanged)
-    Q_PROPERTY(QString categoriesError READ categoriesError NOTIFY listsChanged)
-    // {title, description, hasDescription, selected}
-    Q_PROPERTY(QVariantList categories READ categories NOTIFY listsChanged)
-    Q_PROPERTY(QString typesView READ typesView NOTIFY listsChanged)
-    Q_PROPERTY(QString typesError READ typesError NOTIFY listsChanged)
-    Q_PROPERTY(QVariantList types READ types NOTIFY listsChanged)
-    Q_PROPERTY(bool hasCategory READ hasCategory NOTIFY changed)
-    Q_PROPERTY(bool hasType READ hasType NOTIFY changed)
-    Q_PROPERTY(QString title READ title NOTIFY changed)
-    Q_PROPERTY(QString description READ description NOTIFY changed)
+    Q_PROPERTY(int currentStep READ currentStep NOTIFY currentStepChanged)
+    // For the categories and for the types of the chosen category.
+    Q_PROPERTY(zarn::ProjectLoad::State categoriesView READ categoriesView NOTIFY categoriesViewChanged)
+    Q_PROPERTY(QString categoriesError READ categoriesError NOTIFY categoriesErrorChanged)
+    Q_PROPERTY(QList<zarn::ProjectWizardChoiceRow> categories READ categories NOTIFY categoriesChanged)
+    Q_PROPERTY(zarn::ProjectLoad::State typesView READ typesView NOTIFY typesViewChanged)
+    Q_PROPERTY(QString typesError READ typesError NOTIFY typesErrorChanged)
+    Q_PROPERTY(QList<zarn::ProjectWizardChoiceRow> types READ types NOTIFY typesChanged)
+    Q_PROPERTY(bool hasCategory READ hasCategory NOTIFY hasCategoryChanged)
+    Q_PROPERTY(bool hasType READ hasType NOTIFY hasTypeChanged)
+    Q_PROPERTY(QString title READ title NOTIFY titleChanged)
+    Q_PROPERTY(QString description READ description NOTIFY descriptionChanged)
     // The budget field's first text.
     Q_PROPERTY(QString budgetText READ budgetText CONSTANT)
-    Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
-    Q_PROPERTY(QString error READ error NOTIFY changed)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
 
 public:
     explicit ProjectCreationWizard(QObject* parent = nullptr);
@@ -59,12 +59,12 @@ public:
 
     const ProjectCreationWizardState& state() const { return m_state; }
     int currentStep() const { return m_state.currentStep; }
-    QString categoriesView() const { return m_categoriesView; }
+    ProjectLoad::State categoriesView() const { return m_categoriesView; }
     QString categoriesError() const { return m_categoriesError; }
-    QVariantList categories() const;
-    QString typesView() const { return m_typesView; }
+    QList<ProjectWizardChoiceRow> categories() const;
+    ProjectLoad::State typesView() const { return m_typesView; }
     QString typesError() const { return m_typesError; }
-    QVariantList types() const;
+    QList<ProjectWizardChoiceRow> types() const;
     bool hasCategory() const { return m_state.selectedCategory.has_value(); }
     bool hasType() const { return m_state.selectedType.has_value(); }
     QString title() const { return m_state.title; }
@@ -94,8 +94,19 @@ public:
     void componentComplete() override { loadCategories(); }
 
 Q_SIGNALS:
-    void changed();
-    void listsChanged();
+    void currentStepChanged();
+    void categoriesViewChanged();
+    void categoriesErrorChanged();
+    void categoriesChanged();
+    void typesViewChanged();
+    void typesErrorChanged();
+    void typesChanged();
+    void hasCategoryChanged();
+    void hasTypeChanged();
+    void titleChanged();
+    void descriptionChanged();
+    void isLoadingChanged();
+    void errorChanged();
     void created();
     void closeRequested();
 
@@ -110,9 +121,9 @@ private:
     ProjectCreationWizardState m_state;
     QList<ProjectCategory> m_categories;
     QList<ProjectType> m_types;
-    QString m_categoriesView = QStringLiteral("loading");
+    ProjectLoad::State m_categoriesView = ProjectLoad::Loading;
     QString m_categoriesError;
-    QString m_typesView = QStringLiteral("loading");
+    ProjectLoad::State m_typesView = ProjectLoad::Loading;
     QString m_typesError;
     quint64 m_categoriesGeneration = 0;
     quint64 m_typesGeneration = 0;

@@ -11,20 +11,15 @@ QString present(const std::optional<QString>& value) { return value.value_or(QSt
 
 }  // namespace
 
-QVariantList ProjectCredentialsTabModel::credentials() const
+QList<ProjectCredentialRow> ProjectCredentialsTabModel::credentials() const
 {
-    QVariantList out;
+    QList<ProjectCredentialRow> out;
     if (!state())
         return out;
     for (const Credential& credential : state()->credentials)
-        out.push_back(QVariantMap{{QStringLiteral("name"), credential.name},
-                                  {QStringLiteral("type"), credential.type.toUpper()},
-                                  {QStringLiteral("icon"), credentialIcon(credential.type)},
-                                  {QStringLiteral("url"), present(credential.url)},
-                                  {QStringLiteral("hasUrl"), !present(credential.url).isEmpty()},
-                                  {QStringLiteral("username"), present(credential.username)},
-                                  {QStringLiteral("hasUsername"), !present(credential.username).isEmpty()},
-                                  {QStringLiteral("hasPassword"), !present(credential.password).isEmpty()}});
+        out.append({credential.name, credential.type.toUpper(), credentialIcon(credential.type),
+                    present(credential.url), !present(credential.url).isEmpty(), present(credential.username),
+                    !present(credential.username).isEmpty(), !present(credential.password).isEmpty()});
     return out;
 }
 

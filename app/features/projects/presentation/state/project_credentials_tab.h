@@ -5,7 +5,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QVariantList>
 #include <QtQmlIntegration>
 
 namespace zarn {
@@ -16,15 +15,14 @@ namespace zarn {
 class ProjectCredentialsTabModel : public zarn::ProjectTabView {
     Q_OBJECT
     QML_ELEMENT
-    // {name, type (upper case), icon, url, hasUrl, username, hasUsername, hasPassword}
-    Q_PROPERTY(QVariantList credentials READ credentials NOTIFY changed)
+    Q_PROPERTY(QList<zarn::ProjectCredentialRow> credentials READ credentials NOTIFY changed)
     // Why the credentials did not arrive; empty when they did.
     Q_PROPERTY(QString error READ error NOTIFY changed)
 
 public:
     using ProjectTabView::ProjectTabView;
 
-    QVariantList credentials() const;
+    QList<ProjectCredentialRow> credentials() const;
     QString error() const { return state() ? state()->credentialsError : QString(); }
 
     // The password row's text: the password while revealed, else twelve bullets.

@@ -1,6 +1,7 @@
 #include "project_detail_holder.h"
 
 #include "core/services/service_locator.h"
+#include "core/state/property_changes.h"
 #include "core/utils/fire_and_forget.h"
 #include "project_list_logic.h"
 
@@ -19,6 +20,7 @@ void ProjectDetailHolder::setProjectId(const QString& id)
 {
     if (id == m_projectId)
         return;
+    const PropertyChanges changes(*this, "stateChanged()");
     m_projectId = id;
     if (m_entry)
         disconnect(m_entry.get(), nullptr, this, nullptr);
@@ -26,11 +28,16 @@ void ProjectDetailHolder::setProjectId(const QString& id)
     m_state.reset();
     m_error.clear();
     m_settled = false;
-    Q_EMIT projectIdChanged();
     // The first holder of an id starts its load; a later one sees what is there.
     m_entry = ProjectDetailEntry::acquire(id, m_deps);
     connect(m_entry.get(), &ProjectDetailEntry::changed, this, &ProjectDetailHolder::publish);
-    publish();
+    m_state = m_entry->state();
+    m_error = m_entry->error();
+    m_settled = m_entry->settled();
+    m_loading = m_entry->loading();
+    derive();
+    changes.emitChanged(*this);
+    Q_EMIT stateChanged();
 }
 
 void ProjectDetailHolder::refresh()
@@ -41,154 +48,151 @@ void ProjectDetailHolder::refresh()
 
 void ProjectDetailHolder::publish()
 {
+    const PropertyChanges changes(*this, "stateChanged()");
     if (m_entry) {
         m_state = m_entry->state();
         m_error = m_entry->error();
         m_settled = m_entry->settled();
+        m_loading = m_entry->loading();
     }
-    if (m_state) {
-        m_stats = ProjectDetailStats::of(*m_state);
-        m_tabs = detailTabs(*m_state);
-        m_steps = m_state->projectType ? stageSteps(m_state->projectType->stages, m_state->project.currentStageName)
-                                       : QList<StageStep>{};
-        m_compliance = AttachmentComplianceService::calculate(m_state->attachments, m_state->attachmentConfigs);
-    }
+    derive();
+    changes.emitChanged(*this);
     Q_EMIT stateChanged();
 }
 
-QString ProjectDetailHolder::view() const
+namespace {
+
+ProjectStep::State stepState(StepStatus status)
+{
+    switch (status) {
+    case StepStatus::Completed:
+        return ProjectStep::Completed;
+    case StepStatus::Current:
+        return ProjectStep::Current;
+    case StepStatus::Future:
+        break;
+    }
+    return ProjectStep::Future;
+}
+
+ProjectTab::Role tabRole(DetailTab tab)
+{
+    switch (tab) {
+    case DetailTab::Overview:
+        return ProjectTab::Overview;
+    case DetailTab::Tasks:
+        return ProjectTab::Tasks;
+    case DetailTab::Team:
+        return ProjectTab::Team;
+    case DetailTab::SubProjects:
+        return ProjectTab::SubProjects;
+    case DetailTab::Attachments:
+        return ProjectTab::Attachments;
+    case DetailTab::Credentials:
+        break;
+    }
+    return ProjectTab::Credentials;
+}
+
+}  // namespace
+
+void ProjectDetailHolder::derive()
+{
+    m_metaChips.clear();
+    m_stepRows.clear();
+    m_tabLabels.clear();
+    m_tabRoles.clear();
+    if (!m_state) {
+        // What was derived from another project (or none) says nothing of this one.
+        m_stats = {};
+        m_tabs.clear();
+        m_steps.clear();
+        m_complianceRecord = {};
+        return;
+    }
+    m_stats = ProjectDetailStats::of(*m_state);
+    m_tabs = detailTabs(*m_state);
+    m_steps = m_state->projectType ? stageSteps(m_state->projectType->stages, m_state->project.currentStageName)
+                                   : QList<StageStep>{};
+
+    const QString dash = QStringLiteral("\u2014");
+    if (m_state->project.currentStageName)
+        m_metaChips.append({QStringLiteral("Stage: ") + *m_state->project.currentStageName, QStringLiteral("flag")});
+    m_metaChips.append({QStringLiteral("Start: ") + m_stats.startLabel.value_or(dash), QStringLiteral("event")});
+    m_metaChips.append({QStringLiteral("End: ") + m_stats.endLabel.value_or(dash), QStringLiteral("event")});
+    m_metaChips.append({QStringLiteral("Budget: ") + m_stats.budgetLabel, QStringLiteral("payments")});
+
+    for (const StageStep& step : m_steps)
+        m_stepRows.append({step.stage.name, step.number, stepState(step.status), step.first, step.last});
+
+    for (const DetailTabEntry& tab : m_tabs) {
+        m_tabLabels << tab.label;
+        m_tabRoles << int(tabRole(tab.role));
+    }
+
+    // Without the requirements nothing can be said; without the attachments only that nothing is
+    // required.
+    const AttachmentCompliance counted =
+        AttachmentComplianceService::calculate(m_state->attachments, m_state->attachmentConfigs);
+    QString unchecked;
+    if (!m_state->attachmentConfigsLoaded())
+        unchecked = m_state->attachmentConfigsError;
+    else if (!m_state->attachmentsLoaded() && counted.requiredCount > 0)
+        unchecked = m_state->attachmentsError;
+    ProjectCompliance compliance;
+    if (!unchecked.isEmpty()) {
+        compliance.checked = false;
+        compliance.error = unchecked;
+    } else {
+        compliance.required = int(counted.requiredCount);
+        compliance.satisfied = int(counted.satisfiedCount);
+        compliance.compliant = counted.satisfiedCount >= counted.requiredCount;
+        compliance.fraction = counted.requiredCount > 0
+                                  ? std::min(1.0, double(counted.satisfiedCount) / double(counted.requiredCount))
+                                  : 0.0;
+        if (!compliance.compliant)
+            compliance.missing = counted.missingTypeNames;
+    }
+    m_complianceRecord = compliance;
+}
+
+ProjectLoad::State ProjectDetailHolder::view() const
 {
     if (!m_settled)
-        return QStringLiteral("loading");
-    return m_error.isEmpty() ? QStringLiteral("data") : QStringLiteral("error");
+        return ProjectLoad::Loading;
+    return m_error.isEmpty() ? ProjectLoad::Data : ProjectLoad::Error;
 }
 
 QString ProjectDetailHolder::title() const { return m_state ? m_state->project.title : QString(); }
 
+ProjectStatus::Value ProjectDetailHolder::status() const
+{
+    return m_state ? projectStatus(m_state->project) : ProjectStatus::Paused;
+}
+
 QString ProjectDetailHolder::statusWord() const { return m_state ? projectStatusWord(m_state->project) : QString(); }
 
-QStringList ProjectDetailHolder::metaChips() const
-{
-    if (!m_state)
-        return {};
-    const QString dash = QStringLiteral("\u2014");
-    QStringList chips;
-    if (m_state->project.currentStageName)
-        chips << QStringLiteral("Stage: ") + *m_state->project.currentStageName;
-    chips << QStringLiteral("Start: ") + m_stats.startLabel.value_or(dash);
-    chips << QStringLiteral("End: ") + m_stats.endLabel.value_or(dash);
-    chips << QStringLiteral("Budget: ") + m_stats.budgetLabel;
-    return chips;
-}
-
-QString ProjectDetailHolder::stageArea() const
+ProjectStageArea::Value ProjectDetailHolder::stageArea() const
 {
     if (!m_state || !m_state->projectType)
-        return QStringLiteral("noType");
-    return m_state->projectType->stages.isEmpty() ? QStringLiteral("noStages") : QStringLiteral("stepper");
-}
-
-QVariantList ProjectDetailHolder::steps() const
-{
-    QVariantList out;
-    for (const StageStep& step : m_steps) {
-        const QString status = step.status == StepStatus::Completed ? QStringLiteral("completed")
-                               : step.status == StepStatus::Current ? QStringLiteral("current")
-                                                                    : QStringLiteral("future");
-        out.push_back(QVariantMap{{QStringLiteral("name"), step.stage.name},
-                                  {QStringLiteral("number"), step.number},
-                                  {QStringLiteral("status"), status},
-                                  {QStringLiteral("first"), step.first},
-                                  {QStringLiteral("last"), step.last}});
-    }
-    return out;
-}
-
-QString ProjectDetailHolder::complianceError() const
-{
-    // Without the requirements nothing can be said; without the attachments only that nothing is
-    // required.
-    if (m_state && !m_state->attachmentConfigsLoaded())
-        return m_state->attachmentConfigsError;
-    if (m_state && !m_state->attachmentsLoaded() && m_compliance.requiredCount > 0)
-        return m_state->attachmentsError;
-    return {};
-}
-
-QVariantMap ProjectDetailHolder::compliance() const
-{
-    const QString unchecked = complianceError();
-    if (!unchecked.isEmpty())
-        return {{QStringLiteral("required"), 0},
-                {QStringLiteral("satisfied"), 0},
-                {QStringLiteral("compliant"), false},
-                {QStringLiteral("fraction"), 0.0},
-                {QStringLiteral("missing"), QStringList{}},
-                {QStringLiteral("checked"), false},
-                {QStringLiteral("error"), unchecked}};
-    const bool compliant = m_compliance.satisfiedCount >= m_compliance.requiredCount;
-    const double fraction = m_compliance.requiredCount > 0
-                                ? std::min(1.0, double(m_compliance.satisfiedCount) / double(m_compliance.requiredCount))
-                                : 0.0;
-    return {{QStringLiteral("required"), int(m_compliance.requiredCount)},
-            {QStringLiteral("satisfied"), int(m_compliance.satisfiedCount)},
-            {QStringLiteral("compliant"), compliant},
-            {QStringLiteral("fraction"), fraction},
-            {QStringLiteral("missing"), compliant ? QStringList{} : m_compliance.missingTypeNames},
-            {QStringLiteral("checked"), true},
-            {QStringLiteral("error"), QString()}};
-}
-
-QStringList ProjectDetailHolder::tabLabels() const
-{
-    QStringList labels;
-    for (const DetailTabEntry& tab : m_tabs)
-        labels << tab.label;
-    return labels;
-}
-
-QStringList ProjectDetailHolder::tabRoles() const
-{
-    QStringList roles;
-    for (const DetailTabEntry& tab : m_tabs) {
-        switch (tab.role) {
-        case DetailTab::Overview:
-            roles << QStringLiteral("overview");
-            break;
-        case DetailTab::Tasks:
-            roles << QStringLiteral("tasks");
-            break;
-        case DetailTab::Team:
-            roles << QStringLiteral("team");
-            break;
-        case DetailTab::SubProjects:
-            roles << QStringLiteral("subProjects");
-            break;
-        case DetailTab::Attachments:
-            roles << QStringLiteral("attachments");
-            break;
-        case DetailTab::Credentials:
-            roles << QStringLiteral("credentials");
-            break;
-        }
-    }
-    return roles;
+        return ProjectStageArea::NoType;
+    return m_state->projectType->stages.isEmpty() ? ProjectStageArea::NoStages : ProjectStageArea::Stepper;
 }
 
 QString ProjectDetailHolder::avatarUrl() const { return m_state ? safeImageUrl(m_state->project.avatarUrl) : QString(); }
 
-QVariantMap ProjectDetailHolder::stageSheetFor(int step) const
+ProjectStageSheet ProjectDetailHolder::stageSheetFor(int step) const
 {
     if (!m_state || !m_state->projectType || step < 0 || step >= m_steps.size())
         return {};
     const ProjectStage& stage = m_steps[step].stage;
     const StageSheet sheet = stageSheet(stage, m_state->projectType->stages, m_state->project.currentStageName);
-    return {{QStringLiteral("name"), stage.name},
-            {QStringLiteral("description"), stage.description.value_or(QString())},
-            {QStringLiteral("hasDescription"), stage.description.has_value() && !stage.description->isEmpty()},
-            {QStringLiteral("isCurrent"), sheet.isCurrent},
-            {QStringLiteral("target"), sheet.target.value_or(QString())},
-            {QStringLiteral("buttonText"), sheet.buttonText}};
+    return {stage.name,
+            stage.description.value_or(QString()),
+            stage.description.has_value() && !stage.description->isEmpty(),
+            sheet.isCurrent,
+            sheet.target.value_or(QString()),
+            sheet.buttonText};
 }
 
 QCoro::Task<std::optional<QString>> ProjectDetailHolder::change(Change run)

@@ -6,12 +6,12 @@
 #include "features/projects/domain/services/attachment_compliance_service.h"
 #include "project_detail_entry.h"
 #include "project_detail_logic.h"
+#include "project_detail_records.h"
+#include "project_states.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QStringList>
-#include <QVariantList>
-#include <QVariantMap>
 #include <QtQmlIntegration>
 #include <memory>
 
@@ -26,44 +26,41 @@ class ProjectDetailHolder : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString projectId READ projectId WRITE setProjectId NOTIFY projectIdChanged)
-    // "loading" (first load), "data" or "error"; a reload keeps the previous one until it ends.
-    Q_PROPERTY(QString view READ view NOTIFY stateChanged)
-    Q_PROPERTY(bool reloading READ reloading NOTIFY stateChanged)
-    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY stateChanged)
-    Q_PROPERTY(QString title READ title NOTIFY stateChanged)
-    // "Archived", "Active" or "Paused".
-    Q_PROPERTY(QString statusWord READ statusWord NOTIFY stateChanged)
-    Q_PROPERTY(QStringList metaChips READ metaChips NOTIFY stateChanged)
-    // "stepper", "noType" or "noStages".
-    Q_PROPERTY(QString stageArea READ stageArea NOTIFY stateChanged)
-    // {name, number, status ("completed", "current", "future"), first, last}, in sort order.
-    Q_PROPERTY(QVariantList steps READ steps NOTIFY stateChanged)
-    // {required, satisfied, compliant, fraction, missing (list of names), checked, error}; required 0
-    // and checked: no card. checked false: the requirements or the attachments did not arrive, so
-    // nothing is counted and error holds why.
-    Q_PROPERTY(QVariantMap compliance READ compliance NOTIFY stateChanged)
+    // A reload keeps the previous view until it ends.
+    Q_PROPERTY(zarn::ProjectLoad::State view READ view NOTIFY viewChanged)
+    Q_PROPERTY(bool reloading READ reloading NOTIFY reloadingChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
+    Q_PROPERTY(QString title READ title NOTIFY titleChanged)
+    Q_PROPERTY(zarn::ProjectStatus::Value status READ status NOTIFY statusChanged)
+    // The status as the pill says it: "Archived", "Active" or "Paused".
+    Q_PROPERTY(QString statusWord READ statusWord NOTIFY statusWordChanged)
+    Q_PROPERTY(QList<zarn::ProjectMetaChip> metaChips READ metaChips NOTIFY metaChipsChanged)
+    Q_PROPERTY(zarn::ProjectStageArea::Value stageArea READ stageArea NOTIFY stageAreaChanged)
+    // In sort order.
+    Q_PROPERTY(QList<zarn::ProjectStageStep> steps READ steps NOTIFY stepsChanged)
+    // required 0 and checked: no card.
+    Q_PROPERTY(zarn::ProjectCompliance compliance READ compliance NOTIFY complianceChanged)
     // Whether the compliance could be counted, and why not.
-    Q_PROPERTY(bool complianceChecked READ complianceChecked NOTIFY stateChanged)
-    Q_PROPERTY(QString complianceError READ complianceError NOTIFY stateChanged)
+    Q_PROPERTY(bool complianceChecked READ complianceChecked NOTIFY complianceCheckedChanged)
+    Q_PROPERTY(QString complianceError READ complianceError NOTIFY complianceErrorChanged)
     // Why a section that may fail on its own did not arrive; empty when it did.
-    Q_PROPERTY(QString projectTypeError READ projectTypeError NOTIFY stateChanged)
-    Q_PROPERTY(QString attachmentsError READ attachmentsError NOTIFY stateChanged)
-    Q_PROPERTY(QString attachmentConfigsError READ attachmentConfigsError NOTIFY stateChanged)
-    Q_PROPERTY(QString credentialsError READ credentialsError NOTIFY stateChanged)
-    Q_PROPERTY(int taskCount READ taskCount NOTIFY stateChanged)
-    Q_PROPERTY(int inProgressCount READ inProgressCount NOTIFY stateChanged)
-    Q_PROPERTY(int completedCount READ completedCount NOTIFY stateChanged)
-    Q_PROPERTY(int memberCount READ memberCount NOTIFY stateChanged)
-    Q_PROPERTY(double progress READ progress NOTIFY stateChanged)
-    Q_PROPERTY(int progressPercent READ progressPercent NOTIFY stateChanged)
-    Q_PROPERTY(QStringList tabs READ tabLabels NOTIFY stateChanged)
-    // What each tab holds, in tab order: "overview", "tasks", "team", "subProjects", "attachments",
-    // "credentials".
-    Q_PROPERTY(QStringList tabRoles READ tabRoles NOTIFY stateChanged)
-    Q_PROPERTY(int attachmentsTab READ attachmentsTab NOTIFY stateChanged)
-    Q_PROPERTY(int credentialsTab READ credentialsTab NOTIFY stateChanged)
+    Q_PROPERTY(QString projectTypeError READ projectTypeError NOTIFY projectTypeErrorChanged)
+    Q_PROPERTY(QString attachmentsError READ attachmentsError NOTIFY attachmentsErrorChanged)
+    Q_PROPERTY(QString attachmentConfigsError READ attachmentConfigsError NOTIFY attachmentConfigsErrorChanged)
+    Q_PROPERTY(QString credentialsError READ credentialsError NOTIFY credentialsErrorChanged)
+    Q_PROPERTY(int taskCount READ taskCount NOTIFY taskCountChanged)
+    Q_PROPERTY(int inProgressCount READ inProgressCount NOTIFY inProgressCountChanged)
+    Q_PROPERTY(int completedCount READ completedCount NOTIFY completedCountChanged)
+    Q_PROPERTY(int memberCount READ memberCount NOTIFY memberCountChanged)
+    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
+    Q_PROPERTY(int progressPercent READ progressPercent NOTIFY progressPercentChanged)
+    Q_PROPERTY(QStringList tabs READ tabLabels NOTIFY tabsChanged)
+    // What each tab holds (ProjectTab.Role), in tab order.
+    Q_PROPERTY(QList<int> tabRoles READ tabRoles NOTIFY tabRolesChanged)
+    Q_PROPERTY(int attachmentsTab READ attachmentsTab NOTIFY attachmentsTabChanged)
+    Q_PROPERTY(int credentialsTab READ credentialsTab NOTIFY credentialsTabChanged)
     // The project's picture, only over http or https; empty otherwise.
-    Q_PROPERTY(QString avatarUrl READ avatarUrl NOTIFY stateChanged)
+    Q_PROPERTY(QString avatarUrl READ avatarUrl NOTIFY avatarUrlChanged)
 
 public:
     using Dependencies = ProjectDetailEntry::Dependencies;
@@ -76,17 +73,18 @@ public:
     // Setting another id loads that project.
     void setProjectId(const QString& id);
 
-    QString view() const;
-    bool reloading() const { return m_entry && m_entry->loading() && m_entry->settled(); }
+    ProjectLoad::State view() const;
+    bool reloading() const { return m_loading && m_settled; }
     QString errorMessage() const { return m_error; }
     QString title() const;
+    ProjectStatus::Value status() const;
     QString statusWord() const;
-    QStringList metaChips() const;
-    QString stageArea() const;
-    QVariantList steps() const;
-    QVariantMap compliance() const;
-    bool complianceChecked() const { return complianceError().isEmpty(); }
-    QString complianceError() const;
+    QList<ProjectMetaChip> metaChips() const { return m_metaChips; }
+    ProjectStageArea::Value stageArea() const;
+    QList<ProjectStageStep> steps() const { return m_stepRows; }
+    ProjectCompliance compliance() const { return m_complianceRecord; }
+    bool complianceChecked() const { return m_complianceRecord.checked; }
+    QString complianceError() const { return m_complianceRecord.error; }
     QString projectTypeError() const { return m_state ? m_state->projectTypeError : QString(); }
     QString attachmentsError() const { return m_state ? m_state->attachmentsError : QString(); }
     QString attachmentConfigsError() const { return m_state ? m_state->attachmentConfigsError : QString(); }
@@ -97,10 +95,10 @@ public:
     int memberCount() const { return m_stats.memberCount; }
     double progress() const { return m_stats.progress; }
     int progressPercent() const { return m_stats.progressPercent; }
-    QStringList tabLabels() const;
-    QStringList tabRoles() const;
-    // Where the tab holding `role` stands now; -1 when there is none.
-    Q_INVOKABLE int tabIndex(const QString& role) const { return tabRoles().indexOf(role); }
+    QStringList tabLabels() const { return m_tabLabels; }
+    QList<int> tabRoles() const { return m_tabRoles; }
+    // Where the tab holding `role` (a ProjectTab.Role) stands now; -1 when there is none.
+    Q_INVOKABLE int tabIndex(int role) const { return int(m_tabRoles.indexOf(role)); }
     int attachmentsTab() const { return detailTabIndex(m_tabs, DetailTab::Attachments); }
     int credentialsTab() const { return detailTabIndex(m_tabs, DetailTab::Credentials); }
     QString avatarUrl() const;
@@ -111,9 +109,8 @@ public:
 
     // Loads the project again.
     Q_INVOKABLE void refresh();
-    // The stage sheet of step i: {name, description, hasDescription, isCurrent, target, buttonText};
-    // target empty: no button.
-    Q_INVOKABLE QVariantMap stageSheetFor(int step) const;
+    // The stage sheet of step i; an empty one for a step that is not there.
+    Q_INVOKABLE zarn::ProjectStageSheet stageSheetFor(int step) const;
 
     // The changes as the screens start them: a failure is reported by actionFailed with its words.
     Q_INVOKABLE void updateStage(const QString& stageName);
@@ -131,7 +128,35 @@ public:
 
 Q_SIGNALS:
     void projectIdChanged();
+    // Every replacement of the state, for observers of the whole (the tab views, the page's tab keeper).
     void stateChanged();
+    void viewChanged();
+    void reloadingChanged();
+    void errorMessageChanged();
+    void titleChanged();
+    void statusChanged();
+    void statusWordChanged();
+    void metaChipsChanged();
+    void stageAreaChanged();
+    void stepsChanged();
+    void complianceChanged();
+    void complianceCheckedChanged();
+    void complianceErrorChanged();
+    void projectTypeErrorChanged();
+    void attachmentsErrorChanged();
+    void attachmentConfigsErrorChanged();
+    void credentialsErrorChanged();
+    void taskCountChanged();
+    void inProgressCountChanged();
+    void completedCountChanged();
+    void memberCountChanged();
+    void progressChanged();
+    void progressPercentChanged();
+    void tabsChanged();
+    void tabRolesChanged();
+    void attachmentsTabChanged();
+    void credentialsTabChanged();
+    void avatarUrlChanged();
     // A change failed; the text is ready to show (red snack bar).
     void actionFailed(const QString& message);
 
@@ -140,6 +165,8 @@ private:
     QCoro::Task<std::optional<QString>> change(Change run);
     QCoro::Task<> report(QCoro::Task<std::optional<QString>> task, QString prefix);
     void publish();
+    // Recomputes what the properties read from the state; cheap getters keep change detection cheap.
+    void derive();
 
     Dependencies m_deps;
     QString m_projectId;
@@ -148,10 +175,16 @@ private:
     std::optional<ProjectDetailState> m_state;
     QString m_error;
     bool m_settled = false;
+    // Copied like the rest, so that a change is seen against what QML was last told.
+    bool m_loading = false;
     ProjectDetailStats m_stats;
     QList<DetailTabEntry> m_tabs;
     QList<StageStep> m_steps;
-    AttachmentCompliance m_compliance;
+    QList<ProjectMetaChip> m_metaChips;
+    QList<ProjectStageStep> m_stepRows;
+    ProjectCompliance m_complianceRecord;
+    QStringList m_tabLabels;
+    QList<int> m_tabRoles;
 };
 
 }  // namespace zarn

@@ -34,12 +34,25 @@ ProjectDetailStats ProjectDetailStats::of(const ProjectDetailState& state)
     return stats;
 }
 
-QString projectStatusWord(const Project& project)
+ProjectStatus::Value projectStatus(const Project& project)
 {
     if (project.isArchived)
-        return QStringLiteral("Archived");
+        return ProjectStatus::Archived;
     if (project.isActive)
+        return ProjectStatus::Active;
+    return ProjectStatus::Paused;
+}
+
+QString projectStatusWord(const Project& project)
+{
+    switch (projectStatus(project)) {
+    case ProjectStatus::Archived:
+        return QStringLiteral("Archived");
+    case ProjectStatus::Active:
         return QStringLiteral("Active");
+    case ProjectStatus::Paused:
+        break;
+    }
     return QStringLiteral("Paused");
 }
 

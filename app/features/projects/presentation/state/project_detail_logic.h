@@ -3,6 +3,7 @@
 #include "features/projects/data/models/project_records.h"
 #include "features/projects/data/models/task_records.h"
 #include "features/projects/domain/entities/project_entities.h"
+#include "project_states.h"
 
 #include <QList>
 #include <QString>
@@ -51,6 +52,7 @@ struct ProjectDetailStats {
 QString projectDateLabel(const QDateTime& date);
 
 // The status pill: "Archived" before "Active" before "Paused".
+ProjectStatus::Value projectStatus(const Project& project);
 QString projectStatusWord(const Project& project);
 
 enum class StepStatus { Completed, Current, Future };

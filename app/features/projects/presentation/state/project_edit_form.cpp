@@ -2,6 +2,7 @@
 
 #include "core/models/backend_reply.h"
 #include "core/services/service_locator.h"
+#include "core/state/property_changes.h"
 #include "core/utils/fire_and_forget.h"
 #include "project_list_changes.h"
 
@@ -53,9 +54,10 @@ void ProjectEditForm::initialize(const ProjectEditFormState& state, ProjectDetai
 
 void ProjectEditForm::apply(ProjectEditFormState next)
 {
+    const PropertyChanges changes(*this, "initialized()");
     m_state = std::move(next);
     m_validation = validateProjectEditForm(m_state);
-    Q_EMIT changed();
+    changes.emitChanged(*this);
 }
 
 namespace {

@@ -17,25 +17,25 @@ namespace zarn {
 class ProjectEditForm : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QString title READ title NOTIFY changed)
-    Q_PROPERTY(QString description READ description NOTIFY changed)
-    Q_PROPERTY(QString typeId READ typeId NOTIFY changed)
-    Q_PROPERTY(QString categoryId READ categoryId NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY titleChanged)
+    Q_PROPERTY(QString description READ description NOTIFY descriptionChanged)
+    Q_PROPERTY(QString typeId READ typeId NOTIFY typeIdChanged)
+    Q_PROPERTY(QString categoryId READ categoryId NOTIFY categoryIdChanged)
     // Invalid when not set.
-    Q_PROPERTY(QDateTime startDate READ startDate NOTIFY changed)
-    Q_PROPERTY(QDateTime endDate READ endDate NOTIFY changed)
-    Q_PROPERTY(QString startLabel READ startLabel NOTIFY changed)
-    Q_PROPERTY(QString endLabel READ endLabel NOTIFY changed)
+    Q_PROPERTY(QDateTime startDate READ startDate NOTIFY startDateChanged)
+    Q_PROPERTY(QDateTime endDate READ endDate NOTIFY endDateChanged)
+    Q_PROPERTY(QString startLabel READ startLabel NOTIFY startLabelChanged)
+    Q_PROPERTY(QString endLabel READ endLabel NOTIFY endLabelChanged)
     // "Duration: N days" when both dates are set, else empty.
-    Q_PROPERTY(QString durationText READ durationText NOTIFY changed)
+    Q_PROPERTY(QString durationText READ durationText NOTIFY durationTextChanged)
     // The budget field's first text ("15000.0", empty without a budget).
     Q_PROPERTY(QString budgetText READ budgetText NOTIFY initialized)
-    Q_PROPERTY(bool isActive READ isActive NOTIFY changed)
-    Q_PROPERTY(QString avatarUrl READ avatarUrl NOTIFY changed)
-    Q_PROPERTY(QString titleError READ titleError NOTIFY changed)
-    Q_PROPERTY(QString descriptionError READ descriptionError NOTIFY changed)
-    Q_PROPERTY(QString dateError READ dateError NOTIFY changed)
-    Q_PROPERTY(QString budgetError READ budgetError NOTIFY changed)
+    Q_PROPERTY(bool isActive READ isActive NOTIFY isActiveChanged)
+    Q_PROPERTY(QString avatarUrl READ avatarUrl NOTIFY avatarUrlChanged)
+    Q_PROPERTY(QString titleError READ titleError NOTIFY titleErrorChanged)
+    Q_PROPERTY(QString descriptionError READ descriptionError NOTIFY descriptionErrorChanged)
+    Q_PROPERTY(QString dateError READ dateError NOTIFY dateErrorChanged)
+    Q_PROPERTY(QString budgetError READ budgetError NOTIFY budgetErrorChanged)
 
 public:
     explicit ProjectEditForm(QObject* parent = nullptr);
@@ -85,7 +85,22 @@ public:
     QCoro::Task<std::optional<QString>> update();
 
 Q_SIGNALS:
-    void changed();
+    void titleChanged();
+    void descriptionChanged();
+    void typeIdChanged();
+    void categoryIdChanged();
+    void startDateChanged();
+    void endDateChanged();
+    void startLabelChanged();
+    void endLabelChanged();
+    void durationTextChanged();
+    void isActiveChanged();
+    void avatarUrlChanged();
+    void titleErrorChanged();
+    void descriptionErrorChanged();
+    void dateErrorChanged();
+    void budgetErrorChanged();
+    // The form was filled from a project (the budget field takes its first text).
     void initialized();
     void invalid(const QString& message);
     void updated(const QString& message);

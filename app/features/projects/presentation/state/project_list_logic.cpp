@@ -61,12 +61,25 @@ int projectGridColumns(double width)
     return int(std::floor(std::clamp(width / 320.0, 1.0, 4.0)));
 }
 
-QString projectBadge(const ProjectDto& project)
+ProjectStatus::Value projectBadgeStatus(const ProjectDto& project)
 {
     if (project.isArchived.value_or(false))
-        return QStringLiteral("ARCHIVED");
+        return ProjectStatus::Archived;
     if (project.isActive.value_or(false))
+        return ProjectStatus::Active;
+    return ProjectStatus::Paused;
+}
+
+QString projectBadge(const ProjectDto& project)
+{
+    switch (projectBadgeStatus(project)) {
+    case ProjectStatus::Archived:
+        return QStringLiteral("ARCHIVED");
+    case ProjectStatus::Active:
         return QStringLiteral("ACTIVE");
+    case ProjectStatus::Paused:
+        break;
+    }
     return QStringLiteral("INACTIVE");
 }
 

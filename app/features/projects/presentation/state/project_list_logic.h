@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/projects/data/models/project_records.h"
+#include "project_states.h"
 
 #include <QList>
 #include <QString>
@@ -40,7 +41,8 @@ QList<ProjectDto> filterProjects(const QList<ProjectDto>& projects, const Projec
 // Columns of the project grid for the width it has: one per 320 units, from 1 to 4.
 int projectGridColumns(double width);
 
-// The badge of a project card: "ARCHIVED", "ACTIVE" or "INACTIVE".
+// The badge of a project card: "ARCHIVED", "ACTIVE" or "INACTIVE" (paused).
+ProjectStatus::Value projectBadgeStatus(const ProjectDto& project);
 QString projectBadge(const ProjectDto& project);
 
 // An image address the screens may load: only http and https; anything else is dropped (empty).

@@ -10,10 +10,7 @@ QString orNotSet(const std::optional<QString>& value) { return value ? *value : 
 
 bool blank(const std::optional<QString>& value) { return !value || value->isEmpty(); }
 
-QVariantMap tile(const QString& label, const QString& value, const QString& icon)
-{
-    return {{QStringLiteral("label"), label}, {QStringLiteral("value"), value}, {QStringLiteral("icon"), icon}};
-}
+ProjectOverviewTile tile(const QString& label, const QString& value, const QString& icon) { return {label, value, icon}; }
 
 }  // namespace
 
@@ -21,13 +18,23 @@ void ProjectTabView::setDetail(ProjectDetailHolder* detail)
 {
     if (detail == m_detail)
         return;
+    if (!m_seen)
+        m_seen.emplace(*this, "changed()");
     if (m_detail)
         disconnect(m_detail, nullptr, this, nullptr);
     m_detail = detail;
     if (m_detail)
-        connect(m_detail, &ProjectDetailHolder::stateChanged, this, &ProjectTabView::changed);
-    Q_EMIT detailChanged();
+        connect(m_detail, &ProjectDetailHolder::stateChanged, this, &ProjectTabView::followDetail);
+    followDetail();
+}
+
+void ProjectTabView::followDetail()
+{
+    // The getters read the detail as it is now; the snapshot holds what they gave before.
+    if (m_seen)
+        m_seen->emitChanged(*this);
     Q_EMIT changed();
+    m_seen.emplace(*this, "changed()");
 }
 
 const ProjectDetailState* ProjectTabView::state() const
@@ -47,21 +54,24 @@ QString ProjectOverviewView::initial() const
 
 QString ProjectOverviewView::avatarUrl() const { return state() ? safeImageUrl(state()->project.avatarUrl) : QString(); }
 
+ProjectStatus::Value ProjectOverviewView::status() const
+{
+    return state() ? projectStatus(state()->project) : ProjectStatus::Paused;
+}
+
 QString ProjectOverviewView::statusWord() const { return state() ? projectStatusWord(state()->project) : QString(); }
 
-QVariantList ProjectOverviewView::chips() const
+QList<ProjectOverviewChip> ProjectOverviewView::chips() const
 {
-    QVariantList out;
+    QList<ProjectOverviewChip> out;
     if (!state())
         return out;
     const Project& project = state()->project;
     // An empty source or reference still gets its chip.
     if (project.externalSource)
-        out.push_back(QVariantMap{{QStringLiteral("kind"), QStringLiteral("source")},
-                                  {QStringLiteral("text"), QStringLiteral("Source: ") + *project.externalSource}});
+        out.append({true, QStringLiteral("Source: ") + *project.externalSource});
     if (project.externalId)
-        out.push_back(QVariantMap{{QStringLiteral("kind"), QStringLiteral("ref")},
-                                  {QStringLiteral("text"), QStringLiteral("Ref: ") + *project.externalId}});
+        out.append({false, QStringLiteral("Ref: ") + *project.externalId});
     return out;
 }
 
@@ -87,7 +97,7 @@ QString ProjectOverviewView::budgetText(const std::optional<double>& budget)
     return QStringLiteral("$") + QString::number(*budget, 'f', 2);
 }
 
-QVariantList ProjectOverviewView::tiles() const
+QList<ProjectOverviewTile> ProjectOverviewView::tiles() const
 {
     if (!state())
         return {};
@@ -112,20 +122,20 @@ QStringList ProjectTeamView::roles()
     return {QStringLiteral("OWNER"), QStringLiteral("CONTRIBUTOR"), QStringLiteral("REVIEWER"), QStringLiteral("OBSERVER")};
 }
 
-QVariantMap ProjectTeamView::memberRow(const ProjectMemberDto& member)
+ProjectMemberRow ProjectTeamView::memberRow(const ProjectMemberDto& member)
 {
-    return {{QStringLiteral("initial"), member.userId.isEmpty() ? QStringLiteral("?") : member.userId.left(1).toUpper()},
-            {QStringLiteral("name"), member.userId},
-            {QStringLiteral("role"), member.roleName.value_or(QStringLiteral("Member"))},
-            {QStringLiteral("joined"), QStringLiteral("Joined ") + member.joinedAt.value_or(QStringLiteral("Date unknown"))}};
+    return {member.userId.isEmpty() ? QStringLiteral("?") : member.userId.left(1).toUpper(),
+            member.userId,
+            member.roleName.value_or(QStringLiteral("Member")),
+            QStringLiteral("Joined ") + member.joinedAt.value_or(QStringLiteral("Date unknown"))};
 }
 
-QVariantList ProjectTeamView::members() const
+QList<ProjectMemberRow> ProjectTeamView::members() const
 {
-    QVariantList out;
+    QList<ProjectMemberRow> out;
     if (state())
         for (const ProjectMemberDto& member : state()->members)
-            out.push_back(memberRow(member));
+            out.append(memberRow(member));
     return out;
 }
 
@@ -136,48 +146,44 @@ bool ProjectTasksView::isCompleted(const TaskDto& task)
     return task.status.value_or(QString()).toUpper() == QStringLiteral("COMPLETED");
 }
 
-QVariantMap ProjectTasksView::taskRow(const TaskDto& task)
+ProjectTaskRow ProjectTasksView::taskRow(const TaskDto& task)
 {
     const QString priority = task.priority ? task.priority->toUpper() : QStringLiteral("NORMAL");
-    const QString tone = priority == QStringLiteral("HIGH")     ? QStringLiteral("high")
-                         : priority == QStringLiteral("MEDIUM") ? QStringLiteral("medium")
-                         : priority == QStringLiteral("LOW")    ? QStringLiteral("low")
-                                                                : QStringLiteral("other");
-    return {{QStringLiteral("id"), task.id},
-            {QStringLiteral("title"), task.title},
-            {QStringLiteral("description"), task.description.value_or(QString())},
-            {QStringLiteral("hasDescription"), !blank(task.description)},
-            {QStringLiteral("completed"), isCompleted(task)},
-            {QStringLiteral("priority"), priority},
-            {QStringLiteral("priorityTone"), tone},
-            {QStringLiteral("due"), task.dueDate.value_or(QStringLiteral("No due date"))},
-            {QStringLiteral("assigneeId"), task.assigneeId.value_or(QString())}};
+    const ProjectPriority::Tone tone = priority == QStringLiteral("HIGH")     ? ProjectPriority::High
+                                       : priority == QStringLiteral("MEDIUM") ? ProjectPriority::Medium
+                                       : priority == QStringLiteral("LOW")    ? ProjectPriority::Low
+                                                                              : ProjectPriority::Other;
+    return {task.id,
+            task.title,
+            task.description.value_or(QString()),
+            !blank(task.description),
+            isCompleted(task),
+            priority,
+            tone,
+            task.dueDate.value_or(QStringLiteral("No due date")),
+            task.assigneeId.value_or(QString())};
 }
 
-QVariantList ProjectTasksView::tasks() const
+QList<ProjectTaskRow> ProjectTasksView::tasks() const
 {
-    QVariantList out;
+    QList<ProjectTaskRow> out;
     if (state())
         for (const TaskDto& task : state()->tasks)
-            out.push_back(taskRow(task));
+            out.append(taskRow(task));
     return out;
 }
 
 int ProjectTasksView::count() const { return state() ? int(state()->tasks.size()) : 0; }
 
-QVariantList ProjectSubProjectsView::cards() const
+QList<ProjectCardRow> ProjectSubProjectsView::cards() const
 {
-    QVariantList out;
+    QList<ProjectCardRow> out;
     if (!state())
         return out;
     for (const ProjectDto& project : state()->subProjects) {
-        out.push_back(QVariantMap{
-            {QStringLiteral("id"), project.id},
-            {QStringLiteral("title"), project.title},
-            {QStringLiteral("description"), project.description.value_or(QString())},
-            {QStringLiteral("hasDescription"), project.description.has_value()},
-            {QStringLiteral("badge"), projectBadge(project)},
-        });
+        out.append({project.id, project.title, project.description.value_or(QString()),
+                    project.description.has_value(), projectBadge(project),
+                    project.projectTypeName.value_or(QString()), projectBadgeStatus(project)});
     }
     return out;
 }

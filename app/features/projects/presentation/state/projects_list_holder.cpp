@@ -2,6 +2,7 @@
 
 #include "core/models/backend_reply.h"
 #include "core/services/service_locator.h"
+#include "core/state/property_changes.h"
 #include "core/utils/fire_and_forget.h"
 #include "project_list_changes.h"
 
@@ -31,51 +32,36 @@ ProjectsService* ProjectsListHolder::service()
     return m_service;
 }
 
-QString ProjectsListHolder::view() const
+ProjectLoad::State ProjectsListHolder::view() const
 {
     if (!m_settled)
-        return QStringLiteral("loading");
-    return m_hasItems && m_error.isEmpty() ? QStringLiteral("data") : QStringLiteral("error");
+        return ProjectLoad::Loading;
+    return m_hasItems && m_error.isEmpty() ? ProjectLoad::Data : ProjectLoad::Error;
 }
 
-QVariantList ProjectsListHolder::projects() const
-{
-    QVariantList out;
-    for (const ProjectDto& project : m_filtered) {
-        out.push_back(QVariantMap{
-            {QStringLiteral("id"), project.id},
-            {QStringLiteral("title"), project.title},
-            {QStringLiteral("description"), project.description.value_or(QString())},
-            {QStringLiteral("hasDescription"), project.description.has_value()},
-            {QStringLiteral("badge"), projectBadge(project)},
-            {QStringLiteral("projectTypeName"), project.projectTypeName.value_or(QString())},
-        });
-    }
-    return out;
-}
-
-QString ProjectsListHolder::statusName() const
+ProjectListFilter::Status ProjectsListHolder::status() const
 {
     switch (m_filter.status) {
     case ProjectStatusFilter::Active:
-        return QStringLiteral("active");
+        return ProjectListFilter::Active;
     case ProjectStatusFilter::Archived:
-        return QStringLiteral("archived");
+        return ProjectListFilter::Archived;
     case ProjectStatusFilter::All:
         break;
     }
-    return QStringLiteral("all");
+    return ProjectListFilter::All;
 }
 
-QString ProjectsListHolder::viewModeName() const
+ProjectListFilter::Layout ProjectsListHolder::viewMode() const
 {
-    return m_filter.viewMode == ProjectViewMode::List ? QStringLiteral("list") : QStringLiteral("grid");
+    return m_filter.viewMode == ProjectViewMode::List ? ProjectListFilter::List : ProjectListFilter::Grid;
 }
 
 void ProjectsListHolder::refresh()
 {
+    const PropertyChanges changes(*this);
     m_loading = true;
-    Q_EMIT listChanged();
+    changes.emitChanged(*this);
     fireAndForget(load(++m_generation));
 }
 
@@ -96,6 +82,7 @@ QCoro::Task<> ProjectsListHolder::load(quint64 generation)
     // The screen may have gone, or a newer load started, while this one waited.
     if (!self || self->m_generation != generation)
         co_return;
+    const PropertyChanges changes(*this);
     m_loading = false;
     m_settled = true;
     if (items) {
@@ -106,24 +93,30 @@ QCoro::Task<> ProjectsListHolder::load(quint64 generation)
         m_error = error;
     }
     m_stats = m_error.isEmpty() ? ProjectStats::of(m_items) : ProjectStats{};
-    Q_EMIT listChanged();
     refilter();
+    changes.emitChanged(*this);
 }
 
 void ProjectsListHolder::refilter()
 {
     // Nothing passes while the list failed; a reload filters the previous list meanwhile.
     m_filtered = m_hasItems && m_error.isEmpty() ? filterProjects(m_items, m_filter) : QList<ProjectDto>{};
-    Q_EMIT filteredChanged();
+    m_rows.clear();
+    for (const ProjectDto& project : m_filtered) {
+        m_rows.append({project.id, project.title, project.description.value_or(QString()),
+                       project.description.has_value(), projectBadge(project),
+                       project.projectTypeName.value_or(QString()), projectBadgeStatus(project)});
+    }
 }
 
 void ProjectsListHolder::setFilter(ProjectFilterState next)
 {
     if (next == m_filter)
         return;
+    const PropertyChanges changes(*this);
     m_filter = std::move(next);
-    Q_EMIT filterChanged();
     refilter();
+    changes.emitChanged(*this);
 }
 
 void ProjectsListHolder::setSearchQuery(const QString& query)
@@ -133,19 +126,19 @@ void ProjectsListHolder::setSearchQuery(const QString& query)
     setFilter(std::move(next));
 }
 
-void ProjectsListHolder::setStatus(const QString& status)
+void ProjectsListHolder::setStatus(ProjectListFilter::Status status)
 {
     ProjectFilterState next = m_filter;
-    next.status = status == QLatin1String("active")     ? ProjectStatusFilter::Active
-                  : status == QLatin1String("archived") ? ProjectStatusFilter::Archived
-                                                        : ProjectStatusFilter::All;
+    next.status = status == ProjectListFilter::Active     ? ProjectStatusFilter::Active
+                  : status == ProjectListFilter::Archived ? ProjectStatusFilter::Archived
+                                                          : ProjectStatusFilter::All;
     setFilter(std::move(next));
 }
 
-void ProjectsListHolder::setViewMode(const QString& mode)
+void ProjectsListHolder::setViewMode(ProjectListFilter::Layout mode)
 {
     ProjectFilterState next = m_filter;
-    next.viewMode = mode == QLatin1String("list") ? ProjectViewMode::List : ProjectViewMode::Grid;
+    next.viewMode = mode == ProjectListFilter::List ? ProjectViewMode::List : ProjectViewMode::Grid;
     setFilter(std::move(next));
 }
 

@@ -2,10 +2,11 @@
 
 #include "features/projects/data/services/projects_service.h"
 #include "project_list_logic.h"
+#include "project_rows.h"
+#include "project_states.h"
 
 #include <QCoroTask>
 #include <QObject>
-#include <QVariantList>
 #include <QtQmlIntegration>
 
 namespace zarn {
@@ -18,38 +19,36 @@ namespace zarn {
 class ProjectsListHolder : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    // "loading" (first load), "data" or "error": the view to show. A reload keeps the previous one.
-    Q_PROPERTY(QString view READ view NOTIFY listChanged)
-    Q_PROPERTY(bool reloading READ reloading NOTIFY listChanged)
-    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY listChanged)
-    Q_PROPERTY(int total READ total NOTIFY listChanged)
-    Q_PROPERTY(int active READ active NOTIFY listChanged)
-    Q_PROPERTY(int archived READ archived NOTIFY listChanged)
-    // The filtered projects as {id, title, description, hasDescription, badge, projectTypeName}.
-    Q_PROPERTY(QVariantList projects READ projects NOTIFY filteredChanged)
-    Q_PROPERTY(int filteredCount READ filteredCount NOTIFY filteredChanged)
-    Q_PROPERTY(QString searchQuery READ searchQuery NOTIFY filterChanged)
-    // "all", "active" or "archived".
-    Q_PROPERTY(QString status READ statusName NOTIFY filterChanged)
-    // "grid" or "list".
-    Q_PROPERTY(QString viewMode READ viewModeName NOTIFY filterChanged)
+    // A reload keeps the previous view.
+    Q_PROPERTY(zarn::ProjectLoad::State view READ view NOTIFY viewChanged)
+    Q_PROPERTY(bool reloading READ reloading NOTIFY reloadingChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
+    Q_PROPERTY(int total READ total NOTIFY totalChanged)
+    Q_PROPERTY(int active READ active NOTIFY activeChanged)
+    Q_PROPERTY(int archived READ archived NOTIFY archivedChanged)
+    // The projects that pass the filters.
+    Q_PROPERTY(QList<zarn::ProjectCardRow> projects READ projects NOTIFY projectsChanged)
+    Q_PROPERTY(int filteredCount READ filteredCount NOTIFY filteredCountChanged)
+    Q_PROPERTY(QString searchQuery READ searchQuery NOTIFY searchQueryChanged)
+    Q_PROPERTY(zarn::ProjectListFilter::Status status READ status NOTIFY statusChanged)
+    Q_PROPERTY(zarn::ProjectListFilter::Layout viewMode READ viewMode NOTIFY viewModeChanged)
 
 public:
     // The client comes from the service registry unless given.
     explicit ProjectsListHolder(QObject* parent = nullptr);
     ProjectsListHolder(ProjectsService& service, QObject* parent = nullptr);
 
-    QString view() const;
+    ProjectLoad::State view() const;
     bool reloading() const { return m_loading && m_settled; }
     QString errorMessage() const { return m_error; }
     int total() const { return m_stats.total; }
     int active() const { return m_stats.active; }
     int archived() const { return m_stats.archived; }
-    QVariantList projects() const;
+    QList<ProjectCardRow> projects() const { return m_rows; }
     int filteredCount() const { return int(m_filtered.size()); }
     QString searchQuery() const { return m_filter.searchQuery; }
-    QString statusName() const;
-    QString viewModeName() const;
+    ProjectListFilter::Status status() const;
+    ProjectListFilter::Layout viewMode() const;
 
     const ProjectFilterState& filter() const { return m_filter; }
     const QList<ProjectDto>& filtered() const { return m_filtered; }
@@ -58,19 +57,28 @@ public:
     // Loads the list again (the first load starts on its own once the holder is in use).
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void setSearchQuery(const QString& query);
-    Q_INVOKABLE void setStatus(const QString& status);
-    Q_INVOKABLE void setViewMode(const QString& mode);
+    Q_INVOKABLE void setStatus(zarn::ProjectListFilter::Status status);
+    Q_INVOKABLE void setViewMode(zarn::ProjectListFilter::Layout mode);
     Q_INVOKABLE void clearAllFilters();
     Q_INVOKABLE static int gridColumns(double width) { return projectGridColumns(width); }
 
 Q_SIGNALS:
-    void listChanged();
-    void filteredChanged();
-    void filterChanged();
+    void viewChanged();
+    void reloadingChanged();
+    void errorMessageChanged();
+    void totalChanged();
+    void activeChanged();
+    void archivedChanged();
+    void projectsChanged();
+    void filteredCountChanged();
+    void searchQueryChanged();
+    void statusChanged();
+    void viewModeChanged();
 
 private:
     QCoro::Task<> load(quint64 generation);
     void setFilter(ProjectFilterState next);
+    // Filters the last list again (the caller signals the changes).
     void refilter();
     ProjectsService* service();
 
@@ -78,6 +86,7 @@ private:
     ProjectFilterState m_filter;
     QList<ProjectDto> m_items;  // the last list that arrived
     QList<ProjectDto> m_filtered;
+    QList<ProjectCardRow> m_rows;  // m_filtered as the cards show it
     ProjectStats m_stats;
     QString m_error;
     bool m_hasItems = false;

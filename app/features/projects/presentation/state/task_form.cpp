@@ -2,6 +2,7 @@
 
 #include "core/models/backend_reply.h"
 #include "core/services/service_locator.h"
+#include "core/state/property_changes.h"
 #include "core/utils/fire_and_forget.h"
 #include "project_detail_holder.h"
 
@@ -42,9 +43,10 @@ void TaskForm::replace(TaskFormState next)
 {
     if (next == m_state)
         return;
+    const PropertyChanges changes(*this);
     m_state = std::move(next);
     m_validation = validateTaskForm(m_state);
-    Q_EMIT formChanged();
+    changes.emitChanged(*this);
 }
 
 QString TaskForm::dueDateText() const
@@ -139,21 +141,18 @@ bool TaskForm::canPick(int year, int month, int day) const
     return picked.isValid() && picked >= firstDay() && picked <= lastDay();
 }
 
-QVariantList TaskForm::monthCells(int year, int month) const
+QList<ProjectCalendarCell> TaskForm::monthCells(int year, int month) const
 {
     const QDate first(year, month + 1, 1);
     if (!first.isValid())
         return {};
     // Back to the Sunday on or before the first of the month.
     const QDate start = first.addDays(-(first.dayOfWeek() % 7));
-    QVariantList cells;
+    QList<ProjectCalendarCell> cells;
     for (int i = 0; i < 42; ++i) {
         const QDate day = start.addDays(i);
-        cells.push_back(QVariantMap{{QStringLiteral("day"), day.day()},
-                                    {QStringLiteral("year"), day.year()},
-                                    {QStringLiteral("month"), day.month() - 1},
-                                    {QStringLiteral("inMonth"), day.month() == first.month()},
-                                    {QStringLiteral("pickable"), day.month() == first.month() && canPick(day.year(), day.month(), day.day())}});
+        cells.append({day.day(), day.year(), day.month() - 1, day.month() == first.month(),
+                      day.month() == first.month() && canPick(day.year(), day.month(), day.day())});
     }
     return cells;
 }

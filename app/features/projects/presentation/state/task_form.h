@@ -2,13 +2,13 @@
 
 #include "features/projects/data/services/tasks_service.h"
 #include "project_detail_holder.h"
+#include "project_rows.h"
 #include "task_form_logic.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-#include <QVariantList>
 #include <QtQmlIntegration>
 
 namespace zarn {
@@ -24,32 +24,30 @@ class TaskForm : public QObject {
     Q_PROPERTY(QString projectId READ projectId WRITE setProjectId NOTIFY projectIdChanged)
     // The detail reloaded after a creation.
     Q_PROPERTY(zarn::ProjectDetailHolder* detail READ detail WRITE setDetail NOTIFY detailChanged)
-    Q_PROPERTY(QString title READ title NOTIFY formChanged)
-    Q_PROPERTY(QString description READ description NOTIFY formChanged)
-    // As shown: the chosen value or its default.
-    Q_PROPERTY(QString priority READ priority NOTIFY formChanged)
-    Q_PROPERTY(QString status READ status NOTIFY formChanged)
-    Q_PROPERTY(bool hasDueDate READ hasDueDate NOTIFY formChanged)
+    Q_PROPERTY(QString title READ title NOTIFY titleChanged)
+    Q_PROPERTY(QString description READ description NOTIFY descriptionChanged)
+    Q_PROPERTY(bool hasDueDate READ hasDueDate NOTIFY hasDueDateChanged)
     // "Select a date" without a date, else the stored day as "2025-03-14 00:00:00".
-    Q_PROPERTY(QString dueDateText READ dueDateText NOTIFY formChanged)
+    Q_PROPERTY(QString dueDateText READ dueDateText NOTIFY dueDateTextChanged)
     // The hours as decimal text, empty when unset.
-    Q_PROPERTY(QString estimatedHoursText READ estimatedHoursText NOTIFY formChanged)
-    Q_PROPERTY(QString assigneeId READ assigneeId NOTIFY formChanged)
-    Q_PROPERTY(QString titleError READ titleError NOTIFY formChanged)
-    Q_PROPERTY(QString descriptionError READ descriptionError NOTIFY formChanged)
-    Q_PROPERTY(QString estimatedHoursError READ estimatedHoursError NOTIFY formChanged)
+    Q_PROPERTY(QString estimatedHoursText READ estimatedHoursText NOTIFY estimatedHoursTextChanged)
+    Q_PROPERTY(QString assigneeId READ assigneeId NOTIFY assigneeIdChanged)
+    Q_PROPERTY(QString titleError READ titleError NOTIFY titleErrorChanged)
+    Q_PROPERTY(QString descriptionError READ descriptionError NOTIFY descriptionErrorChanged)
+    Q_PROPERTY(QString estimatedHoursError READ estimatedHoursError NOTIFY estimatedHoursErrorChanged)
     Q_PROPERTY(bool creating READ creating NOTIFY creatingChanged)
     Q_PROPERTY(QStringList priorities READ priorities CONSTANT)
     Q_PROPERTY(QStringList statuses READ statuses CONSTANT)
-    // Where the shown priority and status stand in those lists.
-    Q_PROPERTY(int priorityIndex READ priorityIndex NOTIFY formChanged)
-    Q_PROPERTY(int statusIndex READ statusIndex NOTIFY formChanged)
+    // Where the shown priority and status stand in those lists: the screens show and choose them by
+    // position, so that no wire value is compared as text there.
+    Q_PROPERTY(int priorityIndex READ priorityIndex NOTIFY priorityIndexChanged)
+    Q_PROPERTY(int statusIndex READ statusIndex NOTIFY statusIndexChanged)
     // The days the due-date picker offers: today to 365 days from now.
     Q_PROPERTY(QDate firstDay READ firstDay CONSTANT)
     Q_PROPERTY(QDate lastDay READ lastDay CONSTANT)
     // The month the picker shows first (month 0-11): that of the stored day, else this month.
-    Q_PROPERTY(int pickerYear READ pickerYear NOTIFY formChanged)
-    Q_PROPERTY(int pickerMonth READ pickerMonth NOTIFY formChanged)
+    Q_PROPERTY(int pickerYear READ pickerYear NOTIFY pickerYearChanged)
+    Q_PROPERTY(int pickerMonth READ pickerMonth NOTIFY pickerMonthChanged)
 
 public:
     // The tasks client comes from the service registry unless given.
@@ -63,6 +61,7 @@ public:
 
     QString title() const { return m_state.title; }
     QString description() const { return m_state.description.value_or(QString()); }
+    // As shown: the chosen value or its default.
     QString priority() const { return m_state.priority.value_or(QString::fromLatin1(kDefaultTaskPriority)); }
     QString status() const { return m_state.status.value_or(QString::fromLatin1(kDefaultTaskStatus)); }
     bool hasDueDate() const { return m_state.dueDate.has_value(); }
@@ -96,9 +95,8 @@ public:
     // A picked day (month 1-12); days outside the picker's range are refused.
     Q_INVOKABLE void pickDueDate(int year, int month, int day);
     Q_INVOKABLE bool canPick(int year, int month, int day) const;
-    // The picker's six weeks (Sunday first) around a month (month 0-11), 42 cells of {day, year,
-    // month (0-11), inMonth, pickable}.
-    Q_INVOKABLE QVariantList monthCells(int year, int month) const;
+    // The picker's six weeks (Sunday first) around a month (month 0-11), 42 cells.
+    Q_INVOKABLE QList<zarn::ProjectCalendarCell> monthCells(int year, int month) const;
     Q_INVOKABLE void clearDueDate();
     // The chosen employee: its user id, else its id; an empty employee id ("None") clears it.
     Q_INVOKABLE void chooseAssignee(const QString& employeeId, const QString& userId);
@@ -118,7 +116,19 @@ public:
 Q_SIGNALS:
     void projectIdChanged();
     void detailChanged();
-    void formChanged();
+    void titleChanged();
+    void descriptionChanged();
+    void hasDueDateChanged();
+    void dueDateTextChanged();
+    void estimatedHoursTextChanged();
+    void assigneeIdChanged();
+    void titleErrorChanged();
+    void descriptionErrorChanged();
+    void estimatedHoursErrorChanged();
+    void priorityIndexChanged();
+    void statusIndexChanged();
+    void pickerYearChanged();
+    void pickerMonthChanged();
     void creatingChanged();
     // The task was created; the form is reset and the detail reloads.
     void created();

@@ -127,9 +127,9 @@ Rectangle {
                     model: field.form.monthCells(picker.year, picker.month)
                     Rectangle {
                         id: cell
-                        required property var modelData
-                        readonly property bool inMonth: modelData.inMonth === true
-                        readonly property bool pickable: modelData.pickable === true
+                        required property projectCalendarCell modelData
+                        readonly property bool inMonth: modelData.inMonth
+                        readonly property bool pickable: modelData.pickable
                         objectName: inMonth ? "day_" + modelData.day : ""
                         width: 42
                         height: 38
@@ -147,7 +147,7 @@ Rectangle {
                             id: dayTap
                             enabled: cell.pickable
                             onTapped: {
-                                field.form.pickDueDate(Number(cell.modelData.year), Number(cell.modelData.month) + 1, Number(cell.modelData.day));
+                                field.form.pickDueDate(cell.modelData.year, cell.modelData.month + 1, cell.modelData.day);
                                 picker.close();
                             }
                         }

@@ -1,16 +1,16 @@
 import QtQuick
 import Zarn.Ui
+import Zarn.Projects
 
 // A task's priority as a small bold pill: HIGH red, MEDIUM orange, LOW green, anything else primary.
 Rectangle {
     id: pill
 
     property string text
-    // "high", "medium", "low" or "other"
-    property string tone: "other"
+    property int tone: ProjectPriority.Other
 
-    readonly property color ink: tone === "high" ? "#DC2626" : tone === "medium" ? "#EA580C"
-                                 : tone === "low" ? "#16A34A" : AppTheme.colors.primary
+    readonly property color ink: tone === ProjectPriority.High ? "#DC2626" : tone === ProjectPriority.Medium ? "#EA580C"
+                                 : tone === ProjectPriority.Low ? "#16A34A" : AppTheme.colors.primary
 
     implicitWidth: label.implicitWidth + 16
     implicitHeight: label.implicitHeight + 6

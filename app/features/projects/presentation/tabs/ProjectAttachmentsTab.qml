@@ -43,8 +43,8 @@ ColumnLayout {
         model: tabModel.requirements
         Rectangle {
             id: requirement
-            required property var modelData
-            readonly property bool met: modelData.met === true
+            required property projectRequirementRow modelData
+            readonly property bool met: modelData.met
             objectName: "requirement_" + modelData.typeId
             Layout.fillWidth: true
             implicitHeight: reqRow.implicitHeight + 24
@@ -161,7 +161,7 @@ ColumnLayout {
         model: tabModel.files
         Rectangle {
             id: file
-            required property var modelData
+            required property projectFileRow modelData
             objectName: "file_" + modelData.id
             Layout.fillWidth: true
             implicitHeight: fileRow.implicitHeight + 20
@@ -212,11 +212,12 @@ ColumnLayout {
                     }
                 }
                 Icon {
-                    objectName: "fileStatus_" + file.modelData.status
-                    visible: file.modelData.status !== "pending"
-                    name: file.modelData.status === "validated" ? "check_circle" : "error"
+                    objectName: "fileStatus_" + (file.modelData.status === ProjectFileStatus.Validated ? "validated"
+                                                : file.modelData.status === ProjectFileStatus.Invalid ? "invalid" : "pending")
+                    visible: file.modelData.status !== ProjectFileStatus.Pending
+                    name: file.modelData.status === ProjectFileStatus.Validated ? "check_circle" : "error"
                     size: 22
-                    color: file.modelData.status === "validated" ? "#16A34A" : AppTheme.colors.error
+                    color: file.modelData.status === ProjectFileStatus.Validated ? "#16A34A" : AppTheme.colors.error
                     HoverHandler { id: statusHover }
                     // The validation's message comes from the backend.
                     PlainToolTip {
@@ -227,7 +228,7 @@ ColumnLayout {
                 }
                 Button {
                     objectName: "validateFile"
-                    visible: file.modelData.status === "pending"
+                    visible: file.modelData.status === ProjectFileStatus.Pending
                     flat: true
                     text: "Validate"
                     onClicked: tabModel.validate(file.modelData.id)

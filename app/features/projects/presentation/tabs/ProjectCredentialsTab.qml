@@ -110,7 +110,7 @@ ColumnLayout {
         model: tabModel.credentials
         Rectangle {
             id: card
-            required property var modelData
+            required property projectCredentialRow modelData
             required property int index
             property bool revealed: false
             objectName: "credential_" + index

@@ -86,8 +86,8 @@ ColumnLayout {
                 }
                 Rectangle {
                     id: pill
-                    readonly property color tone: overview.statusWord === "Archived" ? AppTheme.colors.error
-                                                  : overview.statusWord === "Active" ? "#16A34A" : AppTheme.colors.outline
+                    readonly property color tone: overview.status === ProjectStatus.Archived ? AppTheme.colors.error
+                                                  : overview.status === ProjectStatus.Active ? "#16A34A" : AppTheme.colors.outline
                     implicitWidth: pillRow.implicitWidth + 20
                     implicitHeight: pillRow.implicitHeight + 8
                     radius: height / 2
@@ -123,8 +123,8 @@ ColumnLayout {
                     model: overview.chips
                     Rectangle {
                         id: chip
-                        required property var modelData
-                        readonly property color tone: modelData.kind === "source" ? AppTheme.colors.primary : AppTheme.colors.secondary
+                        required property projectOverviewChip modelData
+                        readonly property color tone: modelData.source ? AppTheme.colors.primary : AppTheme.colors.secondary
                         width: chipText.implicitWidth + 20
                         height: chipText.implicitHeight + 8
                         radius: 8
@@ -134,7 +134,7 @@ ColumnLayout {
                             objectName: "overviewChip"
                             anchors.centerIn: parent
                             textFormat: Text.PlainText
-                            text: String(chip.modelData.text)
+                            text: chip.modelData.text
                             color: chip.tone
                             font.pixelSize: 12
                             font.weight: Font.DemiBold
@@ -168,7 +168,7 @@ ColumnLayout {
             model: overview.tiles
             Rectangle {
                 id: tile
-                required property var modelData
+                required property projectOverviewTile modelData
                 objectName: "tile_" + modelData.label
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
@@ -182,7 +182,7 @@ ColumnLayout {
                     anchors.margins: 12
                     spacing: 12
                     Icon {
-                        name: String(tile.modelData.icon)
+                        name: tile.modelData.icon
                         size: 22
                         color: AppTheme.colors.primary
                     }
@@ -193,7 +193,7 @@ ColumnLayout {
                             horizontalAlignment: Text.AlignLeft
                             Layout.fillWidth: true
                             textFormat: Text.PlainText
-                            text: String(tile.modelData.label)
+                            text: tile.modelData.label
                             color: AppTheme.colors.onSurfaceVariant
                             font.pixelSize: 12
                         }
@@ -202,7 +202,7 @@ ColumnLayout {
                             horizontalAlignment: Text.AlignLeft
                             Layout.fillWidth: true
                             textFormat: Text.PlainText
-                            text: String(tile.modelData.value)
+                            text: tile.modelData.value
                             color: AppTheme.colors.onSurface
                             font.pixelSize: 15
                             font.weight: Font.DemiBold

@@ -45,7 +45,7 @@ ColumnLayout {
         model: subProjects.cards
         ProjectCard {
             id: card
-            required property var modelData
+            required property projectCardRow modelData
             Layout.fillWidth: true
             Layout.preferredHeight: 170
             project: modelData

@@ -83,7 +83,7 @@ ColumnLayout {
         model: tasks.count > 0 && tab.mode === "list" ? tasks.tasks : []
         Rectangle {
             id: row
-            required property var modelData
+            required property projectTaskRow modelData
             required property int index
             objectName: "task_" + index
             Layout.fillWidth: true
@@ -94,7 +94,7 @@ ColumnLayout {
             EmployeeLookup {
                 id: assignee
                 source: EmployeesProvider
-                key: String(row.modelData.assigneeId)
+                key: row.modelData.assigneeId
                 matchUserId: true
             }
 
@@ -109,10 +109,10 @@ ColumnLayout {
                 CheckBox {
                     objectName: "taskCheck"
                     Layout.alignment: Qt.AlignTop
-                    checked: row.modelData.completed === true
+                    checked: row.modelData.completed
                     // Status changes are not offered yet: the box goes back to the task's status.
                     onToggled: {
-                        checked = Qt.binding(() => row.modelData.completed === true);
+                        checked = Qt.binding(() => row.modelData.completed);
                         tab.notify("Task status update coming soon");
                     }
                 }
@@ -127,25 +127,25 @@ ColumnLayout {
                             horizontalAlignment: Text.AlignLeft
                             Layout.fillWidth: true
                             textFormat: Text.PlainText
-                            text: String(row.modelData.title)
+                            text: row.modelData.title
                             color: AppTheme.colors.onSurface
                             font.pixelSize: 15
                             font.weight: Font.Bold
-                            font.strikeout: row.modelData.completed === true
+                            font.strikeout: row.modelData.completed
                             elide: Text.ElideRight
                         }
                         PriorityPill {
-                            text: String(row.modelData.priority)
-                            tone: String(row.modelData.priorityTone)
+                            text: row.modelData.priority
+                            tone: row.modelData.priorityTone
                         }
                     }
                     Text {
                         objectName: "taskDescription"
                         horizontalAlignment: Text.AlignLeft
                         Layout.fillWidth: true
-                        visible: row.modelData.hasDescription === true
+                        visible: row.modelData.hasDescription
                         textFormat: Text.PlainText
-                        text: String(row.modelData.description)
+                        text: row.modelData.description
                         color: AppTheme.colors.onSurfaceVariant
                         font.pixelSize: 13
                         wrapMode: Text.Wrap
@@ -165,7 +165,7 @@ ColumnLayout {
                             horizontalAlignment: Text.AlignLeft
                             Layout.fillWidth: true
                             textFormat: Text.PlainText
-                            text: String(row.modelData.due)
+                            text: row.modelData.due
                             color: AppTheme.colors.onSurfaceVariant
                             font.pixelSize: 12
                         }

@@ -36,7 +36,7 @@ ColumnLayout {
         model: team.members
         Rectangle {
             id: row
-            required property var modelData
+            required property projectMemberRow modelData
             required property int index
             objectName: "member_" + index
             Layout.fillWidth: true
@@ -57,7 +57,7 @@ ColumnLayout {
                         objectName: "memberInitial"
                         anchors.centerIn: parent
                         textFormat: Text.PlainText
-                        text: String(row.modelData.initial)
+                        text: row.modelData.initial
                         color: AppTheme.colors.onPrimaryContainer
                         font.pixelSize: 16
                         font.weight: Font.Bold
@@ -71,7 +71,7 @@ ColumnLayout {
                         horizontalAlignment: Text.AlignLeft
                         Layout.fillWidth: true
                         textFormat: Text.PlainText
-                        text: String(row.modelData.name)
+                        text: row.modelData.name
                         color: AppTheme.colors.onSurface
                         font.pixelSize: 15
                         font.weight: Font.Bold
@@ -81,7 +81,7 @@ ColumnLayout {
                     Text {
                         objectName: "memberRole"
                         textFormat: Text.PlainText
-                        text: String(row.modelData.role)
+                        text: row.modelData.role
                         color: AppTheme.colors.onSurfaceVariant
                         font.pixelSize: 13
                     }
@@ -97,7 +97,7 @@ ColumnLayout {
                             objectName: "memberJoined"
                             anchors.verticalCenter: parent.verticalCenter
                             textFormat: Text.PlainText
-                            text: String(row.modelData.joined)
+                            text: row.modelData.joined
                             color: AppTheme.colors.onSurfaceVariant
                             font.pixelSize: 12
                         }

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Shapes
 import Zarn.Ui
+import Zarn.Projects
 
 // The project type's stages as a chain of arrows in sort order: completed blue with a check, the
 // current one green with a still glow, the rest neutral with their number. The row scrolls
@@ -9,8 +10,8 @@ import Zarn.Ui
 Flickable {
     id: stepper
 
-    // [{name, number, status, first, last}] in order
-    property var steps: []
+    // In order.
+    property list<projectStageStep> steps
     readonly property real notch: 14
     readonly property real stepWidth: 150
     readonly property real stepHeight: 76
@@ -31,13 +32,13 @@ Flickable {
             model: stepper.steps
             Item {
                 id: step
-                required property var modelData
+                required property projectStageStep modelData
                 required property int index
-                readonly property string status: String(modelData.status)
-                readonly property bool first: modelData.first === true
-                readonly property color fill: status === "completed" ? "#2563EB"
-                                              : status === "current" ? "#10B981" : AppTheme.colors.surfaceContainerHighest
-                readonly property color ink: status === "future" ? AppTheme.colors.onSurfaceVariant : "white"
+                readonly property int status: modelData.state
+                readonly property bool first: modelData.first
+                readonly property color fill: status === ProjectStep.Completed ? "#2563EB"
+                                              : status === ProjectStep.Current ? "#10B981" : AppTheme.colors.surfaceContainerHighest
+                readonly property color ink: status === ProjectStep.Future ? AppTheme.colors.onSurfaceVariant : "white"
 
                 objectName: "step_" + index
                 width: stepper.stepWidth
@@ -59,8 +60,8 @@ Flickable {
                     }
                     // The current step's glow, beneath the content.
                     ShapePath {
-                        strokeWidth: step.status === "current" ? 6 : -1
-                        strokeColor: step.status === "current" ? Qt.rgba(1, 1, 1, 0.28) : "transparent"
+                        strokeWidth: step.status === ProjectStep.Current ? 6 : -1
+                        strokeColor: step.status === ProjectStep.Current ? Qt.rgba(1, 1, 1, 0.28) : "transparent"
                         fillColor: "transparent"
                         joinStyle: ShapePath.RoundJoin
                         startX: 3
@@ -85,14 +86,14 @@ Flickable {
                         height: 24
                         Icon {
                             anchors.centerIn: parent
-                            visible: step.status === "completed"
+                            visible: step.status === ProjectStep.Completed
                             name: "check_circle"
                             size: 22
                             color: step.ink
                         }
                         Rectangle {
                             anchors.fill: parent
-                            visible: step.status !== "completed"
+                            visible: step.status !== ProjectStep.Completed
                             radius: 12
                             color: "transparent"
                             border.width: 1.5

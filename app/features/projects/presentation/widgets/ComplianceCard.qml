@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Layouts
 import QtQuick.Shapes
 import Zarn.Ui
+import Zarn.Projects
 
 // How many of the required documents are there: a ring, the count, "Upload" and the missing types
 // while incomplete. Takes no room when the project type requires nothing, nor when the count cannot
@@ -10,12 +11,10 @@ import Zarn.Ui
 Rectangle {
     id: card
 
-    // {required, satisfied, compliant, fraction, missing, checked, error}
-    property var compliance: ({})
-    readonly property bool checked: compliance.checked !== false
-    readonly property int required: Number(compliance.required ?? 0)
-    readonly property bool compliant: compliance.compliant === true
-    readonly property var missing: compliance.missing ?? []
+    property projectCompliance compliance
+    readonly property bool checked: compliance.checked
+    readonly property int required: compliance.required
+    readonly property bool compliant: compliance.compliant
     readonly property color tone: compliant ? "#16A34A" : AppTheme.colors.error
 
     signal upload()
@@ -57,7 +56,7 @@ Rectangle {
                         capStyle: ShapePath.RoundCap
                         PathAngleArc {
                             centerX: 22; centerY: 22; radiusX: 19; radiusY: 19; startAngle: -90
-                            sweepAngle: 360 * Number(card.compliance.fraction ?? 0)
+                            sweepAngle: 360 * card.compliance.fraction
                         }
                     }
                 }
@@ -83,7 +82,7 @@ Rectangle {
                     horizontalAlignment: Text.AlignLeft
                     Layout.fillWidth: true
                     textFormat: Text.PlainText
-                    text: Number(card.compliance.satisfied ?? 0) + "/" + card.required + " required documents uploaded"
+                    text: card.compliance.satisfied + "/" + card.required + " required documents uploaded"
                     color: AppTheme.colors.onSurfaceVariant
                     font.pixelSize: 13
                     elide: Text.ElideRight
@@ -99,7 +98,7 @@ Rectangle {
         }
 
         Text {
-            visible: !card.compliant && card.missing.length > 0
+            visible: !card.compliant && card.compliance.missing.length > 0
             textFormat: Text.PlainText
             text: "Missing Documents:"
             color: AppTheme.colors.error
@@ -108,10 +107,10 @@ Rectangle {
         }
         Flow {
             Layout.fillWidth: true
-            visible: !card.compliant && card.missing.length > 0
+            visible: !card.compliant && card.compliance.missing.length > 0
             spacing: 6
             Repeater {
-                model: card.missing
+                model: card.compliance.missing
                 Rectangle {
                     id: pill
                     required property string modelData

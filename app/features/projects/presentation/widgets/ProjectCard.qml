@@ -1,18 +1,18 @@
 import QtQuick
 import QtQuick.Layouts
 import Zarn.Ui
+import Zarn.Projects
 
 // One project as a frosted card: title, status badge, description, the team and progress row.
 // A click anywhere opens the project.
 GlassContainer {
     id: card
 
-    // {id, title, description, hasDescription, badge}
-    property var project: ({})
+    property projectCardRow project
 
     signal opened(string projectId)
 
-    objectName: "projectCard_" + String(project.id)
+    objectName: "projectCard_" + project.id
     padding: 16
     radius: 16
     fillOpacity: AppTheme.dark ? 0.12 : 0.55
@@ -45,7 +45,7 @@ GlassContainer {
                     horizontalAlignment: Text.AlignLeft
                     Layout.fillWidth: true
                     textFormat: Text.PlainText
-                    text: String(card.project.title)
+                    text: card.project.title
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     color: AppTheme.colors.onSurface
@@ -60,7 +60,8 @@ GlassContainer {
                 }
             }
             ProjectStatusBadge {
-                text: String(card.project.badge)
+                text: card.project.badge
+                status: card.project.status
             }
         }
 
@@ -69,7 +70,7 @@ GlassContainer {
             horizontalAlignment: Text.AlignLeft
             Layout.fillWidth: true
             textFormat: Text.PlainText
-            text: card.project.hasDescription ? String(card.project.description) : "No description provided"
+            text: card.project.hasDescription ? card.project.description : "No description provided"
             wrapMode: Text.Wrap
             maximumLineCount: 2
             elide: Text.ElideRight
@@ -136,6 +137,6 @@ GlassContainer {
     MouseArea {
         anchors.fill: parent
         cursorShape: Qt.PointingHandCursor
-        onClicked: card.opened(String(card.project.id))
+        onClicked: card.opened(card.project.id)
     }
 }

@@ -1,14 +1,16 @@
 import QtQuick
 import Zarn.Ui
+import Zarn.Projects
 
 // A project's status pill on a card: small bold capitals on a light tint of its colour.
 Rectangle {
     id: badge
 
     property string text
+    property int status: ProjectStatus.Paused
 
-    readonly property color tint: text === "ARCHIVED" ? AppTheme.colors.outline
-                                  : text === "ACTIVE" ? "#16A34A" : "#EA580C"
+    readonly property color tint: status === ProjectStatus.Archived ? AppTheme.colors.outline
+                                  : status === ProjectStatus.Active ? "#16A34A" : "#EA580C"
 
     implicitWidth: label.implicitWidth + 16
     implicitHeight: label.implicitHeight + 6

@@ -50,12 +50,14 @@ RowLayout {
             id: chips
             spacing: 8
             Repeater {
-                model: [{ label: "All", status: "all" }, { label: "Active", status: "active" }, { label: "Archived", status: "archived" }]
+                model: [{ label: "All", name: "all", status: ProjectListFilter.All },
+                        { label: "Active", name: "active", status: ProjectListFilter.Active },
+                        { label: "Archived", name: "archived", status: ProjectListFilter.Archived }]
                 Rectangle {
                     id: chip
                     required property var modelData
-                    readonly property bool selected: bar.holder.status === String(modelData.status)
-                    objectName: "chip_" + String(modelData.status)
+                    readonly property bool selected: bar.holder.status === modelData.status
+                    objectName: "chip_" + String(modelData.name)
                     width: chipLabel.implicitWidth + 28
                     height: 34
                     radius: 17
@@ -76,7 +78,7 @@ RowLayout {
                         cursorShape: Qt.PointingHandCursor
                         onClicked: {
                             if (!chip.selected)
-                                bar.holder.setStatus(String(chip.modelData.status));
+                                bar.holder.setStatus(chip.modelData.status);
                         }
                     }
                 }
@@ -95,13 +97,14 @@ RowLayout {
             anchors.fill: parent
             anchors.margins: 1
             Repeater {
-                model: [{ mode: "grid", icon: "grid_view" }, { mode: "list", icon: "view_list" }]
+                model: [{ name: "grid", mode: ProjectListFilter.Grid, icon: "grid_view" },
+                        { name: "list", mode: ProjectListFilter.List, icon: "view_list" }]
                 Rectangle {
                     id: part
                     required property var modelData
                     required property int index
-                    readonly property bool selected: bar.holder.viewMode === String(modelData.mode)
-                    objectName: "view_" + String(modelData.mode)
+                    readonly property bool selected: bar.holder.viewMode === modelData.mode
+                    objectName: "view_" + String(modelData.name)
                     width: 40
                     height: 32
                     radius: 16
@@ -115,7 +118,7 @@ RowLayout {
                     MouseArea {
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: bar.holder.setViewMode(String(part.modelData.mode))
+                        onClicked: bar.holder.setViewMode(part.modelData.mode)
                     }
                 }
             }

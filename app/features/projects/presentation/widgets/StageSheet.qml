@@ -2,18 +2,18 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Zarn.Ui
+import Zarn.Projects
 
 // The sheet of one tapped stage: its name, "Current Stage" for the current one, its description and
 // the one action the stage offers ("Set as Current Stage" or "Advance to ..."), if any.
 Drawer {
     id: sheet
 
-    // {name, description, hasDescription, isCurrent, target, buttonText}
-    property var stage: ({})
+    property projectStageSheet stage
 
     signal chosen(string stageName)
 
-    function openFor(details: var): void {
+    function openFor(details: projectStageSheet): void {
         sheet.stage = details;
         sheet.open();
     }
@@ -47,14 +47,14 @@ Drawer {
                 horizontalAlignment: Text.AlignLeft
                 Layout.fillWidth: true
                 textFormat: Text.PlainText
-                text: String(sheet.stage.name ?? "")
+                text: sheet.stage.name
                 color: AppTheme.colors.onSurface
                 font.pixelSize: 22
                 font.weight: Font.DemiBold
                 elide: Text.ElideRight
             }
             Rectangle {
-                visible: sheet.stage.isCurrent === true
+                visible: sheet.stage.isCurrent
                 implicitWidth: currentLabel.implicitWidth + 16
                 implicitHeight: currentLabel.implicitHeight + 6
                 radius: height / 2
@@ -73,9 +73,9 @@ Drawer {
         Text {
             horizontalAlignment: Text.AlignLeft
             Layout.fillWidth: true
-            visible: sheet.stage.hasDescription === true
+            visible: sheet.stage.hasDescription
             textFormat: Text.PlainText
-            text: String(sheet.stage.description ?? "")
+            text: sheet.stage.description
             wrapMode: Text.Wrap
             color: AppTheme.colors.onSurfaceVariant
             font.pixelSize: 14
@@ -83,11 +83,11 @@ Drawer {
         PrimaryButton {
             objectName: "stageSheetAction"
             Layout.fillWidth: true
-            visible: String(sheet.stage.target ?? "") !== ""
+            visible: sheet.stage.target !== ""
             buttonWidth: column.width
-            label: String(sheet.stage.buttonText ?? "")
+            label: sheet.stage.buttonText
             onActivated: {
-                const target = String(sheet.stage.target);
+                const target = sheet.stage.target;
                 sheet.close();
                 sheet.chosen(target);
             }
