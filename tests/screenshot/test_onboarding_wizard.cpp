@@ -24,6 +24,8 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTest>
+#include <atomic>
+#include <memory>
 
 using namespace zarn;
 using namespace zarn::test;
@@ -87,6 +89,16 @@ class TestOnboardingWizard : public QObject {
         return visibleItem(page, QLatin1String(name));
     }
 
+    // Frames the window draws over `ms` of idle time from now.
+    int framesOver(int ms)
+    {
+        auto drawn = std::make_shared<std::atomic<int>>(0);
+        const QMetaObject::Connection counting = connect(
+            m_window, &QQuickWindow::frameSwapped, m_window, [drawn] { drawn->fetch_add(1); }, Qt::DirectConnection);
+        QTest::qWait(ms);
+        disconnect(counting);
+        return drawn->load();
+    }
 
     static bool interactive(QQuickItem* button) { return button && button->property("interactive").toBool(); }
 
@@ -174,9 +186,19 @@ private Q_SLOTS:
     void keysThenHome()
     {
         QTRY_VERIFY(!m_screen.find(QStringLiteral("stepArea"))->property("busy").toBool());
+        // The language step's picture loops a few steps a second, not at every frame; once the step
+        // is left, the wizard draws nothing while it waits.
+        QTRY_VERIFY(inStep("step_language", "languagesPicture")->property("running").toBool());
+        // Eight steps a second; a step may take more than one frame to settle (glyphs, textures),
+        // but never a frame at every refresh (60).
+        const int looping = framesOver(1000);
+        QVERIFY2(looping > 0 && looping <= 30, qPrintable(QString::number(looping)));
         m_screen.click(inStep("step_language", "continueButton"));
         QTRY_VERIFY(inStep("step_theme", "continueButton"));
         QTRY_VERIFY(!m_screen.find(QStringLiteral("stepArea"))->property("busy").toBool());
+        QTRY_VERIFY(!m_screen.find(QStringLiteral("step_language")));
+        QTest::qWait(200);
+        QCOMPARE(framesOver(1000), 0);
         m_screen.click(inStep("step_theme", "continueButton"));
         QTRY_VERIFY(inStep("step_zarn", "manualToggle"));
         QTRY_VERIFY(!m_screen.find(QStringLiteral("stepArea"))->property("busy").toBool());

@@ -1,7 +1,11 @@
 import QtQuick
 import QtQuick.Shapes
+import Zarn.Ui
 
-// An indeterminate circular progress indicator: a three-quarter arc that turns.
+// An indeterminate circular progress indicator: a three-quarter arc that turns once a second, in
+// steps (see LoopClock: each step redraws the whole window). Not a render-thread animator: where
+// the display gives no vertical sync (a software rasteriser), those are drawn as often as the render
+// thread can, a few hundred frames a second.
 Item {
     id: spinner
 
@@ -11,6 +15,15 @@ Item {
 
     implicitWidth: size
     implicitHeight: size
+
+    // True while it turns: only while it is shown.
+    readonly property bool running: clock.running
+
+    LoopClock {
+        id: clock
+        period: 1000
+        rate: 20
+    }
 
     Shape {
         anchors.fill: parent
@@ -31,12 +44,6 @@ Item {
             }
         }
 
-        RotationAnimator on rotation {
-            from: 0
-            to: 360
-            duration: 1000
-            loops: Animation.Infinite
-            running: spinner.visible
-        }
+        rotation: 360 * clock.phase
     }
 }

@@ -16,22 +16,12 @@ StepPage {
         { name: "العربية", code: "ar", flag: "🇸🇦" }
     ]
 
-    // The looping animation about languages: a globe turning slowly.
-    Item {
+    // The looping animation about languages.
+    LanguagesPicture {
+        objectName: "languagesPicture"
         width: parent.width
         height: step.compact ? 180 : 280
-        Icon {
-            anchors.centerIn: parent
-            name: "translate"
-            size: step.compact ? 96 : 140
-            color: AppTheme.colors.primary
-            SequentialAnimation on scale {
-                loops: Animation.Infinite
-                running: step.visible
-                NumberAnimation { from: 1; to: 1.08; duration: 1400; easing.type: Easing.InOutSine }
-                NumberAnimation { from: 1.08; to: 1; duration: 1400; easing.type: Easing.InOutSine }
-            }
-        }
+        iconSize: step.compact ? 96 : 140
     }
     Text {
         textFormat: Text.PlainText

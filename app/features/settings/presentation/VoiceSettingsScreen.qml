@@ -67,11 +67,13 @@ RoutePage {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
 
-        BusyIndicator {
+        Spinner {
             objectName: "loading"
             anchors.centerIn: parent
             visible: !VoiceProvider.isInitialized
-            running: visible
+            size: 48
+            strokeWidth: 4
+            color: AppTheme.colors.primary
         }
 
         Flickable {

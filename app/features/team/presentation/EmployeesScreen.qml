@@ -25,11 +25,13 @@ RoutePage {
         anchors.top: appBar.bottom
         anchors.bottom: parent.bottom
 
-        BusyIndicator {
+        Spinner {
             objectName: "loading"
             anchors.centerIn: parent
             visible: EmployeesProvider.loading
-            running: visible
+            size: 48
+            strokeWidth: 4
+            color: AppTheme.colors.primary
         }
         Text {
             textFormat: Text.PlainText

@@ -170,12 +170,12 @@ TesterCard {
             Row {
                 anchors.centerIn: parent
                 spacing: 8
-                BusyIndicator {
+                Spinner {
                     visible: McpTesterProvider.isExecuting
-                    running: visible
-                    width: 18
-                    height: 18
                     anchors.verticalCenter: parent.verticalCenter
+                    size: 18
+                    strokeWidth: 2
+                    color: executeButton.enabled ? AppTheme.colors.onPrimary : AppTheme.alpha(AppTheme.colors.onSurface, 0.38)
                 }
                 Icon {
                     visible: !McpTesterProvider.isExecuting

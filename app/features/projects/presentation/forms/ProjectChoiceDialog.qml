@@ -47,10 +47,12 @@ Dialog {
             Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                BusyIndicator {
+                Spinner {
                     anchors.centerIn: parent
                     visible: choices.view === ProjectLoad.Loading
-                    running: visible
+                    size: 48
+                    strokeWidth: 4
+                    color: AppTheme.colors.primary
                 }
                 Text {
                     objectName: "choiceError"

@@ -90,10 +90,12 @@ RoutePage {
         required property string errorText
         Layout.fillWidth: true
         visible: view !== ProjectLoad.Data
-        BusyIndicator {
+        Spinner {
             Layout.alignment: Qt.AlignHCenter
             visible: state.view === ProjectLoad.Loading
-            running: visible
+            size: 48
+            strokeWidth: 4
+            color: AppTheme.colors.primary
         }
         Text {
             objectName: "stepError"
@@ -315,10 +317,12 @@ RoutePage {
                     text: wizard.budgetText
                     onTextEdited: wizard.setBudgetText(text)
                 }
-                BusyIndicator {
+                Spinner {
                     objectName: "wizardBusy"
                     visible: wizard.isLoading
-                    running: visible
+                    size: 48
+                    strokeWidth: 4
+                    color: AppTheme.colors.primary
                 }
                 StepControls {}
             }

@@ -132,11 +132,13 @@ RoutePage {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
 
-        BusyIndicator {
+        Spinner {
             objectName: "detailLoading"
             anchors.centerIn: parent
-            running: visible
             visible: holder.view === ProjectLoad.Loading
+            size: 48
+            strokeWidth: 4
+            color: AppTheme.colors.primary
         }
 
         ColumnLayout {
@@ -464,12 +466,14 @@ RoutePage {
         }
 
         // The pull-to-refresh mark.
-        BusyIndicator {
+        Spinner {
             objectName: "pullRefresh"
             anchors.horizontalCenter: parent.horizontalCenter
             y: 8
             visible: scroller.visible && (scroller.pulledFar || (holder.reloading && scroller.pullable))
-            running: visible
+            size: 48
+            strokeWidth: 4
+            color: AppTheme.colors.primary
         }
 
         // The tab bar: in its slot while the header is in view, pinned to the top once it scrolls away.

@@ -21,10 +21,12 @@ AlertDialogView {
             color: AppTheme.colors.onSurface
             font.pixelSize: AppTheme.text.headlineSmall.pixelSize
         }
-        BusyIndicator {
+        Spinner {
             Layout.alignment: Qt.AlignHCenter
             visible: VoiceProvider.isListening
-            running: visible
+            size: 48
+            strokeWidth: 4
+            color: AppTheme.colors.primary
         }
         Icon {
             Layout.alignment: Qt.AlignHCenter
