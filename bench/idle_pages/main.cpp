@@ -60,7 +60,7 @@ int main(int argc, char** argv)
     const int idleMs = envMs("ZARN_BENCH_IDLE_MS", 10000);
 
     QStringList locations;
-    for (const auto& [name, pattern] : zarn::RouteTable::instance().namedPatterns())
+    for (const auto& [name, pattern] : zarn::RouteTable().namedPatterns())
         locations << locationOf(name, pattern);
     const QString only = qEnvironmentVariable("ZARN_BENCH_PAGES");
     if (!only.isEmpty()) {

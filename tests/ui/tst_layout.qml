@@ -14,6 +14,23 @@ Item {
     Component { id: box; Rectangle { width: 50; height: 50 } }
     Component { id: icon; Icon {} }
     Component {
+        id: scrolledPage
+        Item {
+            width: 600
+            height: 400
+            property alias bar: pageBar
+            property alias flick: pageFlick
+            Flickable {
+                id: pageFlick
+                anchors.fill: parent
+                topMargin: pageBar.height
+                contentHeight: 2000
+                Rectangle { width: 600; height: 2000; color: "red" }
+            }
+            ModernAppBar { id: pageBar; width: 600; title: "ZARN"; backdrop: pageFlick }
+        }
+    }
+    Component {
         id: appBarWithActions
         ModernAppBar {
             title: "ZARN"
@@ -28,6 +45,25 @@ Item {
     TestCase {
         name: "Layout"
         when: windowShown
+
+        // The blur's layer is drawn again at every change in its source, so it is only there while the
+        // page's content lies under the bar.
+        function test_appBarBlursOnlyContentUnderIt_data() {
+            return [
+                { tag: "at rest", contentY: -64, under: false },
+                { tag: "pulled down", contentY: -120, under: false },
+                { tag: "scrolled under", contentY: 10, under: true },
+                { tag: "scrolled back", contentY: -64, under: false, via: 300 },
+            ];
+        }
+        function test_appBarBlursOnlyContentUnderIt(data) {
+            const page = createTemporaryObject(scrolledPage, root);
+            if (data.via !== undefined)
+                page.flick.contentY = data.via;
+            page.flick.contentY = data.contentY;
+            compare(page.bar.contentUnderBar, data.under);
+            compare(findChild(page.bar, "appBarBlur").visible, page.bar.blurs && data.under);
+        }
 
         function test_appBarColumns_data() {
             return [

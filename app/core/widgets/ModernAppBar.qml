@@ -52,15 +52,24 @@ Item {
     // The page reserves 64 at every width.
     implicitHeight: 64
 
+    // The software renderer cannot draw the blur's layer (Qt 6.4 crashes in it now and then).
+    readonly property bool blurs: backdrop !== null && GraphicsInfo.api !== GraphicsInfo.Software
+    // A scrolling backdrop has nothing under the bar until its content scrolls there. A live layer is
+    // drawn again whenever anything in its source changes (a spinner further down the page), so it
+    // is only shown while there is something to blur.
+    readonly property Flickable scrollingBackdrop: backdrop as Flickable
+    readonly property bool contentUnderBar: scrollingBackdrop === null
+        || scrollingBackdrop.contentY + scrollingBackdrop.topMargin > scrollingBackdrop.originY + 0.5
+
     // The blur: the backdrop drawn at a fifteenth of its size (so into a small texture) and scaled up
     // smoothly. No shader, so it needs no OpenGL under the software scene graph.
     ShaderEffectSource {
         id: behind
+        objectName: "appBarBlur"
         anchors.fill: parent
         textureSize: AppTheme.reducedTextureSize(width, height, 15)
-        // The software renderer cannot draw this layer (Qt 6.4 crashes in it now and then).
-        visible: bar.backdrop !== null && GraphicsInfo.api !== GraphicsInfo.Software
-        sourceItem: bar.backdrop
+        visible: bar.blurs && bar.contentUnderBar
+        sourceItem: visible ? bar.backdrop : null
         sourceRect: bar.backdropRect
         smooth: true
     }
@@ -68,7 +77,7 @@ Item {
     // readable; without the blur the content would show sharp, so the bar is then all but opaque.
     Rectangle {
         anchors.fill: parent
-        color: AppTheme.alpha(AppTheme.colors.surface, behind.visible ? 0.85 : 0.96)
+        color: AppTheme.alpha(AppTheme.colors.surface, bar.blurs ? 0.85 : 0.96)
     }
 
     Item {
