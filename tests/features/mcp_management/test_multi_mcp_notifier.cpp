@@ -12,6 +12,7 @@
 #include "features/mcp_management/presentation/prompt_execution_controller.h"
 #include "features/mcp_management/presentation/server_editor.h"
 #include "await_task.h"
+#include "change_recorder.h"
 #include "fake_secret_store.h"
 #include "log_capture.h"
 #include "fake_mcp_http.h"
@@ -35,6 +36,9 @@ private Q_SLOTS:
     void failures_data();
     void failures();
     void streamEventKeepsError();
+    void changeSignalsOnlyItsFields_data();
+    void changeSignalsOnlyItsFields();
+    void mirrorKeepsNewerValue();
     void overlappingConnectsClearMarkers();
     void configurationChanges();
     void duplicateIdRefused();
@@ -66,6 +70,12 @@ QString document(const QString& servers, const QString& inputs = QStringLiteral(
 
 // Lets queued service events arrive.
 void settle() { QTest::qWait(50); }
+
+QString thinkingServers()
+{
+    return document(QStringLiteral(R"("t1": {"type": "bundled_isolate", "name": "One", "command": "zarn-thinking"},
+        "t2": {"type": "bundled_isolate", "name": "Two", "command": "zarn-thinking"})"));
+}
 
 }  // namespace
 
@@ -225,6 +235,97 @@ void TestMultiMcpNotifier::streamEventKeepsError()
     QVERIFY(m_holder->hasError());
     awaitTask(m_holder->refreshTools());
     QVERIFY(!m_holder->hasError());
+}
+
+void TestMultiMcpNotifier::changeSignalsOnlyItsFields_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QStringList>("signalled");
+    QTest::newRow("error set") << "error" << QStringList{"errorChanged()", "hasErrorChanged()"};
+    QTest::newRow("error dismissed") << "dismiss" << QStringList{"errorChanged()", "hasErrorChanged()"};
+    QTest::newRow("dismissing no error") << "dismiss twice" << QStringList{};
+    QTest::newRow("config loading flag") << "update unknown" << QStringList{"isConfigLoadingChanged()"};
+    QTest::newRow("tools loading flag") << "refresh" << QStringList{"isLoadingToolsChanged()"};
+    QTest::newRow("active server") << "make active" << QStringList{"activeServerIdChanged()", "activeServerNameChanged()"};
+    // Both servers list the same tools: the catalogue keeps one of each name.
+    QTest::newRow("disconnect one") << "disconnect" << QStringList{"connectedCountChanged()"};
+    QTest::newRow("server added") << "add"
+                                  << QStringList{"isConfigLoadingChanged()", "configurationTextChanged()", "serverCountChanged()"};
+}
+
+void TestMultiMcpNotifier::changeSignalsOnlyItsFields()
+{
+    QFETCH(QString, operation);
+    QFETCH(QStringList, signalled);
+    awaitTask(m_holder->loadConfiguration(thinkingServers()));
+    awaitTask(m_holder->connectToServer(QStringLiteral("t1")));
+    awaitTask(m_holder->connectToServer(QStringLiteral("t2")));
+    settle();
+    QVERIFY2(!m_holder->hasError(), qPrintable(m_holder->errorText()));
+    QCOMPARE(m_holder->activeServerIdText(), QStringLiteral("t1"));
+    if (operation == QLatin1String("dismiss"))
+        m_holder->safeMissingInputs(QStringLiteral("nope"));
+
+    ChangeRecorder recorder(m_holder.get());
+    QSignalSpy whole(m_holder.get(), &MultiMcpNotifier::stateChanged);
+    if (operation == QLatin1String("error")) {
+        m_holder->safeMissingInputs(QStringLiteral("nope"));
+        QCOMPARE(m_holder->errorText(), QStringLiteral("Unknown server \"nope\""));
+    } else if (operation.startsWith(QLatin1String("dismiss"))) {
+        m_holder->dismissError();
+        if (operation == QLatin1String("dismiss twice")) {
+            recorder.take();
+            m_holder->dismissError();
+        }
+        QVERIFY(!m_holder->hasError());
+    } else if (operation == QLatin1String("update unknown")) {
+        ServerForm form;
+        form.id = QStringLiteral("ghost");
+        form.name = QStringLiteral("Ghost");
+        form.transport = QStringLiteral("stdio");
+        form.command = QStringLiteral("y");
+        awaitTask(m_holder->updateServer(QStringLiteral("ghost"), buildServerEntry(nullptr, form)));
+    } else if (operation == QLatin1String("refresh")) {
+        const int tools = m_holder->toolCount();
+        awaitTask(m_holder->refreshTools());
+        QCOMPARE(m_holder->toolCount(), tools);
+    } else if (operation == QLatin1String("make active")) {
+        m_holder->setActiveServer(QStringLiteral("t2"));
+        QCOMPARE(m_holder->activeServerName(), QStringLiteral("Two"));
+    } else if (operation == QLatin1String("disconnect")) {
+        awaitTask(m_holder->disconnectFromServer(QStringLiteral("t2")));
+    } else if (operation == QLatin1String("add")) {
+        ServerForm form;
+        form.id = QStringLiteral("t3");
+        form.name = QStringLiteral("Three");
+        form.transport = QStringLiteral("stdio");
+        form.command = QStringLiteral("y");
+        awaitTask(m_holder->addServer(buildServerEntry(nullptr, form)));
+    }
+    settle();
+    if (operation == QLatin1String("add"))
+        QCOMPARE(m_holder->serverCount(), 3);  // through the service's stream
+    QVERIFY2(operation == QLatin1String("error") || !m_holder->hasError(), qPrintable(m_holder->errorText()));
+    QCOMPARE(recorder.take(), signalled);
+    QVERIFY(!whole.isEmpty());  // C++ observers hear of every change
+}
+
+void TestMultiMcpNotifier::mirrorKeepsNewerValue()
+{
+    awaitTask(m_holder->loadConfiguration(thinkingServers()));
+    awaitTask(m_holder->connectToServer(QStringLiteral("t1")));
+    awaitTask(m_holder->connectToServer(QStringLiteral("t2")));
+    settle();
+    QCOMPARE(m_holder->activeServerIdText(), QStringLiteral("t1"));
+    // The service publishes its configuration; before that reaches the holder, the person picks
+    // another active server. The screen keeps the newer choice.
+    awaitTask(m_service->updateServers(m_service->servers()));
+    m_holder->setActiveServer(QStringLiteral("t2"));
+    QCOMPARE(m_holder->activeServerIdText(), QStringLiteral("t2"));
+    settle();
+    QCOMPARE(m_service->activeServerId(), std::optional<QString>(QStringLiteral("t2")));
+    QCOMPARE(m_holder->activeServerIdText(), QStringLiteral("t2"));
+    QCOMPARE(m_holder->serverModel()->rows()[1].active, true);
 }
 
 void TestMultiMcpNotifier::overlappingConnectsClearMarkers()
