@@ -429,7 +429,8 @@ void TestMultiMcpNotifier::keyInjectionStoresReferenceOnly()
     editor.injectKey();
     QTRY_COMPARE(notices.count(), 1);
     QCOMPARE(notices.first().at(0).toString(), QStringLiteral("X-API-KEY header injected"));
-    QVERIFY(!editor.headerChips().first().toMap().value(QStringLiteral("text")).toString().contains(key));
+    QCOMPARE(editor.headerChips()->count(), 1);
+    QVERIFY(!editor.headerChips()->index(0).data(KeyValueChipModel::ChipTextRole).toString().contains(key));
     QVERIFY(editor.save());
     QTRY_VERIFY(!m_holder->isConfigLoading());
     QVERIFY2(!m_holder->hasError(), qPrintable(m_holder->errorText()));
@@ -451,7 +452,7 @@ void TestMultiMcpNotifier::keyInjectionStoresReferenceOnly()
     editor.injectKey();
     QTRY_COMPARE(notices.count(), 2);
     QCOMPARE(notices.last().at(0).toString(), QStringLiteral("No ZARN API key configured"));
-    QVERIFY(editor.headerChips().isEmpty());
+    QCOMPARE(editor.headerChips()->count(), 0);
 }
 
 void TestMultiMcpNotifier::promptProtocolErrorInWords()
@@ -462,7 +463,7 @@ void TestMultiMcpNotifier::promptProtocolErrorInWords()
     PromptExecutionController controller;
     controller.setProperty("provider", QVariant::fromValue(m_holder.get()));
     QVERIFY(controller.open(QStringLiteral("ref"), QStringLiteral("args-prompt")));
-    QVERIFY(!controller.arguments().isEmpty());
+    QVERIFY(controller.arguments()->count() > 0);
     // The reference server refuses a prompt without its required argument: a protocol error.
     controller.execute();
     QTRY_VERIFY_WITH_TIMEOUT(!controller.executing(), 15000);
@@ -506,7 +507,7 @@ void TestMultiMcpNotifier::resourceViews()
     QTRY_VERIFY_WITH_TIMEOUT(!controller.loading(), 15000);
     QVERIFY(controller.hasContent());
     QCOMPARE(controller.content(), QString());
-    QCOMPARE(controller.view(), QStringLiteral("empty"));
+    QCOMPARE(controller.view(), ResourceContentController::Empty);
 
     // A markdown document of the reference server.
     const auto& resources = m_holder->resourceModel()->rows();
@@ -517,7 +518,7 @@ void TestMultiMcpNotifier::resourceViews()
     controller.open(markdown->serverId, markdown->uri, markdown->mimeType);
     QTRY_VERIFY_WITH_TIMEOUT(!controller.loading(), 15000);
     QVERIFY(!controller.content().isEmpty());
-    QCOMPARE(controller.view(), QStringLiteral("markdown"));
+    QCOMPARE(controller.view(), ResourceContentController::Markdown);
 
     // A resource the server does not list fails in words.
     controller.open(QStringLiteral("ref"), QStringLiteral("demo://nowhere"), QString());

@@ -9,6 +9,15 @@
 
 namespace zarn {
 
+ServerEditor::ServerEditor(QObject* parent) : QObject(parent)
+{
+    // The chips follow the collections, which change only with the form.
+    connect(this, &ServerEditor::formChanged, this, [this] {
+        m_headerChips->setChips(chips(m_form.headers));
+        m_envChips->setChips(chips(m_form.env));
+    });
+}
+
 void ServerEditor::setProvider(MultiMcpNotifier* provider)
 {
     if (m_provider == provider)
@@ -100,11 +109,11 @@ void ServerEditor::put(OrderedTextMap& map, const QString& key, const QString& v
     map.emplace_back(key, value);
 }
 
-QVariantList ServerEditor::chips(const OrderedTextMap& map)
+KeyValueChipModel::Chips ServerEditor::chips(const OrderedTextMap& map)
 {
-    QVariantList out;
+    KeyValueChipModel::Chips out;
     for (const auto& [key, value] : map)
-        out << QVariantMap{{QStringLiteral("key"), key}, {QStringLiteral("text"), chipText(key, value)}};
+        out.emplace_back(key, chipText(key, value));
     return out;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "features/mcp_management/domain/server_entry_builder.h"
+#include "key_value_chip_model.h"
 
 #include <QObject>
 #include <QQmlEngine>
-#include <QVariantList>
 
 namespace zarn {
 
@@ -25,15 +25,15 @@ class ServerEditor : public QObject {
     Q_PROPERTY(bool remote READ remote NOTIFY formChanged)
     Q_PROPERTY(bool compression MEMBER m_compression NOTIFY formChanged)
     Q_PROPERTY(QStringList arguments READ arguments NOTIFY formChanged)
-    Q_PROPERTY(QVariantList headerChips READ headerChips NOTIFY formChanged)
-    Q_PROPERTY(QVariantList envChips READ envChips NOTIFY formChanged)
+    Q_PROPERTY(zarn::KeyValueChipModel* headerChips READ headerChips CONSTANT)
+    Q_PROPERTY(zarn::KeyValueChipModel* envChips READ envChips CONSTANT)
     Q_PROPERTY(bool keyInjectionOffered READ keyInjectionOffered NOTIFY formChanged)
     Q_PROPERTY(QString nameError READ nameError NOTIFY validationChanged)
     Q_PROPERTY(QString idError READ idError NOTIFY validationChanged)
     Q_PROPERTY(QString urlError READ urlError NOTIFY validationChanged)
     Q_PROPERTY(QString commandError READ commandError NOTIFY validationChanged)
 public:
-    explicit ServerEditor(QObject* parent = nullptr) : QObject(parent) {}
+    explicit ServerEditor(QObject* parent = nullptr);
 
     MultiMcpNotifier* provider() const { return m_provider; }
     void setProvider(MultiMcpNotifier* provider);
@@ -44,8 +44,8 @@ public:
     void setTransport(const QString& transport);
     bool remote() const { return isRemoteTransport(m_transport); }
     QStringList arguments() const { return m_form.args; }
-    QVariantList headerChips() const { return chips(m_form.headers); }
-    QVariantList envChips() const { return chips(m_form.env); }
+    KeyValueChipModel* headerChips() const { return m_headerChips; }
+    KeyValueChipModel* envChips() const { return m_envChips; }
     bool keyInjectionOffered() const;
     QString nameError() const { return m_errors.value(QStringLiteral("name")); }
     QString idError() const { return m_errors.value(QStringLiteral("id")); }
@@ -76,7 +76,7 @@ Q_SIGNALS:
     void notice(const QString& text, bool isError);
 
 private:
-    static QVariantList chips(const OrderedTextMap& map);
+    static KeyValueChipModel::Chips chips(const OrderedTextMap& map);
     static void put(OrderedTextMap& map, const QString& key, const QString& value);
     const McpServerConfig* edited() const;
 
@@ -89,6 +89,8 @@ private:
     std::optional<QString> m_zarnKey;  // read by the injection, stored at Save
     QHash<QString, QString> m_errors;
     int m_injection = 0;
+    KeyValueChipModel* m_headerChips = new KeyValueChipModel(this);
+    KeyValueChipModel* m_envChips = new KeyValueChipModel(this);
 };
 
 }  // namespace zarn
