@@ -3,6 +3,7 @@
 #include "features/settings/presentation/summary_settings_page.h"
 
 #include "await_task.h"
+#include "change_recorder.h"
 #include "core/logging/logger_service.h"
 #include "core/services/storage_service.h"
 #include "features/chat/presentation/summary_settings_notifier.h"
@@ -56,6 +57,44 @@ private Q_SLOTS:
         QVERIFY(stored.allowManualGeneration);
         QCOMPARE(stored.selectedDialectId, QStringLiteral("french_fr"));
         QCOMPARE(page.style(), 2);
+    }
+
+    void aChangeSignalsOnlyItsFields_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("signalled");
+        QTest::newRow("switch") << "autoGenerateEnabled" << QStringList{"autoGenerateEnabledChanged()"};
+        QTest::newRow("switch to its value") << "showSummaries" << QStringList{};
+        QTest::newRow("style") << "style" << QStringList{"styleChanged()"};
+        QTest::newRow("length") << "length" << QStringList{"lengthChanged()"};
+        QTest::newRow("dialect") << "dialect" << QStringList{"selectedDialectIdChanged()"};
+        QTest::newRow("custom prompt") << "prompt" << QStringList{"customSummaryPromptChanged()", "hasCustomPromptChanged()"};
+        QTest::newRow("dialect added") << "add" << QStringList{"customDialectsChanged()"};
+    }
+
+    void aChangeSignalsOnlyItsFields()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, signalled);
+        auto live = holder();
+        SummarySettingsPage page(live.get());
+        ChangeRecorder recorder(&page);
+        QSignalSpy whole(&page, &SummarySettingsPage::stateChanged);
+        if (change == QLatin1String("style"))
+            page.setStyle(2);
+        else if (change == QLatin1String("length"))
+            page.setLength(0);
+        else if (change == QLatin1String("dialect"))
+            page.selectDialect("french_fr");
+        else if (change == QLatin1String("prompt"))
+            QVERIFY(page.saveCustomPrompt("Be short."));
+        else if (change == QLatin1String("add"))
+            page.addDialect("Mine", "Speak like me", "", "", "");
+        else
+            page.setSwitch(change, change == QLatin1String("showSummaries"));
+        awaitTask(page.settled());
+        QCOMPARE(recorder.take(), signalled);
+        QVERIFY(signalled.isEmpty() || !whole.isEmpty());  // C++ observers hear of every change
     }
 
     void everythingButTheMasterSwitchIsInertWhileOff()
@@ -151,8 +190,9 @@ private Q_SLOTS:
         QCOMPARE(rows.size(), 7);
         QCOMPARE(rows[0].toMap()["id"].toString(), QStringLiteral("moroccan_darija"));
         QCOMPARE(rows[6].toMap()["id"].toString(), QStringLiteral("arabic_saudi"));
-        QCOMPARE(page.styles()[1].toMap()["description"].toString(), QStringLiteral("Professional, structured tone"));
-        QCOMPARE(page.lengths()[2].toMap()["label"].toString(), QStringLiteral("Long"));
+        QCOMPARE(page.styles()->index(1).data(SummaryOptionModel::OptionDescriptionRole).toString(),
+                 QStringLiteral("Professional, structured tone"));
+        QCOMPARE(page.lengths()->index(2).data(SummaryOptionModel::OptionLabelRole).toString(), QStringLiteral("Long"));
     }
 
     void pageTextsInThreeLanguages()

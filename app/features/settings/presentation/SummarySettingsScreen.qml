@@ -325,17 +325,18 @@ RoutePage {
                         Repeater {
                             model: settings.styles
                             delegate: Button {
-                                required property var modelData
+                                required property string optionLabel
+                                required property string optionDescription
                                 required property int index
                                 objectName: "style" + index
-                                text: modelData.label  // own text: the fixed styles and lengths
+                                text: optionLabel  // own text: the fixed styles and lengths
                                 checkable: true
                                 checked: settings.style === index
                                 enabled: screen.on
                                 flat: !checked
                                 highlighted: checked
                                 ToolTip.visible: hovered
-                                ToolTip.text: modelData.description  // own text: the fixed styles and lengths
+                                ToolTip.text: optionDescription  // own text: the fixed styles and lengths
                                 onClicked: {
                                     checked = Qt.binding(() => settings.style === index);
                                     if (settings.style !== index)
@@ -355,17 +356,18 @@ RoutePage {
                         Repeater {
                             model: settings.lengths
                             delegate: Button {
-                                required property var modelData
+                                required property string optionLabel
+                                required property string optionDescription
                                 required property int index
                                 objectName: "length" + index
-                                text: modelData.label  // own text: the fixed styles and lengths
+                                text: optionLabel  // own text: the fixed styles and lengths
                                 checkable: true
                                 checked: settings.length === index
                                 enabled: screen.on
                                 flat: !checked
                                 highlighted: checked
                                 ToolTip.visible: hovered
-                                ToolTip.text: modelData.description  // own text: the fixed styles and lengths
+                                ToolTip.text: optionDescription  // own text: the fixed styles and lengths
                                 onClicked: {
                                     checked = Qt.binding(() => settings.length === index);
                                     if (settings.length !== index)

@@ -1,6 +1,7 @@
 #include "summary_settings_page.h"
 
 #include "core/qml/qml_instance.h"
+#include "core/state/property_changes.h"
 #include "core/utils/fire_and_forget.h"
 #include "features/chat/presentation/summary_settings_notifier.h"
 
@@ -22,6 +23,24 @@ QVariantMap dialectMap(const SummaryDialect& dialect)
             {QStringLiteral("culturalContext"), dialect.culturalContextOrEmpty()}};
 }
 
+SummaryOptionModel::Options styleOptions()
+{
+    SummaryOptionModel::Options options;
+    for (int i = 0; i < SummaryStyleInfo::count; ++i)
+        options.append({SummaryStyleInfo::label(static_cast<SummaryStyle>(i)),
+                        SummaryStyleInfo::description(static_cast<SummaryStyle>(i))});
+    return options;
+}
+
+SummaryOptionModel::Options lengthOptions()
+{
+    SummaryOptionModel::Options options;
+    for (int i = 0; i < SummaryLengthInfo::count; ++i)
+        options.append({SummaryLengthInfo::label(static_cast<SummaryLength>(i)),
+                        SummaryLengthInfo::description(static_cast<SummaryLength>(i))});
+    return options;
+}
+
 std::optional<QString> optionalText(const QString& text)
 {
     const QString trimmed = text.trimmed();
@@ -36,9 +55,17 @@ SummarySettingsPage::SummarySettingsPage(QObject* parent)
 }
 
 SummarySettingsPage::SummarySettingsPage(SummarySettingsNotifier* holder, QObject* parent)
-    : QObject(parent), m_holder(holder ? holder : new SummarySettingsNotifier(this))
+    : QObject(parent), m_holder(holder ? holder : new SummarySettingsNotifier(this)),
+      m_styles(new SummaryOptionModel(styleOptions(), this)),
+      m_lengths(new SummaryOptionModel(lengthOptions(), this))
 {
-    connect(m_holder, &StateNotifierBase::stateChanged, this, &SummarySettingsPage::stateChanged);
+    // The holder tells after its value changed: the page compares with what it last showed.
+    m_shown.emplace(*this, "stateChanged()");
+    connect(m_holder, &StateNotifierBase::stateChanged, this, [this] {
+        const PropertyChanges shown = std::exchange(*m_shown, PropertyChanges(*this, "stateChanged()"));
+        shown.emitChanged(*this);
+        Q_EMIT stateChanged();
+    });
 }
 
 SummarySettingsPage::~SummarySettingsPage() = default;
@@ -68,24 +95,6 @@ QVariantList SummarySettingsPage::customDialects() const
     QVariantList list;
     for (const SummaryDialect& dialect : value().customDialects)
         list << dialectMap(dialect);
-    return list;
-}
-
-QVariantList SummarySettingsPage::styles() const
-{
-    QVariantList list;
-    for (int i = 0; i < SummaryStyleInfo::count; ++i)
-        list << QVariantMap{{QStringLiteral("label"), SummaryStyleInfo::label(static_cast<SummaryStyle>(i))},
-                            {QStringLiteral("description"), SummaryStyleInfo::description(static_cast<SummaryStyle>(i))}};
-    return list;
-}
-
-QVariantList SummarySettingsPage::lengths() const
-{
-    QVariantList list;
-    for (int i = 0; i < SummaryLengthInfo::count; ++i)
-        list << QVariantMap{{QStringLiteral("label"), SummaryLengthInfo::label(static_cast<SummaryLength>(i))},
-                            {QStringLiteral("description"), SummaryLengthInfo::description(static_cast<SummaryLength>(i))}};
     return list;
 }
 
