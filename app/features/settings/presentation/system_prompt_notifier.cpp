@@ -2,6 +2,7 @@
 
 #include "core/logging/logger_service.h"
 #include "core/services/settings_service.h"
+#include "core/state/property_changes.h"
 #include "core/utils/fire_and_forget.h"
 
 #include <QFile>
@@ -44,7 +45,9 @@ void SystemPromptNotifier::setState(AsyncValue<SystemPromptEntity> next)
 {
     if (next == m_state)
         return;
+    const PropertyChanges changes(*this, "stateChanged()");
     m_state = std::move(next);
+    changes.emitChanged(*this);
     Q_EMIT stateChanged();
 }
 
