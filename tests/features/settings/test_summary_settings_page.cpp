@@ -69,7 +69,8 @@ private Q_SLOTS:
         QTest::newRow("length") << "length" << QStringList{"lengthChanged()"};
         QTest::newRow("dialect") << "dialect" << QStringList{"selectedDialectIdChanged()"};
         QTest::newRow("custom prompt") << "prompt" << QStringList{"customSummaryPromptChanged()", "hasCustomPromptChanged()"};
-        QTest::newRow("dialect added") << "add" << QStringList{"customDialectsChanged()"};
+        // The custom dialects are a model: its rows change, no property does.
+        QTest::newRow("dialect added") << "add" << QStringList{};
     }
 
     void aChangeSignalsOnlyItsFields()
@@ -94,6 +95,7 @@ private Q_SLOTS:
             page.setSwitch(change, change == QLatin1String("showSummaries"));
         awaitTask(page.settled());
         QCOMPARE(recorder.take(), signalled);
+        QCOMPARE(page.customDialects()->count(), change == QLatin1String("add") ? 1 : 0);
         QVERIFY(signalled.isEmpty() || !whole.isEmpty());  // C++ observers hear of every change
     }
 
@@ -135,11 +137,11 @@ private Q_SLOTS:
             awaitTask(page.settled());
             QCOMPARE(saved.size(), 1);
             QVERIFY(saved[0][0].toBool() && saved[0][1].toBool());
-            QCOMPARE(page.customDialects().size(), 1);
-            const QVariantMap added = page.customDialects()[0].toMap();
-            id = added["id"].toString();
-            QCOMPARE(added["name"].toString(), QStringLiteral("Casablanca"));
-            QCOMPARE(added["description"].toString(), QString());
+            QCOMPARE(page.customDialects()->count(), 1);
+            const QModelIndex added = page.customDialects()->index(0);
+            id = added.data(SummaryDialectModel::DialectIdRole).toString();
+            QCOMPARE(added.data(SummaryDialectModel::NameRole).toString(), QStringLiteral("Casablanca"));
+            QCOMPARE(added.data(SummaryDialectModel::DescriptionRole).toString(), QString());
             QCOMPARE(page.selectedDialectId(), QStringLiteral("english_us"));
             page.selectDialect(id);
             page.editDialect(id, "Casa", "Speak Darija, briefly", "", "", "Moroccan humour");
@@ -148,13 +150,13 @@ private Q_SLOTS:
         {
             auto live = holder();
             SummarySettingsPage page(live.get());
-            QCOMPARE(page.customDialects().size(), 1);
-            const QVariantMap edited = page.customDialects()[0].toMap();
-            QCOMPARE(edited["id"].toString(), id);
-            QCOMPARE(edited["name"].toString(), QStringLiteral("Casa"));
+            QCOMPARE(page.customDialects()->count(), 1);
+            const QModelIndex edited = page.customDialects()->index(0);
+            QCOMPARE(edited.data(SummaryDialectModel::DialectIdRole).toString(), id);
+            QCOMPARE(edited.data(SummaryDialectModel::NameRole).toString(), QStringLiteral("Casa"));
             // An emptied optional text clears it.
-            QCOMPARE(edited["scriptHint"].toString(), QString());
-            QCOMPARE(edited["culturalContext"].toString(), QStringLiteral("Moroccan humour"));
+            QCOMPARE(edited.data(SummaryDialectModel::ScriptHintRole).toString(), QString());
+            QCOMPARE(edited.data(SummaryDialectModel::CulturalContextRole).toString(), QStringLiteral("Moroccan humour"));
             QCOMPARE(page.selectedDialectId(), id);
             QSignalSpy deleted(&page, &SummarySettingsPage::dialectDeleted);
             page.deleteDialect(id, "Casa");
@@ -186,10 +188,10 @@ private Q_SLOTS:
     {
         auto live = holder();
         SummarySettingsPage page(live.get());
-        const QVariantList rows = page.builtInDialects();
-        QCOMPARE(rows.size(), 7);
-        QCOMPARE(rows[0].toMap()["id"].toString(), QStringLiteral("moroccan_darija"));
-        QCOMPARE(rows[6].toMap()["id"].toString(), QStringLiteral("arabic_saudi"));
+        const SummaryDialectModel* rows = page.builtInDialects();
+        QCOMPARE(rows->count(), 7);
+        QCOMPARE(rows->index(0).data(SummaryDialectModel::DialectIdRole).toString(), QStringLiteral("moroccan_darija"));
+        QCOMPARE(rows->index(6).data(SummaryDialectModel::DialectIdRole).toString(), QStringLiteral("arabic_saudi"));
         QCOMPARE(page.styles()->index(1).data(SummaryOptionModel::OptionDescriptionRole).toString(),
                  QStringLiteral("Professional, structured tone"));
         QCOMPARE(page.lengths()->index(2).data(SummaryOptionModel::OptionLabelRole).toString(), QStringLiteral("Long"));

@@ -35,19 +35,19 @@ RoutePage {
         }
     }
 
-    function openDialectDialog(dialect: var): void {
+    function openDialectDialog(dialect: DialectRow): void {
         if (!screen.on)
             return;
         if (dialect)
-            dialectDialog.openWith(dialect.id, dialect.name, dialect.promptTemplate, dialect.description,
+            dialectDialog.openWith(dialect.dialectId, dialect.name, dialect.promptTemplate, dialect.description,
                                    dialect.scriptHint, dialect.culturalContext);
         else
             dialectDialog.openWith("", "", "", "", "", "");
     }
-    function confirmDelete(dialect: var): void {
+    function confirmDelete(dialect: DialectRow): void {
         if (!screen.on)
             return;
-        const id = dialect.id;
+        const id = dialect.dialectId;
         const name = dialect.name;
         ConfirmationDialog.show(screen, screen.t("deleteDialectTitle"),
                                 SettingsPageTexts.format("deleteDialectText", screen.localeName, name),
@@ -258,36 +258,33 @@ RoutePage {
                     Repeater {
                         model: settings.builtInDialects
                         delegate: DialectRow {
-                            required property var modelData
-                            objectName: "dialect_" + modelData.id
-                            dialect: modelData
+                            objectName: "dialect_" + dialectId
                             enabled: screen.on
-                            selected: settings.selectedDialectId === modelData.id
-                            onChosen: settings.selectDialect(modelData.id)
+                            selected: settings.selectedDialectId === dialectId
+                            onChosen: settings.selectDialect(dialectId)
                         }
                     }
                     SectionTitle {
-                        visible: settings.customDialects.length > 0
+                        visible: settings.customDialects.count > 0
                         text: "Custom Dialects"
                     }
                     Repeater {
                         model: settings.customDialects
                         delegate: DialectRow {
-                            required property var modelData
+                            id: customRow
                             required property int index
                             objectName: "customDialect" + index
-                            dialect: modelData
                             custom: true
                             enabled: screen.on
-                            selected: settings.selectedDialectId === modelData.id
-                            onChosen: settings.selectDialect(modelData.id)
-                            onEditRequested: screen.openDialectDialog(modelData)
-                            onDeleteRequested: screen.confirmDelete(modelData)
+                            selected: settings.selectedDialectId === dialectId
+                            onChosen: settings.selectDialect(dialectId)
+                            onEditRequested: screen.openDialectDialog(customRow)
+                            onDeleteRequested: screen.confirmDelete(customRow)
                         }
                     }
                     Rectangle {
                         objectName: "noCustomDialects"
-                        visible: settings.customDialects.length === 0
+                        visible: settings.customDialects.count === 0
                         Layout.fillWidth: true
                         implicitHeight: emptyText.implicitHeight + 24
                         radius: 8

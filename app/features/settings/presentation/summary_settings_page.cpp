@@ -6,22 +6,11 @@
 #include "features/chat/presentation/summary_settings_notifier.h"
 
 #include <QCoroTimer>
-#include <QVariantMap>
 #include <chrono>
 
 namespace zarn {
 
 namespace {
-
-QVariantMap dialectMap(const SummaryDialect& dialect)
-{
-    return {{QStringLiteral("id"), dialect.id()},
-            {QStringLiteral("name"), dialect.name()},
-            {QStringLiteral("promptTemplate"), dialect.promptTemplate()},
-            {QStringLiteral("description"), dialect.descriptionOrEmpty()},
-            {QStringLiteral("scriptHint"), dialect.scriptHintOrEmpty()},
-            {QStringLiteral("culturalContext"), dialect.culturalContextOrEmpty()}};
-}
 
 SummaryOptionModel::Options styleOptions()
 {
@@ -56,12 +45,16 @@ SummarySettingsPage::SummarySettingsPage(QObject* parent)
 
 SummarySettingsPage::SummarySettingsPage(SummarySettingsNotifier* holder, QObject* parent)
     : QObject(parent), m_holder(holder ? holder : new SummarySettingsNotifier(this)),
+      m_builtInDialects(new SummaryDialectModel(this)), m_customDialects(new SummaryDialectModel(this)),
       m_styles(new SummaryOptionModel(styleOptions(), this)),
       m_lengths(new SummaryOptionModel(lengthOptions(), this))
 {
+    m_builtInDialects->setDialects(SummaryDialectRegistry::builtInDialects());
+    m_customDialects->setDialects(value().customDialects);
     // The holder tells after its value changed: the page compares with what it last showed.
     m_shown.emplace(*this, "stateChanged()");
     connect(m_holder, &StateNotifierBase::stateChanged, this, [this] {
+        m_customDialects->setDialects(value().customDialects);
         const PropertyChanges shown = std::exchange(*m_shown, PropertyChanges(*this, "stateChanged()"));
         shown.emitChanged(*this);
         Q_EMIT stateChanged();
@@ -81,22 +74,6 @@ bool SummarySettingsPage::loading() const { return !m_holder || m_holder->state(
 bool SummarySettingsPage::hasError() const { return m_holder && m_holder->state().hasError(); }
 QString SummarySettingsPage::errorText() const { return m_holder ? m_holder->state().errorMessage() : QString(); }
 bool SummarySettingsPage::hasValue() const { return m_holder && m_holder->state().hasValue(); }
-
-QVariantList SummarySettingsPage::builtInDialects() const
-{
-    QVariantList list;
-    for (const SummaryDialect& dialect : SummaryDialectRegistry::builtInDialects())
-        list << dialectMap(dialect);
-    return list;
-}
-
-QVariantList SummarySettingsPage::customDialects() const
-{
-    QVariantList list;
-    for (const SummaryDialect& dialect : value().customDialects)
-        list << dialectMap(dialect);
-    return list;
-}
 
 void SummarySettingsPage::enqueue(Change change)
 {

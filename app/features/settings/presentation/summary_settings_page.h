@@ -2,12 +2,12 @@
 
 #include "core/state/property_changes.h"
 #include "features/chat/domain/entities/summary_settings_entity.h"
+#include "summary_dialect_model.h"
 #include "summary_option_model.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <deque>
 #include <functional>
@@ -39,9 +39,8 @@ class SummarySettingsPage : public QObject {
     Q_PROPERTY(QString selectedDialectId READ selectedDialectId NOTIFY selectedDialectIdChanged)
     Q_PROPERTY(QString customSummaryPrompt READ customSummaryPrompt NOTIFY customSummaryPromptChanged)
     Q_PROPERTY(bool hasCustomPrompt READ hasCustomPrompt NOTIFY hasCustomPromptChanged)
-    // Maps of id, name, description, scriptHint, culturalContext (empty texts when absent).
-    Q_PROPERTY(QVariantList builtInDialects READ builtInDialects CONSTANT)
-    Q_PROPERTY(QVariantList customDialects READ customDialects NOTIFY customDialectsChanged)
+    Q_PROPERTY(zarn::SummaryDialectModel* builtInDialects READ builtInDialects CONSTANT)
+    Q_PROPERTY(zarn::SummaryDialectModel* customDialects READ customDialects CONSTANT)
     Q_PROPERTY(zarn::SummaryOptionModel* styles READ styles CONSTANT)
     Q_PROPERTY(zarn::SummaryOptionModel* lengths READ lengths CONSTANT)
 
@@ -89,8 +88,8 @@ public:
     QString selectedDialectId() const { return value().selectedDialectId; }
     QString customSummaryPrompt() const { return value().customSummaryPrompt.value_or(QString()); }
     bool hasCustomPrompt() const { return value().customSummaryPrompt.has_value() && !value().customSummaryPrompt->isEmpty(); }
-    QVariantList builtInDialects() const;
-    QVariantList customDialects() const;
+    SummaryDialectModel* builtInDialects() const { return m_builtInDialects; }
+    SummaryDialectModel* customDialects() const { return m_customDialects; }
     SummaryOptionModel* styles() const { return m_styles; }
     SummaryOptionModel* lengths() const { return m_lengths; }
 
@@ -110,7 +109,6 @@ Q_SIGNALS:
     void selectedDialectIdChanged();
     void customSummaryPromptChanged();
     void hasCustomPromptChanged();
-    void customDialectsChanged();
     void dialectSaved(bool added, bool succeeded, const QString& name);
     void dialectDeleted(bool succeeded, const QString& name);
 
@@ -126,6 +124,8 @@ private:
     QPointer<SummarySettingsNotifier> m_holder;
     // The properties as last signalled.
     std::optional<PropertyChanges> m_shown;
+    SummaryDialectModel* m_builtInDialects;
+    SummaryDialectModel* m_customDialects;
     SummaryOptionModel* m_styles;
     SummaryOptionModel* m_lengths;
     std::deque<Change> m_changes;
