@@ -39,6 +39,8 @@ private Q_SLOTS:
     void changeSignalsOnlyItsFields_data();
     void changeSignalsOnlyItsFields();
     void mirrorKeepsNewerValue();
+    void editorSignalsOnlyWhatChanged_data();
+    void editorSignalsOnlyWhatChanged();
     void overlappingConnectsClearMarkers();
     void configurationChanges();
     void duplicateIdRefused();
@@ -326,6 +328,39 @@ void TestMultiMcpNotifier::mirrorKeepsNewerValue()
     QCOMPARE(m_service->activeServerId(), std::optional<QString>(QStringLiteral("t2")));
     QCOMPARE(m_holder->activeServerIdText(), QStringLiteral("t2"));
     QCOMPARE(m_holder->serverModel()->rows()[1].active, true);
+}
+
+void TestMultiMcpNotifier::editorSignalsOnlyWhatChanged_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("signalled");
+    QTest::newRow("name typed") << "name" << QStringList{"nameChanged()"};
+    QTest::newRow("local transport") << "stdio" << QStringList{"transportChanged()", "remoteChanged()"};
+    QTest::newRow("url") << "url" << QStringList{"urlChanged()"};
+    QTest::newRow("header chip") << "header" << QStringList{};
+    QTest::newRow("empty form saved") << "save" << QStringList{"nameErrorChanged()", "idErrorChanged()", "urlErrorChanged()"};
+}
+
+void TestMultiMcpNotifier::editorSignalsOnlyWhatChanged()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, signalled);
+    ServerEditor editor;
+    editor.setProvider(m_holder.get());
+    editor.startAdd();
+    ChangeRecorder recorder(&editor);
+    if (change == QLatin1String("name"))
+        editor.setProperty("name", QStringLiteral("Mine"));
+    else if (change == QLatin1String("stdio"))
+        editor.setTransport(QStringLiteral("stdio"));
+    else if (change == QLatin1String("url"))
+        editor.setUrl(QStringLiteral("https://example.org/mcp"));
+    else if (change == QLatin1String("header"))
+        editor.addHeader(QStringLiteral("X-Trace"), QStringLiteral("on"));
+    else
+        QVERIFY(!editor.save());
+    QCOMPARE(recorder.take(), signalled);
+    QCOMPARE(editor.headerChips()->count(), change == QLatin1String("header") ? 1 : 0);
 }
 
 void TestMultiMcpNotifier::overlappingConnectsClearMarkers()
