@@ -5,6 +5,7 @@
 #include "features/chat/presentation/gemini_tts_read_out.h"
 
 #include "await_task.h"
+#include "change_recorder.h"
 #include "core/logging/logger_service.h"
 #include "core/services/http_service.h"
 #include "fake_audio_player.h"
@@ -61,6 +62,8 @@ private Q_SLOTS:
     void talkModeGatesAutoSmartRead();
     void stopWhileLoadingPlaysNothing();
     void bubblesSeeTheHolderThroughTheReadOutView();
+    void readOutSignalsOnlyWhatChanged_data();
+    void readOutSignalsOnlyWhatChanged();
 };
 
 #ifndef Q_MOC_RUN
@@ -371,6 +374,39 @@ void TestGeminiTtsNotifier::bubblesSeeTheHolderThroughTheReadOutView()
 }
 
 #endif
+
+void TestGeminiTtsNotifier::readOutSignalsOnlyWhatChanged_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("messageId");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<bool>("flipTalkMode");
+    QTest::addColumn<QStringList>("signalled");
+    // From Playing "m1" without an error.
+    QTest::newRow("paused") << int(ReadOutHolder::Paused) << "m1" << "" << false << QStringList{"stateChanged()"};
+    QTest::newRow("another message") << int(ReadOutHolder::Playing) << "m2" << "" << false
+                                     << QStringList{"currentMessageIdChanged()"};
+    QTest::newRow("failed") << int(ReadOutHolder::Error) << "m1" << "No audio" << false
+                            << QStringList{"stateChanged()", "errorMessageChanged()"};
+    QTest::newRow("same state") << int(ReadOutHolder::Playing) << "m1" << "" << false << QStringList{};
+    QTest::newRow("talk mode") << int(ReadOutHolder::Playing) << "m1" << "" << true << QStringList{"talkModeEnabledChanged()"};
+}
+
+void TestGeminiTtsNotifier::readOutSignalsOnlyWhatChanged()
+{
+    QFETCH(int, state);
+    QFETCH(QString, messageId);
+    QFETCH(QString, error);
+    QFETCH(bool, flipTalkMode);
+    QFETCH(QStringList, signalled);
+    ReadOutHolder holder;
+    holder.setState(ReadOutHolder::Playing, QStringLiteral("m1"));
+    ChangeRecorder recorder(&holder, QByteArray());
+    holder.setState(ReadOutHolder::TtsState(state), messageId, error);
+    if (flipTalkMode)
+        holder.toggleTalkMode();
+    QCOMPARE(recorder.take(), signalled);
+}
 
 QTEST_MAIN(TestGeminiTtsNotifier)
 #include "test_gemini_tts_notifier.moc"

@@ -326,12 +326,12 @@ void TestMachineFacts::holderStreamsOnlyWhileWatched()
 {
     auto repository = std::make_shared<FakeRepository>(20ms);
     SystemResourcesNotifier holder(repository);
-    QCOMPARE(holder.view(), QStringLiteral("loading"));
+    QCOMPARE(holder.view(), SystemResourcesNotifier::Loading);
     QVERIFY(!holder.isStreaming());
 
     holder.acquire();
     holder.acquire();
-    QTRY_COMPARE(holder.view(), QStringLiteral("data"));
+    QTRY_COMPARE(holder.view(), SystemResourcesNotifier::Data);
     QCOMPARE(holder.memoryText(), QStringLiteral("11.3 / 15.9 GB"));
     QCOMPARE(repository->streams, 1);
     holder.release();
@@ -343,7 +343,7 @@ void TestMachineFacts::holderStreamsOnlyWhileWatched()
     const int gathered = repository->gatherings;
     QTest::qWait(100);
     QCOMPARE(repository->gatherings, gathered);
-    QCOMPARE(holder.view(), QStringLiteral("data"));
+    QCOMPARE(holder.view(), SystemResourcesNotifier::Data);
     QCOMPARE(holder.processor(), QStringLiteral("gathering %1").arg(gathered));
     holder.release();  // one release too many changes nothing
     QCOMPARE(holder.listeners(), 0);

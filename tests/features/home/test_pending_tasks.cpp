@@ -3,6 +3,7 @@
 #include "features/home/presentation/state/pending_tasks_holder.h"
 #include "fake_backend.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -19,8 +20,9 @@ class TestPendingTasks : public QObject {
     QStringList titlesOf(const PendingTasksHolder& holder)
     {
         QStringList titles;
-        for (const QVariant& task : holder.tasks())
-            titles << task.toMap().value(QStringLiteral("title")).toString();
+        const PendingTaskListModel* rows = holder.taskModel();
+        for (int i = 0; i < rows->rowCount(); ++i)
+            titles << rows->index(i).data(PendingTaskListModel::TitleRole).toString();
         return titles;
     }
 
@@ -48,20 +50,23 @@ private Q_SLOTS:
             {"id":"k7","title":"Pour","projectId":"p3","status":"todo"},
             {"id":"k8","title":"Roof","projectId":"p3","status":"todo"}])"))));
         PendingTasksHolder holder(*m_tasks);
-        QCOMPARE(holder.view(), QStringLiteral("idle"));
+        QCOMPARE(holder.view(), PendingTasksHolder::Idle);
         holder.load();
-        QCOMPARE(holder.view(), QStringLiteral("loading"));
-        QTRY_COMPARE(holder.view(), QStringLiteral("data"));
+        QCOMPARE(holder.view(), PendingTasksHolder::Loading);
+        QTRY_COMPARE(holder.view(), PendingTasksHolder::Data);
+        QCOMPARE(holder.taskCount(), 5);
         QCOMPARE(titlesOf(holder), (QStringList{QStringLiteral("Plans"), QStringLiteral("Permit"), QStringLiteral("Tender"),
                                                 QStringLiteral("Crane"), QStringLiteral("Pour")}));
-        const QVariantMap plans = holder.tasks().at(0).toMap();
-        QCOMPARE(plans.value(QStringLiteral("projectId")).toString(), QStringLiteral("p1"));
-        QCOMPARE(plans.value(QStringLiteral("priority")).toString(), QStringLiteral("HIGH"));
-        QCOMPARE(plans.value(QStringLiteral("dueDate")).toString(), QStringLiteral("2025-07-01"));
-        QVERIFY(plans.value(QStringLiteral("hasDueDate")).toBool());
-        const QVariantMap permit = holder.tasks().at(1).toMap();
-        QVERIFY(!permit.value(QStringLiteral("hasDueDate")).toBool());
-        QVERIFY(!permit.value(QStringLiteral("hasPriority")).toBool());
+        QAbstractItemModelTester tester(holder.taskModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const QModelIndex plans = holder.taskModel()->index(0);
+        QCOMPARE(plans.data(PendingTaskListModel::TaskIdRole).toString(), QStringLiteral("k2"));
+        QCOMPARE(plans.data(PendingTaskListModel::ProjectIdRole).toString(), QStringLiteral("p1"));
+        QCOMPARE(plans.data(PendingTaskListModel::PriorityRole).toString(), QStringLiteral("HIGH"));
+        QCOMPARE(plans.data(PendingTaskListModel::DueDateRole).toString(), QStringLiteral("2025-07-01"));
+        QVERIFY(plans.data(PendingTaskListModel::HasDueDateRole).toBool());
+        const QModelIndex permit = holder.taskModel()->index(1);
+        QVERIFY(!permit.data(PendingTaskListModel::HasDueDateRole).toBool());
+        QVERIFY(!permit.data(PendingTaskListModel::HasPriorityRole).toBool());
 
         const QList<FakeBackendRequest> requests = m_fake.requestsTo("GET", QStringLiteral("/api/v1/projects/tasks"));
         QCOMPARE(requests.size(), 1);
@@ -78,14 +83,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<QString>("view");
+        QTest::addColumn<PendingTasksHolder::View>("view");
         QTest::addColumn<int>("count");
         QTest::newRow("only finished tasks") << 200
-            << QByteArray(R"({"content":[{"id":"a","title":"A","projectId":"p","status":"Done"}]})") << "data" << 0;
+            << QByteArray(R"({"content":[{"id":"a","title":"A","projectId":"p","status":"Done"}]})") << PendingTasksHolder::Data << 0;
         QTest::newRow("no content list") << 200 << QByteArray(R"({"page":{"size":20,"totalElements":0,"totalPages":0,"number":0}})")
-                                         << "data" << 0;
-        QTest::newRow("server error") << 500 << QByteArray(R"({"message":"Database down"})") << "error" << 0;
-        QTest::newRow("not JSON") << 0 << QByteArray("<html>gateway</html>") << "error" << 0;
+                                         << PendingTasksHolder::Data << 0;
+        QTest::newRow("server error") << 500 << QByteArray(R"({"message":"Database down"})") << PendingTasksHolder::Error << 0;
+        QTest::newRow("not JSON") << 0 << QByteArray("<html>gateway</html>") << PendingTasksHolder::Error << 0;
     }
 
     void emptyAndFailingPages()
@@ -98,9 +103,9 @@ private Q_SLOTS:
         m_fake.on("GET", QStringLiteral("/api/v1/projects/tasks"), reply);
         PendingTasksHolder holder(*m_tasks);
         holder.load();
-        QTRY_VERIFY(holder.view() != QLatin1String("loading"));
+        QTRY_VERIFY(holder.view() != PendingTasksHolder::Loading);
         QTEST(holder.view(), "view");
-        QTEST(int(holder.tasks().size()), "count");
+        QTEST(holder.taskCount(), "count");
     }
 
     void holderGoneDuringTheRequest()

@@ -132,19 +132,20 @@ private Q_SLOTS:
         file.close();
 
         QSignalSpy notices(&controller, &McpController::notice);
-        QStringList statuses;
-        connect(&controller, &McpController::stateChanged, this, [&] { statuses << controller.status(); });
+        QList<McpController::Status> statuses;
+        connect(&controller, &McpController::stateChanged, this, [&] { statuses << controller.state(); });
         auto first = controller.installPackage(path);
         auto second = controller.installPackage(folder.filePath(QStringLiteral("missing.zip")));
         awaitTask(std::move(first));
         awaitTask(std::move(second));
-        QCOMPARE(controller.status(), QStringLiteral("error"));
+        QCOMPARE(controller.state(), McpController::Status::Error);
         QVERIFY2(controller.errorText().startsWith(QStringLiteral("Exception: Cannot read")), qPrintable(controller.errorText()));
         QCOMPARE(notices.count(), 2);
         QVERIFY(notices.at(0).at(0).toString().startsWith(QStringLiteral("Error: Exception: The file is not a zip archive")));
         QVERIFY(notices.at(0).at(1).toBool());
         // Each operation: work in progress, then its outcome.
-        QCOMPARE(statuses, (QStringList{"loading", "error", "loading", "error"}));
+        using S = McpController::Status;
+        QCOMPARE(statuses, (QList<S>{S::Loading, S::Error, S::Loading, S::Error}));
         QCOMPARE(invalidated, 0);
     }
 };

@@ -13,6 +13,7 @@
 #include "features/mcp_management/presentation/prompt_execution_controller.h"
 #include "features/mcp_management/presentation/server_editor.h"
 #include "await_task.h"
+#include "change_recorder.h"
 #include "fake_secret_store.h"
 #include "log_capture.h"
 #include "fake_mcp_http.h"
@@ -36,6 +37,11 @@ private Q_SLOTS:
     void failures_data();
     void failures();
     void streamEventKeepsError();
+    void changeSignalsOnlyItsFields_data();
+    void changeSignalsOnlyItsFields();
+    void mirrorKeepsNewerValue();
+    void editorSignalsOnlyWhatChanged_data();
+    void editorSignalsOnlyWhatChanged();
     void overlappingConnectsClearMarkers();
     void configurationChanges();
     void duplicateIdRefused();
@@ -67,6 +73,12 @@ QString document(const QString& servers, const QString& inputs = QStringLiteral(
 
 // Lets queued service events arrive.
 void settle() { QTest::qWait(50); }
+
+QString thinkingServers()
+{
+    return document(QStringLiteral(R"("t1": {"type": "bundled_isolate", "name": "One", "command": "zarn-thinking"},
+        "t2": {"type": "bundled_isolate", "name": "Two", "command": "zarn-thinking"})"));
+}
 
 }  // namespace
 
@@ -228,6 +240,130 @@ void TestMultiMcpNotifier::streamEventKeepsError()
     QVERIFY(!m_holder->hasError());
 }
 
+void TestMultiMcpNotifier::changeSignalsOnlyItsFields_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QStringList>("signalled");
+    QTest::newRow("error set") << "error" << QStringList{"errorChanged()", "hasErrorChanged()"};
+    QTest::newRow("error dismissed") << "dismiss" << QStringList{"errorChanged()", "hasErrorChanged()"};
+    QTest::newRow("dismissing no error") << "dismiss twice" << QStringList{};
+    QTest::newRow("config loading flag") << "update unknown" << QStringList{"isConfigLoadingChanged()"};
+    QTest::newRow("tools loading flag") << "refresh" << QStringList{"isLoadingToolsChanged()"};
+    QTest::newRow("active server") << "make active" << QStringList{"activeServerIdChanged()", "activeServerNameChanged()"};
+    // Both servers list the same tools: the catalogue keeps one of each name.
+    QTest::newRow("disconnect one") << "disconnect" << QStringList{"connectedCountChanged()"};
+    QTest::newRow("server added") << "add"
+                                  << QStringList{"isConfigLoadingChanged()", "configurationTextChanged()", "serverCountChanged()"};
+}
+
+void TestMultiMcpNotifier::changeSignalsOnlyItsFields()
+{
+    QFETCH(QString, operation);
+    QFETCH(QStringList, signalled);
+    awaitTask(m_holder->loadConfiguration(thinkingServers()));
+    awaitTask(m_holder->connectToServer(QStringLiteral("t1")));
+    awaitTask(m_holder->connectToServer(QStringLiteral("t2")));
+    settle();
+    QVERIFY2(!m_holder->hasError(), qPrintable(m_holder->errorText()));
+    QCOMPARE(m_holder->activeServerIdText(), QStringLiteral("t1"));
+    if (operation == QLatin1String("dismiss"))
+        m_holder->safeMissingInputs(QStringLiteral("nope"));
+
+    ChangeRecorder recorder(m_holder.get());
+    QSignalSpy whole(m_holder.get(), &MultiMcpNotifier::stateChanged);
+    if (operation == QLatin1String("error")) {
+        m_holder->safeMissingInputs(QStringLiteral("nope"));
+        QCOMPARE(m_holder->errorText(), QStringLiteral("Unknown server \"nope\""));
+    } else if (operation.startsWith(QLatin1String("dismiss"))) {
+        m_holder->dismissError();
+        if (operation == QLatin1String("dismiss twice")) {
+            recorder.take();
+            m_holder->dismissError();
+        }
+        QVERIFY(!m_holder->hasError());
+    } else if (operation == QLatin1String("update unknown")) {
+        ServerForm form;
+        form.id = QStringLiteral("ghost");
+        form.name = QStringLiteral("Ghost");
+        form.transport = QStringLiteral("stdio");
+        form.command = QStringLiteral("y");
+        awaitTask(m_holder->updateServer(QStringLiteral("ghost"), buildServerEntry(nullptr, form)));
+    } else if (operation == QLatin1String("refresh")) {
+        const int tools = m_holder->toolCount();
+        awaitTask(m_holder->refreshTools());
+        QCOMPARE(m_holder->toolCount(), tools);
+    } else if (operation == QLatin1String("make active")) {
+        m_holder->setActiveServer(QStringLiteral("t2"));
+        QCOMPARE(m_holder->activeServerName(), QStringLiteral("Two"));
+    } else if (operation == QLatin1String("disconnect")) {
+        awaitTask(m_holder->disconnectFromServer(QStringLiteral("t2")));
+    } else if (operation == QLatin1String("add")) {
+        ServerForm form;
+        form.id = QStringLiteral("t3");
+        form.name = QStringLiteral("Three");
+        form.transport = QStringLiteral("stdio");
+        form.command = QStringLiteral("y");
+        awaitTask(m_holder->addServer(buildServerEntry(nullptr, form)));
+    }
+    settle();
+    if (operation == QLatin1String("add"))
+        QCOMPARE(m_holder->serverCount(), 3);  // through the service's stream
+    QVERIFY2(operation == QLatin1String("error") || !m_holder->hasError(), qPrintable(m_holder->errorText()));
+    QCOMPARE(recorder.take(), signalled);
+    QVERIFY(!whole.isEmpty());  // C++ observers hear of every change
+}
+
+void TestMultiMcpNotifier::mirrorKeepsNewerValue()
+{
+    awaitTask(m_holder->loadConfiguration(thinkingServers()));
+    awaitTask(m_holder->connectToServer(QStringLiteral("t1")));
+    awaitTask(m_holder->connectToServer(QStringLiteral("t2")));
+    settle();
+    QCOMPARE(m_holder->activeServerIdText(), QStringLiteral("t1"));
+    // The service publishes its configuration; before that reaches the holder, the person picks
+    // another active server. The screen keeps the newer choice.
+    awaitTask(m_service->updateServers(m_service->servers()));
+    m_holder->setActiveServer(QStringLiteral("t2"));
+    QCOMPARE(m_holder->activeServerIdText(), QStringLiteral("t2"));
+    settle();
+    QCOMPARE(m_service->activeServerId(), std::optional<QString>(QStringLiteral("t2")));
+    QCOMPARE(m_holder->activeServerIdText(), QStringLiteral("t2"));
+    QCOMPARE(m_holder->serverModel()->rows()[1].active, true);
+}
+
+void TestMultiMcpNotifier::editorSignalsOnlyWhatChanged_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("signalled");
+    QTest::newRow("name typed") << "name" << QStringList{"nameChanged()"};
+    QTest::newRow("local transport") << "stdio" << QStringList{"transportChanged()", "remoteChanged()"};
+    QTest::newRow("url") << "url" << QStringList{"urlChanged()"};
+    QTest::newRow("header chip") << "header" << QStringList{};
+    QTest::newRow("empty form saved") << "save" << QStringList{"nameErrorChanged()", "idErrorChanged()", "urlErrorChanged()"};
+}
+
+void TestMultiMcpNotifier::editorSignalsOnlyWhatChanged()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, signalled);
+    ServerEditor editor;
+    editor.setProvider(m_holder.get());
+    editor.startAdd();
+    ChangeRecorder recorder(&editor);
+    if (change == QLatin1String("name"))
+        editor.setProperty("name", QStringLiteral("Mine"));
+    else if (change == QLatin1String("stdio"))
+        editor.setTransport(QStringLiteral("stdio"));
+    else if (change == QLatin1String("url"))
+        editor.setUrl(QStringLiteral("https://example.org/mcp"));
+    else if (change == QLatin1String("header"))
+        editor.addHeader(QStringLiteral("X-Trace"), QStringLiteral("on"));
+    else
+        QVERIFY(!editor.save());
+    QCOMPARE(recorder.take(), signalled);
+    QCOMPARE(editor.headerChips()->count(), change == QLatin1String("header") ? 1 : 0);
+}
+
 void TestMultiMcpNotifier::overlappingConnectsClearMarkers()
 {
     awaitTask(m_holder->loadConfiguration(document(
@@ -329,7 +465,8 @@ void TestMultiMcpNotifier::keyInjectionStoresReferenceOnly()
     editor.injectKey();
     QTRY_COMPARE(notices.count(), 1);
     QCOMPARE(notices.first().at(0).toString(), QStringLiteral("X-API-KEY header injected"));
-    QVERIFY(!editor.headerChips().first().toMap().value(QStringLiteral("text")).toString().contains(key));
+    QCOMPARE(editor.headerChips()->count(), 1);
+    QVERIFY(!editor.headerChips()->index(0).data(KeyValueChipModel::ChipTextRole).toString().contains(key));
     QVERIFY(editor.save());
     QTRY_VERIFY(!m_holder->isConfigLoading());
     QVERIFY2(!m_holder->hasError(), qPrintable(m_holder->errorText()));
@@ -351,7 +488,7 @@ void TestMultiMcpNotifier::keyInjectionStoresReferenceOnly()
     editor.injectKey();
     QTRY_COMPARE(notices.count(), 2);
     QCOMPARE(notices.last().at(0).toString(), QStringLiteral("No ZARN API key configured"));
-    QVERIFY(editor.headerChips().isEmpty());
+    QCOMPARE(editor.headerChips()->count(), 0);
 }
 
 void TestMultiMcpNotifier::promptProtocolErrorInWords()
@@ -362,7 +499,7 @@ void TestMultiMcpNotifier::promptProtocolErrorInWords()
     PromptExecutionController controller;
     controller.setProperty("provider", QVariant::fromValue(m_holder.get()));
     QVERIFY(controller.open(QStringLiteral("ref"), QStringLiteral("args-prompt")));
-    QVERIFY(!controller.arguments().isEmpty());
+    QVERIFY(controller.arguments()->count() > 0);
     // The reference server refuses a prompt without its required argument: a protocol error.
     controller.execute();
     QTRY_VERIFY_WITH_TIMEOUT(!controller.executing(), 15000);
@@ -406,7 +543,7 @@ void TestMultiMcpNotifier::resourceViews()
     QTRY_VERIFY_WITH_TIMEOUT(!controller.loading(), 15000);
     QVERIFY(controller.hasContent());
     QCOMPARE(controller.content(), QString());
-    QCOMPARE(controller.view(), QStringLiteral("empty"));
+    QCOMPARE(controller.view(), ResourceContentController::Empty);
 
     // A markdown document of the reference server.
     const auto& resources = m_holder->resourceModel()->rows();
@@ -417,7 +554,7 @@ void TestMultiMcpNotifier::resourceViews()
     controller.open(markdown->serverId, markdown->uri, markdown->mimeType);
     QTRY_VERIFY_WITH_TIMEOUT(!controller.loading(), 15000);
     QVERIFY(!controller.content().isEmpty());
-    QCOMPARE(controller.view(), QStringLiteral("markdown"));
+    QCOMPARE(controller.view(), ResourceContentController::Markdown);
 
     // A resource the server does not list fails in words.
     controller.open(QStringLiteral("ref"), QStringLiteral("demo://nowhere"), QString());

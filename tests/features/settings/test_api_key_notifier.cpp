@@ -133,12 +133,12 @@ private Q_SLOTS:
         QCOMPARE(m_secrets->values.value(QStringLiteral("zarn_api_key")), kKeyA);
         QCOMPARE(holder->activeZarnAccountId(), first.id);
         QCOMPARE(m_reinits, 1);
-        const QVariantList rows = holder->zarnAccountRows();
-        QCOMPARE(rows.size(), 2);
-        QCOMPARE(rows[0].toMap().value(QStringLiteral("active")).toBool(), true);
-        QCOMPARE(rows[1].toMap().value(QStringLiteral("active")).toBool(), false);
-        QCOMPARE(rows[1].toMap().value(QStringLiteral("maskedKey")).toString(), QStringLiteral("••••2222"));
-        QVERIFY(!rows[1].toMap().contains(QStringLiteral("apiKey")));
+        const ZarnAccountListModel* rows = holder->zarnAccounts();
+        QCOMPARE(rows->count(), 2);
+        QCOMPARE(rows->index(0).data(ZarnAccountListModel::ActiveRole).toBool(), true);
+        QCOMPARE(rows->index(1).data(ZarnAccountListModel::ActiveRole).toBool(), false);
+        QCOMPARE(rows->index(1).data(ZarnAccountListModel::MaskedKeyRole).toString(), QStringLiteral("••••2222"));
+        QVERIFY(!rows->roleNames().values().contains("apiKey"));  // the key itself never reaches the page
     }
 
     void switchStoresKeyThenIdAndReinitialises()

@@ -4,6 +4,7 @@
 #include "features/settings/presentation/summary_settings_page.h"
 
 #include "await_task.h"
+#include "change_recorder.h"
 #include "core/logging/logger_service.h"
 #include "core/services/storage_service.h"
 #include "features/chat/presentation/summary_settings_notifier.h"
@@ -59,6 +60,46 @@ private Q_SLOTS:
         QCOMPARE(page.style(), 2);
     }
 
+    void aChangeSignalsOnlyItsFields_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("signalled");
+        QTest::newRow("switch") << "autoGenerateEnabled" << QStringList{"autoGenerateEnabledChanged()"};
+        QTest::newRow("switch to its value") << "showSummaries" << QStringList{};
+        QTest::newRow("style") << "style" << QStringList{"styleChanged()"};
+        QTest::newRow("length") << "length" << QStringList{"lengthChanged()"};
+        QTest::newRow("dialect") << "dialect" << QStringList{"selectedDialectIdChanged()"};
+        QTest::newRow("custom prompt") << "prompt" << QStringList{"customSummaryPromptChanged()", "hasCustomPromptChanged()"};
+        // The custom dialects are a model: its rows change, no property does.
+        QTest::newRow("dialect added") << "add" << QStringList{};
+    }
+
+    void aChangeSignalsOnlyItsFields()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, signalled);
+        auto live = holder();
+        SummarySettingsPage page(live.get());
+        ChangeRecorder recorder(&page);
+        QSignalSpy whole(&page, &SummarySettingsPage::stateChanged);
+        if (change == QLatin1String("style"))
+            page.setStyle(2);
+        else if (change == QLatin1String("length"))
+            page.setLength(0);
+        else if (change == QLatin1String("dialect"))
+            page.selectDialect("french_fr");
+        else if (change == QLatin1String("prompt"))
+            QVERIFY(page.saveCustomPrompt("Be short."));
+        else if (change == QLatin1String("add"))
+            page.addDialect("Mine", "Speak like me", "", "", "");
+        else
+            page.setSwitch(change, change == QLatin1String("showSummaries"));
+        awaitTask(page.settled());
+        QCOMPARE(recorder.take(), signalled);
+        QCOMPARE(page.customDialects()->count(), change == QLatin1String("add") ? 1 : 0);
+        QVERIFY(signalled.isEmpty() || !whole.isEmpty());  // C++ observers hear of every change
+    }
+
     void everythingButTheMasterSwitchIsInertWhileOff()
     {
         auto live = holder();
@@ -97,11 +138,11 @@ private Q_SLOTS:
             awaitTask(page.settled());
             QCOMPARE(saved.size(), 1);
             QVERIFY(saved[0][0].toBool() && saved[0][1].toBool());
-            QCOMPARE(page.customDialects().size(), 1);
-            const QVariantMap added = page.customDialects()[0].toMap();
-            id = added["id"].toString();
-            QCOMPARE(added["name"].toString(), QStringLiteral("Casablanca"));
-            QCOMPARE(added["description"].toString(), QString());
+            QCOMPARE(page.customDialects()->count(), 1);
+            const QModelIndex added = page.customDialects()->index(0);
+            id = added.data(SummaryDialectModel::DialectIdRole).toString();
+            QCOMPARE(added.data(SummaryDialectModel::NameRole).toString(), QStringLiteral("Casablanca"));
+            QCOMPARE(added.data(SummaryDialectModel::DescriptionRole).toString(), QString());
             QCOMPARE(page.selectedDialectId(), QStringLiteral("english_us"));
             page.selectDialect(id);
             page.editDialect(id, "Casa", "Speak Darija, briefly", "", "", "Moroccan humour");
@@ -110,13 +151,13 @@ private Q_SLOTS:
         {
             auto live = holder();
             SummarySettingsPage page(live.get());
-            QCOMPARE(page.customDialects().size(), 1);
-            const QVariantMap edited = page.customDialects()[0].toMap();
-            QCOMPARE(edited["id"].toString(), id);
-            QCOMPARE(edited["name"].toString(), QStringLiteral("Casa"));
+            QCOMPARE(page.customDialects()->count(), 1);
+            const QModelIndex edited = page.customDialects()->index(0);
+            QCOMPARE(edited.data(SummaryDialectModel::DialectIdRole).toString(), id);
+            QCOMPARE(edited.data(SummaryDialectModel::NameRole).toString(), QStringLiteral("Casa"));
             // An emptied optional text clears it.
-            QCOMPARE(edited["scriptHint"].toString(), QString());
-            QCOMPARE(edited["culturalContext"].toString(), QStringLiteral("Moroccan humour"));
+            QCOMPARE(edited.data(SummaryDialectModel::ScriptHintRole).toString(), QString());
+            QCOMPARE(edited.data(SummaryDialectModel::CulturalContextRole).toString(), QStringLiteral("Moroccan humour"));
             QCOMPARE(page.selectedDialectId(), id);
             QSignalSpy deleted(&page, &SummarySettingsPage::dialectDeleted);
             page.deleteDialect(id, "Casa");
@@ -148,12 +189,13 @@ private Q_SLOTS:
     {
         auto live = holder();
         SummarySettingsPage page(live.get());
-        const QVariantList rows = page.builtInDialects();
-        QCOMPARE(rows.size(), 7);
-        QCOMPARE(rows[0].toMap()["id"].toString(), QStringLiteral("moroccan_darija"));
-        QCOMPARE(rows[6].toMap()["id"].toString(), QStringLiteral("arabic_saudi"));
-        QCOMPARE(page.styles()[1].toMap()["description"].toString(), QStringLiteral("Professional, structured tone"));
-        QCOMPARE(page.lengths()[2].toMap()["label"].toString(), QStringLiteral("Long"));
+        const SummaryDialectModel* rows = page.builtInDialects();
+        QCOMPARE(rows->count(), 7);
+        QCOMPARE(rows->index(0).data(SummaryDialectModel::DialectIdRole).toString(), QStringLiteral("moroccan_darija"));
+        QCOMPARE(rows->index(6).data(SummaryDialectModel::DialectIdRole).toString(), QStringLiteral("arabic_saudi"));
+        QCOMPARE(page.styles()->index(1).data(SummaryOptionModel::OptionDescriptionRole).toString(),
+                 QStringLiteral("Professional, structured tone"));
+        QCOMPARE(page.lengths()->index(2).data(SummaryOptionModel::OptionLabelRole).toString(), QStringLiteral("Long"));
     }
 
     void pageTextsInThreeLanguages()

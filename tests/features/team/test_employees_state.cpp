@@ -193,7 +193,7 @@ void TestEmployeesState::lookupByIdThenUserId()
     lookup.setMatchUserId(true);
     lookup.setKey(QStringLiteral("5"));
     QVERIFY(!lookup.found());  // still loading
-    QSignalSpy found(&lookup, &EmployeeLookup::resultChanged);
+    QSignalSpy found(&lookup, &EmployeeLookup::foundChanged);
     QTRY_VERIFY(lookup.found());
     QCOMPARE(found.count(), 1);
     QCOMPARE(lookup.fullName(), QStringLiteral("ann Lee"));

@@ -1,5 +1,7 @@
 #include "chat_holder_fakes.h"
 
+#include "core/state/property_changes.h"
+
 namespace zarn::testing {
 
 FakeChat::FakeChat(QObject* parent) : ChatHolder(parent), m_messages(new MessageListModel(this))
@@ -94,11 +96,20 @@ void FakeSendKeyMode::chooseMode(const QString& name)
     Q_EMIT stateChanged();
 }
 
+void FakeVoiceInput::change(const std::function<void()>& apply)
+{
+    const PropertyChanges changes(*this, "stateChanged()");
+    apply();
+    changes.emitChanged(*this);
+    Q_EMIT stateChanged();
+}
+
 void FakeVoiceInput::toggle()
 {
-    ++m_toggles;
-    m_recording = !m_recording;
-    Q_EMIT stateChanged();
+    change([this] {
+        ++m_toggles;
+        m_recording = !m_recording;
+    });
 }
 
 void FakeVoiceInput::clearTranscription()
@@ -109,26 +120,22 @@ void FakeVoiceInput::clearTranscription()
 
 void FakeVoiceInput::setRecording(bool recording)
 {
-    m_recording = recording;
-    Q_EMIT stateChanged();
+    change([&] { m_recording = recording; });
 }
 
 void FakeVoiceInput::setTranscribing(bool transcribing)
 {
-    m_transcribing = transcribing;
-    Q_EMIT stateChanged();
+    change([&] { m_transcribing = transcribing; });
 }
 
 void FakeVoiceInput::setError(const QString& error)
 {
-    m_error = error;
-    Q_EMIT stateChanged();
+    change([&] { m_error = error; });
 }
 
 void FakeVoiceInput::setTranscription(const QString& transcription)
 {
-    m_transcription = transcription;
-    Q_EMIT stateChanged();
+    change([&] { m_transcription = transcription; });
 }
 
 }  // namespace zarn::testing

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
 
 namespace zarn::testing {
 
@@ -121,6 +122,9 @@ public:
     int clears() const { return m_clears; }
 
 private:
+    // Applies a change and signals what it changed, as the real holder does.
+    void change(const std::function<void()>& apply);
+
     bool m_recording = false;
     bool m_transcribing = false;
     QString m_error;

@@ -85,12 +85,12 @@ class VoiceInputHolder : public StateNotifierBase {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The dictation holder is VoiceInputProvider")
-    Q_PROPERTY(bool isRecording READ isRecording NOTIFY stateChanged)
-    Q_PROPERTY(bool isTranscribing READ isTranscribing NOTIFY stateChanged)
-    Q_PROPERTY(QString error READ errorText NOTIFY stateChanged)
-    Q_PROPERTY(bool hasError READ hasError NOTIFY stateChanged)
-    Q_PROPERTY(QString transcription READ transcriptionText NOTIFY stateChanged)
-    Q_PROPERTY(bool hasTranscription READ hasTranscription NOTIFY stateChanged)
+    Q_PROPERTY(bool isRecording READ isRecording NOTIFY isRecordingChanged)
+    Q_PROPERTY(bool isTranscribing READ isTranscribing NOTIFY isTranscribingChanged)
+    Q_PROPERTY(QString error READ errorText NOTIFY errorChanged)
+    Q_PROPERTY(bool hasError READ hasError NOTIFY hasErrorChanged)
+    Q_PROPERTY(QString transcription READ transcriptionText NOTIFY transcriptionChanged)
+    Q_PROPERTY(bool hasTranscription READ hasTranscription NOTIFY hasTranscriptionChanged)
 public:
     using StateNotifierBase::StateNotifierBase;
 
@@ -105,6 +105,15 @@ public:
     Q_INVOKABLE virtual void toggle() = 0;
     // The chat input took the transcription.
     Q_INVOKABLE virtual void clearTranscription() = 0;
+
+Q_SIGNALS:
+    // Each with `stateChanged`, when its property's value changed.
+    void isRecordingChanged();
+    void isTranscribingChanged();
+    void errorChanged();
+    void hasErrorChanged();
+    void transcriptionChanged();
+    void hasTranscriptionChanged();
 };
 
 }  // namespace zarn

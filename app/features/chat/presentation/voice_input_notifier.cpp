@@ -1,6 +1,7 @@
 #include "voice_input_notifier.h"
 
 #include "core/errors/exceptions.h"
+#include "core/state/property_changes.h"
 #include "core/utils/fire_and_forget.h"
 #include "features/chat/data/datasources/gemini_data_source.h"
 #include "platform/audio_recorder.h"
@@ -49,7 +50,9 @@ VoiceInputNotifier::~VoiceInputNotifier()
 
 void VoiceInputNotifier::setState(VoiceInputState next)
 {
+    const PropertyChanges changes(*this, "stateChanged()");
     m_state = std::move(next);
+    changes.emitChanged(*this);
     Q_EMIT stateChanged();
 }
 

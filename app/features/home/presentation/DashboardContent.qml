@@ -33,7 +33,7 @@ Column {
             objectName: "hostLine"
             horizontalAlignment: Text.AlignLeft
             width: parent.width
-            visible: SystemInfoProvider.view === "data"
+            visible: SystemInfoProvider.view === SystemInfoProvider.Data
             textFormat: Text.PlainText
             text: SystemInfoProvider.hostLine
             color: AppTheme.colors.onSurfaceVariant

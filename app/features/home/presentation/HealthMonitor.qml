@@ -23,7 +23,7 @@ Column {
     Spinner {
         objectName: "healthLoading"
         anchors.horizontalCenter: parent.horizontalCenter
-        visible: SystemResourcesProvider.view === "loading"
+        visible: SystemResourcesProvider.view === SystemResourcesProvider.Loading
         size: 32
         color: AppTheme.colors.primary
     }
@@ -31,7 +31,7 @@ Column {
     EmptyStatePanel {
         objectName: "healthUnavailable"
         width: monitor.width
-        visible: SystemResourcesProvider.view === "error"
+        visible: SystemResourcesProvider.view === SystemResourcesProvider.Error
         message: "Health data unavailable"
     }
 
@@ -39,7 +39,7 @@ Column {
         id: tiles
         objectName: "healthTiles"
         readonly property real tileWidth: monitor.stacked ? monitor.width : (monitor.width - 2 * spacing) / 3
-        visible: SystemResourcesProvider.view === "data"
+        visible: SystemResourcesProvider.view === SystemResourcesProvider.Data
         columns: monitor.stacked ? 1 : 3
         spacing: 16
 

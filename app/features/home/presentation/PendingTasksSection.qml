@@ -22,7 +22,7 @@ Column {
     Spinner {
         objectName: "homeTasksLoading"
         anchors.horizontalCenter: parent.horizontalCenter
-        visible: pending.view === "loading"
+        visible: pending.view === PendingTasksHolder.Loading
         size: 32
         color: AppTheme.colors.primary
     }
@@ -30,14 +30,14 @@ Column {
     EmptyStatePanel {
         objectName: "homeTasksEmptyState"
         width: section.width
-        visible: pending.view === "error" || (pending.view === "data" && pending.tasks.length === 0)
-        message: pending.view === "error" ? "Unable to load tasks" : "No pending tasks. You are all caught up!"
+        visible: pending.view === PendingTasksHolder.Error || (pending.view === PendingTasksHolder.Data && pending.taskCount === 0)
+        message: pending.view === PendingTasksHolder.Error ? "Unable to load tasks" : "No pending tasks. You are all caught up!"
     }
 
     GlassContainer {
         width: section.width
         height: taskColumn.implicitHeight + 16
-        visible: pending.view === "data" && pending.tasks.length > 0
+        visible: pending.view === PendingTasksHolder.Data && pending.taskCount > 0
         radius: 16
         fillOpacity: AppTheme.dark ? 0.12 : 0.55
 
@@ -50,10 +50,8 @@ Column {
             Repeater {
                 model: pending.tasks
                 TaskModernItem {
-                    required property var modelData
                     width: taskColumn.width
-                    task: modelData
-                    onTapped: RouterProvider.push("/projects/" + String(modelData.projectId))
+                    onTapped: RouterProvider.push("/projects/" + projectId)
                 }
             }
         }

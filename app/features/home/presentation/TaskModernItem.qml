@@ -7,13 +7,21 @@ import Zarn.Ui
 AbstractButton {
     id: row
 
-    // {id, title, projectId, isCompleted, dueDate, hasDueDate, priority, hasPriority, priorityColor}
-    property var task: ({})
-    readonly property bool completed: task.isCompleted === true
+    // The roles of a pending task's row.
+    required property string taskId
+    required property string title
+    required property string projectId
+    required property bool isCompleted
+    required property string dueDate
+    required property bool hasDueDate
+    required property string priority
+    required property bool hasPriority
+    required property color priorityColor
+    readonly property bool completed: isCompleted
 
     signal tapped()
 
-    objectName: "pendingTask_" + String(task.id)
+    objectName: "pendingTask_" + taskId
     implicitHeight: Math.max(56, implicitContentHeight + 20)
     hoverEnabled: true
     onClicked: tapped()
@@ -52,7 +60,7 @@ AbstractButton {
                 horizontalAlignment: Text.AlignLeft
                 Layout.fillWidth: true
                 textFormat: Text.PlainText
-                text: String(row.task.title)
+                text: row.title
                 elide: Text.ElideRight
                 font.pixelSize: 15
                 font.weight: Font.Medium
@@ -61,31 +69,31 @@ AbstractButton {
             }
             Text {
                 objectName: "taskDue"
-                visible: row.task.hasDueDate === true
+                visible: row.hasDueDate
                 textFormat: Text.PlainText
-                text: "Due " + String(row.task.dueDate)
+                text: "Due " + row.dueDate
                 color: AppTheme.colors.error
                 font.pixelSize: 12
             }
         }
         Text {
             objectName: "taskPriority"
-            visible: row.task.hasPriority === true
+            visible: row.hasPriority
             Layout.rightMargin: 12
             leftPadding: 8
             rightPadding: 8
             topPadding: 3
             bottomPadding: 3
             textFormat: Text.PlainText
-            text: String(row.task.priority)
-            color: row.task.priorityColor || "grey"
+            text: row.priority
+            color: row.priorityColor
             font.pixelSize: 11
             font.weight: Font.Bold
             Rectangle {
                 anchors.fill: parent
                 z: -1
                 radius: 6
-                color: AppTheme.alpha(row.task.priorityColor || "grey", 0.14)
+                color: AppTheme.alpha(row.priorityColor, 0.14)
             }
         }
     }

@@ -46,14 +46,14 @@ Rectangle {
 
     Spinner {
         objectName: "detailsLoading"
-        visible: details.status === "loading"
+        visible: details.status === PackageDetailsHolder.Loading
         anchors.centerIn: parent
         size: 36
         color: AppTheme.colors.primary
     }
     Text {
         objectName: "detailsError"
-        visible: details.status === "error"
+        visible: details.status === PackageDetailsHolder.Error
         anchors.centerIn: parent
         width: Math.min(implicitWidth, parent.width - 32)
         textFormat: Text.PlainText
@@ -66,7 +66,7 @@ Rectangle {
     Flickable {
         id: body
         objectName: "detailsBody"
-        visible: details.status === "data"
+        visible: details.status === PackageDetailsHolder.Data
         anchors.fill: parent
         anchors.topMargin: appBar.height
         contentHeight: column.implicitHeight + 48

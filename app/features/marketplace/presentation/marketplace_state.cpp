@@ -8,6 +8,7 @@
 #include "core/services/mcp_marketplace_service.h"
 #include "core/services/mcp_registry_service.h"
 #include "core/services/service_locator.h"
+#include "core/state/property_changes.h"
 #include "core/utils/fire_and_forget.h"
 #include "platform/file_picker.h"
 
@@ -55,7 +56,7 @@ void MarketplaceState::invalidateInstalled()
 QCoro::Task<> MarketplaceState::loadInstalled()
 {
     const quint64 generation = ++m_installedGeneration;
-    m_installedStatus = QStringLiteral("loading");
+    m_installedStatus = Loading;
     m_installedError.clear();
     Q_EMIT installedChanged();
     std::vector<McpServerDefinition> servers;
@@ -69,9 +70,9 @@ QCoro::Task<> MarketplaceState::loadInstalled()
         co_return;
     if (error.isEmpty()) {
         m_installed.setServers(std::move(servers));
-        m_installedStatus = QStringLiteral("data");
+        m_installedStatus = Data;
     } else {
-        m_installedStatus = QStringLiteral("error");
+        m_installedStatus = Error;
         m_installedError = error;
     }
     Q_EMIT installedChanged();
@@ -118,7 +119,7 @@ QCoro::Task<> PackageListHolder::load()
     if (!marketplace)
         co_return;
     const quint64 generation = ++m_generation;
-    m_status = QStringLiteral("loading");
+    m_status = Loading;
     m_error.clear();
     Q_EMIT changed();
     std::vector<MarketplacePackage> packages;
@@ -133,9 +134,9 @@ QCoro::Task<> PackageListHolder::load()
         co_return;
     if (error.isEmpty()) {
         m_packages.setPackages(std::move(packages));
-        m_status = QStringLiteral("data");
+        m_status = Data;
     } else {
-        m_status = QStringLiteral("error");
+        m_status = Error;
         m_error = error;
     }
     Q_EMIT changed();
@@ -167,10 +168,11 @@ QCoro::Task<> PackageDetailsHolder::load()
     if (!marketplace || m_packageId.isEmpty())
         co_return;
     const quint64 generation = ++m_generation;
-    m_status = QStringLiteral("loading");
+    const PropertyChanges loading(*this);
+    m_status = Loading;
     m_error.clear();
     m_details.reset();
-    Q_EMIT changed();
+    loading.emitChanged(*this);
     std::optional<MarketplacePackageDetails> details;
     QString error;
     try {
@@ -180,14 +182,15 @@ QCoro::Task<> PackageDetailsHolder::load()
     }
     if (!self || generation != m_generation)
         co_return;
+    const PropertyChanges loaded(*this);
     if (details) {
         m_details = std::move(details);
-        m_status = QStringLiteral("data");
+        m_status = Data;
     } else {
-        m_status = QStringLiteral("error");
+        m_status = Error;
         m_error = error;
     }
-    Q_EMIT changed();
+    loaded.emitChanged(*this);
 }
 
 QCoro::Task<> PackageDetailsHolder::install()

@@ -26,11 +26,14 @@ class MarketplaceState : public QObject {
     Q_PROPERTY(QString searchQuery READ searchQuery NOTIFY searchQueryChanged)
     Q_PROPERTY(zarn::McpController* controller READ controller CONSTANT)
     Q_PROPERTY(zarn::InstalledServerModel* installedServers READ installedServers CONSTANT)
-    // "loading", "data" or "error"; the list keeps its rows while loading again.
-    Q_PROPERTY(QString installedStatus READ installedStatus NOTIFY installedChanged)
+    // The list keeps its rows while loading again.
+    Q_PROPERTY(zarn::MarketplaceState::Status installedStatus READ installedStatus NOTIFY installedChanged)
     Q_PROPERTY(QString installedError READ installedError NOTIFY installedChanged)
     Q_PROPERTY(int installedCount READ installedCount NOTIFY installedChanged)
 public:
+    enum Status { Loading, Data, Error };
+    Q_ENUM(Status)
+
     struct Dependencies {
         std::function<McpMarketplaceService&()> marketplace;
         std::function<McpInstallerService&()> installer;
@@ -48,7 +51,7 @@ public:
     Q_INVOKABLE void setSearchQuery(const QString& query);
 
     InstalledServerModel* installedServers() { return &m_installed; }
-    QString installedStatus() const { return m_installedStatus; }
+    Status installedStatus() const { return m_installedStatus; }
     QString installedError() const { return m_installedError; }
     int installedCount() const { return m_installed.rowCount(); }
     // The first call reads the installed servers; later calls keep what was read.
@@ -73,7 +76,7 @@ private:
     McpController m_controller;
     QString m_searchQuery;
     InstalledServerModel m_installed;
-    QString m_installedStatus = QStringLiteral("loading");
+    Status m_installedStatus = Loading;
     QString m_installedError;
     bool m_installedRead = false;
     quint64 m_installedGeneration = 0;
@@ -85,17 +88,20 @@ class PackageListHolder : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(QString status READ status NOTIFY changed)
+    Q_PROPERTY(zarn::PackageListHolder::Status status READ status NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
     Q_PROPERTY(int count READ count NOTIFY changed)
     Q_PROPERTY(zarn::MarketplacePackageModel* packages READ packages CONSTANT)
 public:
+    enum Status { Loading, Data, Error };
+    Q_ENUM(Status)
+
     // Over the marketplace installed for QML, or the one given (tests).
     explicit PackageListHolder(QObject* parent = nullptr);
     void setMarketplace(MarketplaceState* marketplace);
     void classBegin() override {}
     void componentComplete() override;
-    QString status() const { return m_status; }
+    Status status() const { return m_status; }
     QString errorText() const { return m_error; }
     int count() const { return m_packages.rowCount(); }
     MarketplacePackageModel* packages() { return &m_packages; }
@@ -109,7 +115,7 @@ private:
     QPointer<MarketplaceState> m_marketplace;
     QMetaObject::Connection m_queryConnection;
     MarketplacePackageModel m_packages;
-    QString m_status = QStringLiteral("loading");
+    Status m_status = Loading;
     QString m_error;
     quint64 m_generation = 0;
 };
@@ -120,25 +126,28 @@ class PackageDetailsHolder : public QObject, public QQmlParserStatus {
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(QString packageId READ packageId WRITE setPackageId NOTIFY packageIdChanged)
-    Q_PROPERTY(QString status READ status NOTIFY changed)
-    Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
-    Q_PROPERTY(QString name READ name NOTIFY changed)
-    Q_PROPERTY(QString author READ author NOTIFY changed)
-    Q_PROPERTY(QString description READ description NOTIFY changed)
-    Q_PROPERTY(QString version READ version NOTIFY changed)
-    Q_PROPERTY(QString iconUrl READ iconUrl NOTIFY changed)
-    Q_PROPERTY(bool isVerified READ isVerified NOTIFY changed)
-    Q_PROPERTY(QString ratingText READ ratingText NOTIFY changed)
-    Q_PROPERTY(QString downloadCount READ downloadCount NOTIFY changed)
-    Q_PROPERTY(QString readme READ readme NOTIFY changed)
+    Q_PROPERTY(zarn::PackageDetailsHolder::Status status READ status NOTIFY statusChanged)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
+    Q_PROPERTY(QString name READ name NOTIFY nameChanged)
+    Q_PROPERTY(QString author READ author NOTIFY authorChanged)
+    Q_PROPERTY(QString description READ description NOTIFY descriptionChanged)
+    Q_PROPERTY(QString version READ version NOTIFY versionChanged)
+    Q_PROPERTY(QString iconUrl READ iconUrl NOTIFY iconUrlChanged)
+    Q_PROPERTY(bool isVerified READ isVerified NOTIFY isVerifiedChanged)
+    Q_PROPERTY(QString ratingText READ ratingText NOTIFY ratingTextChanged)
+    Q_PROPERTY(QString downloadCount READ downloadCount NOTIFY downloadCountChanged)
+    Q_PROPERTY(QString readme READ readme NOTIFY readmeChanged)
 public:
+    enum Status { Loading, Data, Error };
+    Q_ENUM(Status)
+
     // Over the marketplace installed for QML.
     explicit PackageDetailsHolder(QObject* parent = nullptr);
     void classBegin() override {}
     void componentComplete() override;
     QString packageId() const { return m_packageId; }
     void setPackageId(const QString& id);
-    QString status() const { return m_status; }
+    Status status() const { return m_status; }
     QString errorText() const { return m_error; }
     QString name() const { return m_details ? m_details->package.name : QString(); }
     QString author() const { return m_details ? m_details->package.author : QString(); }
@@ -157,7 +166,17 @@ public:
 
 Q_SIGNALS:
     void packageIdChanged();
-    void changed();
+    void statusChanged();
+    void errorTextChanged();
+    void nameChanged();
+    void authorChanged();
+    void descriptionChanged();
+    void versionChanged();
+    void iconUrlChanged();
+    void isVerifiedChanged();
+    void ratingTextChanged();
+    void downloadCountChanged();
+    void readmeChanged();
 
 private:
     QCoro::Task<> load();
@@ -165,7 +184,7 @@ private:
     QPointer<MarketplaceState> m_marketplace;
     QString m_packageId;
     std::optional<MarketplacePackageDetails> m_details;
-    QString m_status = QStringLiteral("loading");
+    Status m_status = Loading;
     QString m_error;
     quint64 m_generation = 0;
     bool m_complete = false;

@@ -30,11 +30,12 @@ class McpController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The marketplace's controller comes from MarketplaceProvider")
-    Q_PROPERTY(QString status READ status NOTIFY stateChanged)
+    Q_PROPERTY(zarn::McpController::Status status READ state NOTIFY stateChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY stateChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY stateChanged)
 public:
     enum class Status { Data, Loading, Error };
+    Q_ENUM(Status)
 
     struct Dependencies {
         std::function<McpInstallerService&()> installer;
@@ -57,6 +58,7 @@ public:
     Q_INVOKABLE void startUninstall(const QString& id);
 
     Status state() const { return m_status; }
+    // The state's name ("data", "loading", "error"), for checks and logs.
     QString status() const;
     bool isLoading() const { return m_status == Status::Loading; }
     // The failure as shown after "Error: ".

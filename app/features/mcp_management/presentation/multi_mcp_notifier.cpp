@@ -1,6 +1,7 @@
 #include "multi_mcp_notifier.h"
 
 #include "core/services/secure_storage_service.h"
+#include "core/state/property_changes.h"
 #include "features/mcp_management/domain/server_entry_builder.h"
 
 #include <QElapsedTimer>
@@ -48,38 +49,39 @@ MultiMcpNotifier::MultiMcpNotifier(MultiMcpService& service, SecureStorageServic
         m_state.configurationText = *service.configurationJson();
     refreshModels();
 
-    connect(&service, &MultiMcpService::serversStream, this, [this](const ConnectedServerMap& servers) {
-        onServiceEvent([servers](MultiMcpState& s) { s.connectedServers = servers; });
+    // A stream tells that the service's value changed; the value itself is read when the event is
+    // delivered (see onServiceEvent), so only the signal's arrival matters here.
+    connect(&service, &MultiMcpService::serversStream, this, [this] {
+        onServiceEvent([this](MultiMcpState& s) { s.connectedServers = m_service.connectedServers(); });
     });
-    connect(&service, &MultiMcpService::toolsStream, this, [this](const std::vector<mcp::McpTool>& tools) {
-        onServiceEvent([tools](MultiMcpState& s) { s.allTools = tools; });
+    connect(&service, &MultiMcpService::toolsStream, this, [this] {
+        onServiceEvent([this](MultiMcpState& s) { s.allTools = m_service.allTools(); });
     });
-    connect(&service, &MultiMcpService::resourcesStream, this, [this](const std::vector<mcp::McpResource>& list) {
-        onServiceEvent([list](MultiMcpState& s) { s.allResources = list; });
+    connect(&service, &MultiMcpService::resourcesStream, this, [this] {
+        onServiceEvent([this](MultiMcpState& s) { s.allResources = m_service.allResources(); });
     });
-    connect(&service, &MultiMcpService::promptsStream, this, [this](const std::vector<mcp::McpPrompt>& list) {
-        onServiceEvent([list](MultiMcpState& s) { s.allPrompts = list; });
+    connect(&service, &MultiMcpService::promptsStream, this, [this] {
+        onServiceEvent([this](MultiMcpState& s) { s.allPrompts = m_service.allPrompts(); });
     });
-    connect(&service, &MultiMcpService::configStream, this, [this](const std::vector<McpServerConfig>& servers) {
-        const bool has = m_service.configuration().has_value();
-        const std::optional<QString> active = m_service.activeServerId();
-        onServiceEvent([servers, has, active](MultiMcpState& s) {
-            s.servers = servers;
-            s.hasConfiguration = has;
-            s.activeServerId = active;
+    connect(&service, &MultiMcpService::configStream, this, [this] {
+        onServiceEvent([this](MultiMcpState& s) {
+            s.servers = m_service.servers();
+            s.hasConfiguration = m_service.configuration().has_value();
+            s.activeServerId = m_service.activeServerId();
         });
     });
-    connect(&service, &MultiMcpService::inputsStream, this, [this](const std::vector<McpInputConfig>& inputs) {
-        onServiceEvent([inputs](MultiMcpState& s) { s.inputs = inputs; });
+    connect(&service, &MultiMcpService::inputsStream, this, [this] {
+        onServiceEvent([this](MultiMcpState& s) { s.inputs = m_service.inputs(); });
     });
-    connect(&service, &MultiMcpService::inputValuesStream, this, [this](const InputValues& values) {
-        onServiceEvent([values](MultiMcpState& s) { s.inputValues = values; });
+    connect(&service, &MultiMcpService::inputValuesStream, this, [this] {
+        onServiceEvent([this](MultiMcpState& s) { s.inputValues = m_service.inputValues(); });
     });
 }
 
 void MultiMcpNotifier::onServiceEvent(std::function<void(MultiMcpState&)> change)
 {
-    // Posted in publishing order; applied to the state current when it is delivered. A failure on
+    // Applied when delivered, with what the service holds then: a value carried since the event was
+    // posted may be older than what an operation finished meanwhile has put on screen. A failure on
     // screen stays: the streams a failed operation itself fires must not wipe its message before it is
     // read. The person's next action (dismiss, retry, another operation) clears it.
     QMetaObject::invokeMethod(this, [this, change = std::move(change)] { update(change, m_state.error); }, Qt::QueuedConnection);
@@ -90,8 +92,10 @@ void MultiMcpNotifier::update(const std::function<void(MultiMcpState&)>& change,
     MultiMcpState next = m_state;
     next.error = std::move(error);
     change(next);
+    const PropertyChanges changes(*this, "stateChanged()");
     m_state = std::move(next);
     refreshModels();
+    changes.emitChanged(*this);
     Q_EMIT stateChanged();
 }
 

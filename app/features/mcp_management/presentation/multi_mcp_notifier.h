@@ -22,19 +22,19 @@ class MultiMcpNotifier : public QObject {
     Q_PROPERTY(zarn::CatalogueModel* tools READ toolModel CONSTANT)
     Q_PROPERTY(zarn::CatalogueModel* resources READ resourceModel CONSTANT)
     Q_PROPERTY(zarn::CatalogueModel* prompts READ promptModel CONSTANT)
-    Q_PROPERTY(bool isLoadingTools READ isLoadingTools NOTIFY stateChanged)
-    Q_PROPERTY(bool isConfigLoading READ isConfigLoading NOTIFY stateChanged)
-    Q_PROPERTY(QString error READ errorText NOTIFY stateChanged)
-    Q_PROPERTY(bool hasError READ hasError NOTIFY stateChanged)
-    Q_PROPERTY(bool hasConfiguration READ hasConfiguration NOTIFY stateChanged)
-    Q_PROPERTY(QString configurationText READ configurationText NOTIFY stateChanged)
-    Q_PROPERTY(QString activeServerId READ activeServerIdText NOTIFY stateChanged)
-    Q_PROPERTY(QString activeServerName READ activeServerName NOTIFY stateChanged)
-    Q_PROPERTY(int connectedCount READ connectedCount NOTIFY stateChanged)
-    Q_PROPERTY(int serverCount READ serverCount NOTIFY stateChanged)
-    Q_PROPERTY(int toolCount READ toolCount NOTIFY stateChanged)
-    Q_PROPERTY(int resourceCount READ resourceCount NOTIFY stateChanged)
-    Q_PROPERTY(int promptCount READ promptCount NOTIFY stateChanged)
+    Q_PROPERTY(bool isLoadingTools READ isLoadingTools NOTIFY isLoadingToolsChanged)
+    Q_PROPERTY(bool isConfigLoading READ isConfigLoading NOTIFY isConfigLoadingChanged)
+    Q_PROPERTY(QString error READ errorText NOTIFY errorChanged)
+    Q_PROPERTY(bool hasError READ hasError NOTIFY hasErrorChanged)
+    Q_PROPERTY(bool hasConfiguration READ hasConfiguration NOTIFY hasConfigurationChanged)
+    Q_PROPERTY(QString configurationText READ configurationText NOTIFY configurationTextChanged)
+    Q_PROPERTY(QString activeServerId READ activeServerIdText NOTIFY activeServerIdChanged)
+    Q_PROPERTY(QString activeServerName READ activeServerName NOTIFY activeServerNameChanged)
+    Q_PROPERTY(int connectedCount READ connectedCount NOTIFY connectedCountChanged)
+    Q_PROPERTY(int serverCount READ serverCount NOTIFY serverCountChanged)
+    Q_PROPERTY(int toolCount READ toolCount NOTIFY toolCountChanged)
+    Q_PROPERTY(int resourceCount READ resourceCount NOTIFY resourceCountChanged)
+    Q_PROPERTY(int promptCount READ promptCount NOTIFY promptCountChanged)
 public:
     MultiMcpNotifier(MultiMcpService& service, SecureStorageService& secureStorage, QObject* parent = nullptr);
 
@@ -95,7 +95,21 @@ public:
     int promptCount() const { return int(m_state.allPrompts.size()); }
 
 Q_SIGNALS:
+    // Every change of the state, for C++ observers; QML binds to the per-property signals below.
     void stateChanged();
+    void isLoadingToolsChanged();
+    void isConfigLoadingChanged();
+    void errorChanged();
+    void hasErrorChanged();
+    void hasConfigurationChanged();
+    void configurationTextChanged();
+    void activeServerIdChanged();
+    void activeServerNameChanged();
+    void connectedCountChanged();
+    void serverCountChanged();
+    void toolCountChanged();
+    void resourceCountChanged();
+    void promptCountChanged();
 
 private:
     // The next state: a copy of the current one with `error` cleared (unless given) and `change` applied.

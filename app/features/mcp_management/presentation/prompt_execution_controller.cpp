@@ -2,6 +2,7 @@
 
 #include "core/logging/logger_service.h"
 #include "core/services/service_locator.h"
+#include "core/state/property_changes.h"
 #include "multi_mcp_notifier.h"
 
 #include <QClipboard>
@@ -29,10 +30,11 @@ void toClipboard(const QString& text)
 
 bool PromptExecutionController::open(const QString& serverId, const QString& promptName)
 {
+    const PropertyChanges changes(*this, "promptChanged()");
     m_serverId = serverId;
     m_name = promptName;
     m_description.clear();
-    m_arguments.clear();
+    QList<PromptArgumentModel::Argument> arguments;
     m_argumentOrder.clear();
     m_values.clear();
     m_result.reset();
@@ -48,19 +50,17 @@ bool PromptExecutionController::open(const QString& serverId, const QString& pro
                 m_description = prompt.description;
                 for (const mcp::McpPromptArgument& argument : prompt.arguments) {
                     m_argumentOrder << argument.name;
-                    m_arguments << QVariantMap{
-                        {QStringLiteral("name"), argument.name},
-                        {QStringLiteral("description"), argument.description},
-                        {QStringLiteral("required"), argument.required},
-                        {QStringLiteral("multiline"), argument.name.contains(QLatin1String("description"))
-                                                          || argument.name.contains(QLatin1String("text"))}};
+                    arguments.append({argument.name, argument.description, argument.required,
+                                      argument.name.contains(QLatin1String("description"))
+                                          || argument.name.contains(QLatin1String("text"))});
                 }
                 break;
             }
         }
     }
+    m_arguments->setArguments(std::move(arguments));
     Q_EMIT promptChanged();
-    Q_EMIT changed();
+    changes.emitChanged(*this);
     return found;
 }
 
@@ -68,10 +68,11 @@ void PromptExecutionController::execute()
 {
     if (!m_provider || m_executing)
         return;
+    const PropertyChanges changes(*this, "promptChanged()");
     m_executing = true;
     m_error.reset();
     m_result.reset();
-    Q_EMIT changed();
+    changes.emitChanged(*this);
     Json arguments = Json::object();
     for (const QString& name : std::as_const(m_argumentOrder)) {
         const QString text = m_values.value(name);
@@ -98,16 +99,18 @@ void PromptExecutionController::execute()
             const QString error = mcp::errorText(failure);
             serviceLocator().get<LoggerService>().error(QStringLiteral("Failed to execute prompt: ") + name, error);
             if (self) {
+                const PropertyChanges changes(*self, "promptChanged()");
                 self->m_error = error;
                 self->m_executing = false;
-                Q_EMIT self->changed();
+                changes.emitChanged(*self);
             }
             co_return;
         }
         if (self) {
+            const PropertyChanges changes(*self, "promptChanged()");
             self->m_result = text;
             self->m_executing = false;
-            Q_EMIT self->changed();
+            changes.emitChanged(*self);
         }
         serviceLocator().get<LoggerService>().info(QStringLiteral("Prompt executed successfully: ") + name);
     }(this, &m_provider->service(), m_serverId, m_name, sent);
@@ -123,10 +126,12 @@ bool PromptExecutionController::copyResult() const
 
 void ResourceContentController::open(const QString& serverId, const QString& uri, const QString& mimeType)
 {
+    const PropertyChanges changes(*this, "resourceChanged()");
     m_serverId = serverId;
     m_uri = uri;
     m_mimeType = mimeType;
     Q_EMIT resourceChanged();
+    changes.emitChanged(*this);
     load();
 }
 
@@ -134,11 +139,12 @@ void ResourceContentController::load()
 {
     if (!m_provider)
         return;
+    const PropertyChanges changes(*this, "resourceChanged()");
     m_loading = true;
     m_error.reset();
     m_content.reset();
     const int round = ++m_round;
-    Q_EMIT changed();
+    changes.emitChanged(*this);
     [](QPointer<ResourceContentController> self, MultiMcpService* service, QString serverId, QString uri,
        int round) -> QCoro::Task<> {
         QString content;
@@ -158,31 +164,33 @@ void ResourceContentController::load()
             const QString error = mcp::errorText(failure);
             serviceLocator().get<LoggerService>().error(QStringLiteral("Failed to load resource: ") + uri, error);
             if (current) {
+                const PropertyChanges changes(*self, "resourceChanged()");
                 self->m_error = error;
                 self->m_loading = false;
-                Q_EMIT self->changed();
+                changes.emitChanged(*self);
             }
             co_return;
         }
         if (current) {
+            const PropertyChanges changes(*self, "resourceChanged()");
             self->m_content = content;
             self->m_loading = false;
-            Q_EMIT self->changed();
+            changes.emitChanged(*self);
         }
         serviceLocator().get<LoggerService>().info(QStringLiteral("Resource loaded successfully: ") + uri);
     }(this, &m_provider->service(), m_serverId, m_uri, round);
 }
 
-QString ResourceContentController::view() const
+ResourceContentController::ContentView ResourceContentController::view() const
 {
     if (!m_content || m_content->isEmpty())
-        return QStringLiteral("empty");
+        return Empty;
     const QString type = m_mimeType.isEmpty() ? QStringLiteral("text/plain") : m_mimeType.toLower();
     if (type.contains(QLatin1String("markdown")))
-        return QStringLiteral("markdown");
+        return Markdown;
     if (type.contains(QLatin1String("json")) || type.contains(QLatin1String("code")))
-        return QStringLiteral("monospace");
-    return QStringLiteral("plain");
+        return Monospace;
+    return Plain;
 }
 
 bool ResourceContentController::copyContent() const

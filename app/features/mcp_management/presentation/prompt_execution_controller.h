@@ -1,9 +1,10 @@
 #pragma once
 
+#include "prompt_argument_model.h"
+
 #include <QHash>
 #include <QObject>
 #include <QQmlEngine>
-#include <QVariantList>
 #include <optional>
 
 namespace zarn {
@@ -18,13 +19,12 @@ class PromptExecutionController : public QObject {
     Q_PROPERTY(zarn::MultiMcpNotifier* provider MEMBER m_provider NOTIFY promptChanged)
     Q_PROPERTY(QString promptName READ promptName NOTIFY promptChanged)
     Q_PROPERTY(QString promptDescription READ promptDescription NOTIFY promptChanged)
-    // Each: name, description, required, multiline.
-    Q_PROPERTY(QVariantList arguments READ arguments NOTIFY promptChanged)
-    Q_PROPERTY(bool executing READ executing NOTIFY changed)
-    Q_PROPERTY(bool hasResult READ hasResult NOTIFY changed)
-    Q_PROPERTY(QString result READ result NOTIFY changed)
-    Q_PROPERTY(bool hasError READ hasError NOTIFY changed)
-    Q_PROPERTY(QString error READ error NOTIFY changed)
+    Q_PROPERTY(zarn::PromptArgumentModel* arguments READ arguments CONSTANT)
+    Q_PROPERTY(bool executing READ executing NOTIFY executingChanged)
+    Q_PROPERTY(bool hasResult READ hasResult NOTIFY resultChanged)
+    Q_PROPERTY(QString result READ result NOTIFY resultChanged)
+    Q_PROPERTY(bool hasError READ hasError NOTIFY errorChanged)
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
 public:
     explicit PromptExecutionController(QObject* parent = nullptr) : QObject(parent) {}
 
@@ -38,7 +38,7 @@ public:
 
     QString promptName() const { return m_name; }
     QString promptDescription() const { return m_description; }
-    QVariantList arguments() const { return m_arguments; }
+    PromptArgumentModel* arguments() const { return m_arguments; }
     bool executing() const { return m_executing; }
     bool hasResult() const { return m_result.has_value(); }
     QString result() const { return m_result.value_or(QString()); }
@@ -47,12 +47,14 @@ public:
 
 Q_SIGNALS:
     void promptChanged();
-    void changed();
+    void executingChanged();
+    void resultChanged();
+    void errorChanged();
 
 private:
     MultiMcpNotifier* m_provider = nullptr;
     QString m_serverId, m_name, m_description;
-    QVariantList m_arguments;
+    PromptArgumentModel* m_arguments = new PromptArgumentModel(this);
     QStringList m_argumentOrder;
     QHash<QString, QString> m_values;
     bool m_executing = false;
@@ -68,14 +70,17 @@ class ResourceContentController : public QObject {
     Q_PROPERTY(zarn::MultiMcpNotifier* provider MEMBER m_provider NOTIFY resourceChanged)
     Q_PROPERTY(QString uri READ uri NOTIFY resourceChanged)
     Q_PROPERTY(QString mimeType READ mimeType NOTIFY resourceChanged)
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    Q_PROPERTY(bool hasContent READ hasContent NOTIFY changed)
-    Q_PROPERTY(QString content READ content NOTIFY changed)
-    Q_PROPERTY(bool hasError READ hasError NOTIFY changed)
-    Q_PROPERTY(QString error READ error NOTIFY changed)
-    // "empty", "markdown", "monospace" or "plain".
-    Q_PROPERTY(QString view READ view NOTIFY changed)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(bool hasContent READ hasContent NOTIFY contentChanged)
+    Q_PROPERTY(QString content READ content NOTIFY contentChanged)
+    Q_PROPERTY(bool hasError READ hasError NOTIFY errorChanged)
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+    Q_PROPERTY(zarn::ResourceContentController::ContentView view READ view NOTIFY viewChanged)
 public:
+    // How the content is shown: nothing to show, rendered markdown, code-like text, plain text.
+    enum ContentView { Empty, Markdown, Monospace, Plain };
+    Q_ENUM(ContentView)
+
     explicit ResourceContentController(QObject* parent = nullptr) : QObject(parent) {}
 
     Q_INVOKABLE void open(const QString& serverId, const QString& uri, const QString& mimeType);
@@ -89,11 +94,14 @@ public:
     QString content() const { return m_content.value_or(QString()); }
     bool hasError() const { return m_error.has_value(); }
     QString error() const { return m_error.value_or(QString()); }
-    QString view() const;
+    ContentView view() const;
 
 Q_SIGNALS:
     void resourceChanged();
-    void changed();
+    void loadingChanged();
+    void contentChanged();
+    void errorChanged();
+    void viewChanged();
 
 private:
     MultiMcpNotifier* m_provider = nullptr;

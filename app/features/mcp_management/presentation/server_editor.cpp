@@ -10,6 +10,19 @@
 
 namespace zarn {
 
+ServerEditor::ServerEditor(QObject* parent) : QObject(parent)
+{
+    m_shown.emplace(*this);
+}
+
+void ServerEditor::signalChanges()
+{
+    m_headerChips->setChips(chips(m_form.headers));
+    m_envChips->setChips(chips(m_form.env));
+    const PropertyChanges shown = std::exchange(*m_shown, PropertyChanges(*this));
+    shown.emitChanged(*this);
+}
+
 void ServerEditor::setProvider(MultiMcpNotifier* provider)
 {
     if (m_provider == provider)
@@ -23,7 +36,7 @@ void ServerEditor::setUrl(const QString& url)
     if (m_url == url)
         return;
     m_url = url;
-    Q_EMIT formChanged();
+    signalChanges();
 }
 
 void ServerEditor::setTransport(const QString& transport)
@@ -31,7 +44,7 @@ void ServerEditor::setTransport(const QString& transport)
     if (m_transport == transport)
         return;
     m_transport = transport;
-    Q_EMIT formChanged();
+    signalChanges();
 }
 
 bool ServerEditor::keyInjectionOffered() const
@@ -63,8 +76,7 @@ void ServerEditor::startAdd()
     m_zarnKey.reset();
     m_errors.clear();
     ++m_injection;
-    Q_EMIT formChanged();
-    Q_EMIT validationChanged();
+    signalChanges();
 }
 
 bool ServerEditor::startEdit(const QString& id)
@@ -86,7 +98,7 @@ bool ServerEditor::startEdit(const QString& id)
     m_form.env = server->env();
     const auto compression = server->raw().find("enableCompression");
     m_compression = compression != server->raw().end() && compression->is_boolean() && compression->get<bool>();
-    Q_EMIT formChanged();
+    signalChanges();
     return true;
 }
 
@@ -101,11 +113,11 @@ void ServerEditor::put(OrderedTextMap& map, const QString& key, const QString& v
     map.emplace_back(key, value);
 }
 
-QVariantList ServerEditor::chips(const OrderedTextMap& map)
+KeyValueChipModel::Chips ServerEditor::chips(const OrderedTextMap& map)
 {
-    QVariantList out;
+    KeyValueChipModel::Chips out;
     for (const auto& [key, value] : map)
-        out << QVariantMap{{QStringLiteral("key"), key}, {QStringLiteral("text"), chipText(key, value)}};
+        out.emplace_back(key, chipText(key, value));
     return out;
 }
 
@@ -114,13 +126,13 @@ void ServerEditor::addHeader(const QString& key, const QString& value)
     if (key.isEmpty())
         return;
     put(m_form.headers, key, value);
-    Q_EMIT formChanged();
+    signalChanges();
 }
 
 void ServerEditor::removeHeader(const QString& key)
 {
     std::erase_if(m_form.headers, [&](const auto& e) { return e.first == key; });
-    Q_EMIT formChanged();
+    signalChanges();
 }
 
 void ServerEditor::addEnv(const QString& key, const QString& value)
@@ -128,13 +140,13 @@ void ServerEditor::addEnv(const QString& key, const QString& value)
     if (key.isEmpty())
         return;
     put(m_form.env, key, value);
-    Q_EMIT formChanged();
+    signalChanges();
 }
 
 void ServerEditor::removeEnv(const QString& key)
 {
     std::erase_if(m_form.env, [&](const auto& e) { return e.first == key; });
-    Q_EMIT formChanged();
+    signalChanges();
 }
 
 void ServerEditor::addArgument(const QString& argument)
@@ -142,7 +154,7 @@ void ServerEditor::addArgument(const QString& argument)
     if (argument.isEmpty())
         return;
     m_form.args << argument;
-    Q_EMIT formChanged();
+    signalChanges();
 }
 
 void ServerEditor::injectKey()
@@ -164,7 +176,7 @@ void ServerEditor::injectKey()
         }
         self->m_zarnKey = *key;
         put(self->m_form.headers, QStringLiteral("X-API-KEY"), zarnKeyReference());
-        Q_EMIT self->formChanged();
+        self->signalChanges();
         Q_EMIT self->notice(QStringLiteral("X-API-KEY header injected"), false);
     }(this, &m_provider->secureStorage(), m_injection);
 }
@@ -198,7 +210,7 @@ bool ServerEditor::save()
         if (const auto duplicate = duplicateIdError(m_provider->state().servers, m_id))
             m_errors.insert(QStringLiteral("id"), *duplicate);
     }
-    Q_EMIT validationChanged();
+    signalChanges();
     if (!m_errors.isEmpty() || !m_provider)
         return false;
     const McpServerConfig entry = build();

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/state/property_changes.h"
 #include "features/mcp_management/domain/server_entry_builder.h"
+#include "key_value_chip_model.h"
 
 #include <QObject>
 #include <QQmlEngine>
-#include <QVariantList>
+#include <optional>
 
 namespace zarn {
 
@@ -16,24 +18,24 @@ class ServerEditor : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(zarn::MultiMcpNotifier* provider READ provider WRITE setProvider NOTIFY providerChanged)
-    Q_PROPERTY(bool editing READ editing NOTIFY formChanged)
-    Q_PROPERTY(QString name MEMBER m_name NOTIFY formChanged)
-    Q_PROPERTY(QString serverId MEMBER m_id NOTIFY formChanged)
-    Q_PROPERTY(QString url READ url WRITE setUrl NOTIFY formChanged)
-    Q_PROPERTY(QString command MEMBER m_command NOTIFY formChanged)
-    Q_PROPERTY(QString transport READ transport WRITE setTransport NOTIFY formChanged)
-    Q_PROPERTY(bool remote READ remote NOTIFY formChanged)
-    Q_PROPERTY(bool compression MEMBER m_compression NOTIFY formChanged)
-    Q_PROPERTY(QStringList arguments READ arguments NOTIFY formChanged)
-    Q_PROPERTY(QVariantList headerChips READ headerChips NOTIFY formChanged)
-    Q_PROPERTY(QVariantList envChips READ envChips NOTIFY formChanged)
-    Q_PROPERTY(bool keyInjectionOffered READ keyInjectionOffered NOTIFY formChanged)
-    Q_PROPERTY(QString nameError READ nameError NOTIFY validationChanged)
-    Q_PROPERTY(QString idError READ idError NOTIFY validationChanged)
-    Q_PROPERTY(QString urlError READ urlError NOTIFY validationChanged)
-    Q_PROPERTY(QString commandError READ commandError NOTIFY validationChanged)
+    Q_PROPERTY(bool editing READ editing NOTIFY editingChanged)
+    Q_PROPERTY(QString name MEMBER m_name NOTIFY nameChanged)
+    Q_PROPERTY(QString serverId MEMBER m_id NOTIFY serverIdChanged)
+    Q_PROPERTY(QString url READ url WRITE setUrl NOTIFY urlChanged)
+    Q_PROPERTY(QString command MEMBER m_command NOTIFY commandChanged)
+    Q_PROPERTY(QString transport READ transport WRITE setTransport NOTIFY transportChanged)
+    Q_PROPERTY(bool remote READ remote NOTIFY remoteChanged)
+    Q_PROPERTY(bool compression MEMBER m_compression NOTIFY compressionChanged)
+    Q_PROPERTY(QStringList arguments READ arguments NOTIFY argumentsChanged)
+    Q_PROPERTY(zarn::KeyValueChipModel* headerChips READ headerChips CONSTANT)
+    Q_PROPERTY(zarn::KeyValueChipModel* envChips READ envChips CONSTANT)
+    Q_PROPERTY(bool keyInjectionOffered READ keyInjectionOffered NOTIFY keyInjectionOfferedChanged)
+    Q_PROPERTY(QString nameError READ nameError NOTIFY nameErrorChanged)
+    Q_PROPERTY(QString idError READ idError NOTIFY idErrorChanged)
+    Q_PROPERTY(QString urlError READ urlError NOTIFY urlErrorChanged)
+    Q_PROPERTY(QString commandError READ commandError NOTIFY commandErrorChanged)
 public:
-    explicit ServerEditor(QObject* parent = nullptr) : QObject(parent) {}
+    explicit ServerEditor(QObject* parent = nullptr);
 
     MultiMcpNotifier* provider() const { return m_provider; }
     void setProvider(MultiMcpNotifier* provider);
@@ -44,8 +46,8 @@ public:
     void setTransport(const QString& transport);
     bool remote() const { return isRemoteTransport(m_transport); }
     QStringList arguments() const { return m_form.args; }
-    QVariantList headerChips() const { return chips(m_form.headers); }
-    QVariantList envChips() const { return chips(m_form.env); }
+    KeyValueChipModel* headerChips() const { return m_headerChips; }
+    KeyValueChipModel* envChips() const { return m_envChips; }
     bool keyInjectionOffered() const;
     QString nameError() const { return m_errors.value(QStringLiteral("name")); }
     QString idError() const { return m_errors.value(QStringLiteral("id")); }
@@ -70,13 +72,28 @@ public:
 
 Q_SIGNALS:
     void providerChanged();
-    void formChanged();
-    void validationChanged();
+    void editingChanged();
+    void nameChanged();
+    void serverIdChanged();
+    void urlChanged();
+    void commandChanged();
+    void transportChanged();
+    void remoteChanged();
+    void compressionChanged();
+    void argumentsChanged();
+    void keyInjectionOfferedChanged();
+    void nameErrorChanged();
+    void idErrorChanged();
+    void urlErrorChanged();
+    void commandErrorChanged();
     // A transient message for the dialog's message bar.
     void notice(const QString& text, bool isError);
 
 private:
-    static QVariantList chips(const OrderedTextMap& map);
+    static KeyValueChipModel::Chips chips(const OrderedTextMap& map);
+    // After a change of the form: the chips follow the collections, and each property whose value
+    // changed since it was last signalled is signalled.
+    void signalChanges();
     static void put(OrderedTextMap& map, const QString& key, const QString& value);
     const McpServerConfig* edited() const;
 
@@ -89,6 +106,10 @@ private:
     std::optional<QString> m_zarnKey;  // read by the injection, stored at Save
     QHash<QString, QString> m_errors;
     int m_injection = 0;
+    KeyValueChipModel* m_headerChips = new KeyValueChipModel(this);
+    KeyValueChipModel* m_envChips = new KeyValueChipModel(this);
+    // The properties as last signalled.
+    std::optional<PropertyChanges> m_shown;
 };
 
 }  // namespace zarn

@@ -59,10 +59,6 @@ McpTesterNotifier::~McpTesterNotifier() = default;
 void McpTesterNotifier::publish(McpTesterState next)
 {
     const McpTesterState before = std::exchange(m_state, std::move(next));
-    const bool connection = before.isConnecting != m_state.isConnecting || before.isConnected != m_state.isConnected
-        || before.error != m_state.error || !sameInfo(before.serverInfo, m_state.serverInfo)
-        || !sameRaw(before.tools, m_state.tools) || !sameRaw(before.resources, m_state.resources)
-        || !sameRaw(before.prompts, m_state.prompts) || before.lastConnectionDuration != m_state.lastConnectionDuration;
     const bool selection = !sameTool(before.selectedTool, m_state.selectedTool);
     const bool execution = before.isExecuting != m_state.isExecuting || before.toolResult != m_state.toolResult
         || before.lastExecutionTime != m_state.lastExecutionTime;
@@ -72,8 +68,22 @@ void McpTesterNotifier::publish(McpTesterState next)
         m_tools.setSelectedName(selectedToolName());
     if (before.logs != m_state.logs)
         m_logs.setLines(m_state.logs);
-    if (connection)
-        Q_EMIT connectionChanged();
+    // Compared field by field rather than through the properties: a log line publishes too, and the
+    // result's text is a JSON dump.
+    if (before.isConnecting != m_state.isConnecting)
+        Q_EMIT isConnectingChanged();
+    if (before.isConnected != m_state.isConnected)
+        Q_EMIT isConnectedChanged();
+    if (before.error != m_state.error)
+        Q_EMIT errorChanged();
+    if (!sameInfo(before.serverInfo, m_state.serverInfo))
+        Q_EMIT serverInfoChanged();
+    if (before.lastConnectionDuration != m_state.lastConnectionDuration)
+        Q_EMIT connectionTimeMsChanged();
+    if (before.resources.size() != m_state.resources.size())
+        Q_EMIT resourceCountChanged();
+    if (before.prompts.size() != m_state.prompts.size())
+        Q_EMIT promptCountChanged();
     if (selection)
         Q_EMIT selectionChanged();
     if (execution)

@@ -16,17 +16,18 @@ namespace zarn {
 // transient connection. Every change publishes a whole new state; QML sees its fields as properties.
 class McpTesterNotifier : public QObject {
     Q_OBJECT
-    Q_PROPERTY(bool isConnecting READ isConnecting NOTIFY connectionChanged)
-    Q_PROPERTY(bool isConnected READ isConnected NOTIFY connectionChanged)
-    Q_PROPERTY(QString error READ error NOTIFY connectionChanged)
-    Q_PROPERTY(bool hasServerInfo READ hasServerInfo NOTIFY connectionChanged)
-    Q_PROPERTY(QString serverName READ serverName NOTIFY connectionChanged)
-    Q_PROPERTY(QString serverVersion READ serverVersion NOTIFY connectionChanged)
-    Q_PROPERTY(QString serverProtocol READ serverProtocol NOTIFY connectionChanged)
+    Q_PROPERTY(bool isConnecting READ isConnecting NOTIFY isConnectingChanged)
+    Q_PROPERTY(bool isConnected READ isConnected NOTIFY isConnectedChanged)
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+    // The four facts of the server info change together.
+    Q_PROPERTY(bool hasServerInfo READ hasServerInfo NOTIFY serverInfoChanged)
+    Q_PROPERTY(QString serverName READ serverName NOTIFY serverInfoChanged)
+    Q_PROPERTY(QString serverVersion READ serverVersion NOTIFY serverInfoChanged)
+    Q_PROPERTY(QString serverProtocol READ serverProtocol NOTIFY serverInfoChanged)
     // Whole milliseconds of the last successful test; -1 when there is none.
-    Q_PROPERTY(int connectionTimeMs READ connectionTimeMs NOTIFY connectionChanged)
-    Q_PROPERTY(int resourceCount READ resourceCount NOTIFY connectionChanged)
-    Q_PROPERTY(int promptCount READ promptCount NOTIFY connectionChanged)
+    Q_PROPERTY(int connectionTimeMs READ connectionTimeMs NOTIFY connectionTimeMsChanged)
+    Q_PROPERTY(int resourceCount READ resourceCount NOTIFY resourceCountChanged)
+    Q_PROPERTY(int promptCount READ promptCount NOTIFY promptCountChanged)
     Q_PROPERTY(zarn::McpTesterToolModel* tools READ tools CONSTANT)
     Q_PROPERTY(zarn::McpTesterLogModel* logs READ logs CONSTANT)
     Q_PROPERTY(bool hasSelectedTool READ hasSelectedTool NOTIFY selectionChanged)
@@ -77,7 +78,13 @@ public:
     QString toolResultText() const;
 
 Q_SIGNALS:
-    void connectionChanged();
+    void isConnectingChanged();
+    void isConnectedChanged();
+    void errorChanged();
+    void serverInfoChanged();
+    void connectionTimeMsChanged();
+    void resourceCountChanged();
+    void promptCountChanged();
     void selectionChanged();
     void executionChanged();
 

@@ -99,7 +99,7 @@ Rectangle {
 
         Rectangle {
             objectName: "noAccountWarning"
-            visible: ApiKeyProvider.zarnAccounts.length === 0
+            visible: ApiKeyProvider.zarnAccounts.count === 0
             Layout.fillWidth: true
             implicitHeight: warningRow.implicitHeight + 20
             radius: 8
@@ -125,9 +125,11 @@ Rectangle {
             model: ApiKeyProvider.zarnAccounts
             delegate: Rectangle {
                 id: account
-                required property var modelData
+                required property string accountId
+                required property string name
+                required property string maskedKey
+                required property bool active
                 required property int index
-                readonly property bool active: modelData.active
                 objectName: "account_" + index
                 Layout.fillWidth: true
                 implicitHeight: accountRow.implicitHeight + 20
@@ -155,7 +157,7 @@ Rectangle {
                                 horizontalAlignment: Text.AlignLeft
                                 textFormat: Text.PlainText
                                 objectName: "accountName"
-                                text: account.modelData.name
+                                text: account.name
                                 color: AppTheme.colors.onSurface
                                 font.pixelSize: AppTheme.text.bodyLarge.pixelSize
                                 font.weight: Font.Bold
@@ -182,7 +184,7 @@ Rectangle {
                         Text {
                             textFormat: Text.PlainText
                             objectName: "accountKey"
-                            text: "Key: " + account.modelData.maskedKey
+                            text: "Key: " + account.maskedKey
                             color: AppTheme.colors.onSurfaceVariant
                             font.family: "monospace"
                             font.pixelSize: AppTheme.text.bodySmall.pixelSize
@@ -196,13 +198,13 @@ Rectangle {
                         objectName: "switchAccount"
                         visible: !account.active
                         text: "Switch"
-                        onClicked: card.switchRequested(account.modelData.id)
+                        onClicked: card.switchRequested(account.accountId)
                     }
                     DialogAction {
                         objectName: "deleteAccount"
                         text: card.texts.deleteAccountKey
                         textColor: AppTheme.colors.error
-                        onClicked: card.deleteRequested(account.modelData.id, account.modelData.name)
+                        onClicked: card.deleteRequested(account.accountId, account.name)
                     }
                 }
             }

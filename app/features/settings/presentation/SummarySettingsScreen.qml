@@ -35,19 +35,19 @@ RoutePage {
         }
     }
 
-    function openDialectDialog(dialect: var): void {
+    function openDialectDialog(dialect: DialectRow): void {
         if (!screen.on)
             return;
         if (dialect)
-            dialectDialog.openWith(dialect.id, dialect.name, dialect.promptTemplate, dialect.description,
+            dialectDialog.openWith(dialect.dialectId, dialect.name, dialect.promptTemplate, dialect.description,
                                    dialect.scriptHint, dialect.culturalContext);
         else
             dialectDialog.openWith("", "", "", "", "", "");
     }
-    function confirmDelete(dialect: var): void {
+    function confirmDelete(dialect: DialectRow): void {
         if (!screen.on)
             return;
-        const id = dialect.id;
+        const id = dialect.dialectId;
         const name = dialect.name;
         ConfirmationDialog.show(screen, screen.t("deleteDialectTitle"),
                                 SettingsPageTexts.format("deleteDialectText", screen.localeName, name),
@@ -260,36 +260,33 @@ RoutePage {
                     Repeater {
                         model: settings.builtInDialects
                         delegate: DialectRow {
-                            required property var modelData
-                            objectName: "dialect_" + modelData.id
-                            dialect: modelData
+                            objectName: "dialect_" + dialectId
                             enabled: screen.on
-                            selected: settings.selectedDialectId === modelData.id
-                            onChosen: settings.selectDialect(modelData.id)
+                            selected: settings.selectedDialectId === dialectId
+                            onChosen: settings.selectDialect(dialectId)
                         }
                     }
                     SectionTitle {
-                        visible: settings.customDialects.length > 0
+                        visible: settings.customDialects.count > 0
                         text: "Custom Dialects"
                     }
                     Repeater {
                         model: settings.customDialects
                         delegate: DialectRow {
-                            required property var modelData
+                            id: customRow
                             required property int index
                             objectName: "customDialect" + index
-                            dialect: modelData
                             custom: true
                             enabled: screen.on
-                            selected: settings.selectedDialectId === modelData.id
-                            onChosen: settings.selectDialect(modelData.id)
-                            onEditRequested: screen.openDialectDialog(modelData)
-                            onDeleteRequested: screen.confirmDelete(modelData)
+                            selected: settings.selectedDialectId === dialectId
+                            onChosen: settings.selectDialect(dialectId)
+                            onEditRequested: screen.openDialectDialog(customRow)
+                            onDeleteRequested: screen.confirmDelete(customRow)
                         }
                     }
                     Rectangle {
                         objectName: "noCustomDialects"
-                        visible: settings.customDialects.length === 0
+                        visible: settings.customDialects.count === 0
                         Layout.fillWidth: true
                         implicitHeight: emptyText.implicitHeight + 24
                         radius: 8
@@ -327,17 +324,18 @@ RoutePage {
                         Repeater {
                             model: settings.styles
                             delegate: Button {
-                                required property var modelData
+                                required property string optionLabel
+                                required property string optionDescription
                                 required property int index
                                 objectName: "style" + index
-                                text: modelData.label  // own text: the fixed styles and lengths
+                                text: optionLabel  // own text: the fixed styles and lengths
                                 checkable: true
                                 checked: settings.style === index
                                 enabled: screen.on
                                 flat: !checked
                                 highlighted: checked
                                 ToolTip.visible: hovered
-                                ToolTip.text: modelData.description  // own text: the fixed styles and lengths
+                                ToolTip.text: optionDescription  // own text: the fixed styles and lengths
                                 onClicked: {
                                     checked = Qt.binding(() => settings.style === index);
                                     if (settings.style !== index)
@@ -357,17 +355,18 @@ RoutePage {
                         Repeater {
                             model: settings.lengths
                             delegate: Button {
-                                required property var modelData
+                                required property string optionLabel
+                                required property string optionDescription
                                 required property int index
                                 objectName: "length" + index
-                                text: modelData.label  // own text: the fixed styles and lengths
+                                text: optionLabel  // own text: the fixed styles and lengths
                                 checkable: true
                                 checked: settings.length === index
                                 enabled: screen.on
                                 flat: !checked
                                 highlighted: checked
                                 ToolTip.visible: hovered
-                                ToolTip.text: modelData.description  // own text: the fixed styles and lengths
+                                ToolTip.text: optionDescription  // own text: the fixed styles and lengths
                                 onClicked: {
                                     checked = Qt.binding(() => settings.length === index);
                                     if (settings.length !== index)

@@ -97,7 +97,7 @@ void ApiKeyNotifier::setState(ApiKeyState next)
     if (before.backendUrl != m_state.backendUrl)
         Q_EMIT backendUrlChanged();
     if (before.zarnAccounts != m_state.zarnAccounts || before.activeZarnAccountId != m_state.activeZarnAccountId)
-        Q_EMIT zarnAccountsChanged();
+        m_zarnAccounts->setRows(zarnAccountRows());
     if (before.activeZarnAccountId != m_state.activeZarnAccountId)
         Q_EMIT activeZarnAccountIdChanged();
     if (before.isLoading != m_state.isLoading)
@@ -115,17 +115,12 @@ bool ApiKeyNotifier::hasAnyKey() const
     return m_state.maskedGeminiKey || m_state.maskedOpenAiKey || m_state.maskedClaudeKey || m_state.maskedZarnKey;
 }
 
-QVariantList ApiKeyNotifier::zarnAccountRows() const
+QList<ZarnAccountListModel::Row> ApiKeyNotifier::zarnAccountRows() const
 {
-    QVariantList rows;
-    for (const ZarnAccount& account : m_state.zarnAccounts) {
-        rows.append(QVariantMap{
-            {QStringLiteral("id"), account.id},
-            {QStringLiteral("name"), account.name},
-            {QStringLiteral("maskedKey"), maskApiKey(account.apiKey)},
-            {QStringLiteral("active"), m_state.activeZarnAccountId && *m_state.activeZarnAccountId == account.id},
-        });
-    }
+    QList<ZarnAccountListModel::Row> rows;
+    for (const ZarnAccount& account : m_state.zarnAccounts)
+        rows.append({account.id, account.name, maskApiKey(account.apiKey),
+                     m_state.activeZarnAccountId && *m_state.activeZarnAccountId == account.id});
     return rows;
 }
 

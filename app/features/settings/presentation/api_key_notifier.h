@@ -1,10 +1,10 @@
 #pragma once
 
 #include "api_key_state.h"
+#include "zarn_account_list_model.h"
 
 #include <QCoroTask>
 #include <QObject>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 
@@ -29,7 +29,7 @@ class ApiKeyNotifier : public QObject {
     // The default backend address (what the settings give when none is stored).
     Q_PROPERTY(QString defaultBackendUrl READ defaultBackendUrl CONSTANT)
     // One map per account, in stored order: {id, name, maskedKey, active}. The key itself stays here.
-    Q_PROPERTY(QVariantList zarnAccounts READ zarnAccountRows NOTIFY zarnAccountsChanged)
+    Q_PROPERTY(zarn::ZarnAccountListModel* zarnAccounts READ zarnAccounts CONSTANT)
     Q_PROPERTY(QString activeZarnAccountId READ activeZarnAccountId NOTIFY activeZarnAccountIdChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
@@ -79,7 +79,7 @@ public:
     QString maskedZarnKey() const { return m_state.maskedZarnKey.value_or(QString()); }
     QString backendUrl() const { return m_state.backendUrl.value_or(QString()); }
     QString defaultBackendUrl() const { return m_defaultBackendUrl; }
-    QVariantList zarnAccountRows() const;
+    ZarnAccountListModel* zarnAccounts() const { return m_zarnAccounts; }
     QString activeZarnAccountId() const { return m_state.activeZarnAccountId.value_or(QString()); }
     bool isLoading() const { return m_state.isLoading; }
     QString error() const { return m_state.error.value_or(QString()); }
@@ -92,7 +92,6 @@ Q_SIGNALS:
     void maskedClaudeKeyChanged();
     void maskedZarnKeyChanged();
     void backendUrlChanged();
-    void zarnAccountsChanged();
     void activeZarnAccountIdChanged();
     void isLoadingChanged();
     void errorChanged();
@@ -117,10 +116,13 @@ private:
     QCoro::Task<bool> deleteKey(StoredKey which);
     QCoro::Task<bool> doSwitch(QString accountId);
 
+    QList<ZarnAccountListModel::Row> zarnAccountRows() const;
+
     Dependencies m_deps;
     QString m_defaultBackendUrl;
     ApiKeyState m_state;
     bool m_busy = false;
+    ZarnAccountListModel* m_zarnAccounts = new ZarnAccountListModel(this);
 };
 
 // The `apiKeyProvider` entry: the application's holder over the registered services, built on first

@@ -1,25 +1,33 @@
 #include "summary_settings_page.h"
 
 #include "core/qml/qml_instance.h"
+#include "core/state/property_changes.h"
 #include "core/utils/fire_and_forget.h"
 #include "features/chat/presentation/summary_settings_notifier.h"
 
 #include <QCoroTimer>
-#include <QVariantMap>
 #include <chrono>
 
 namespace zarn {
 
 namespace {
 
-QVariantMap dialectMap(const SummaryDialect& dialect)
+SummaryOptionModel::Options styleOptions()
 {
-    return {{QStringLiteral("id"), dialect.id()},
-            {QStringLiteral("name"), dialect.name()},
-            {QStringLiteral("promptTemplate"), dialect.promptTemplate()},
-            {QStringLiteral("description"), dialect.descriptionOrEmpty()},
-            {QStringLiteral("scriptHint"), dialect.scriptHintOrEmpty()},
-            {QStringLiteral("culturalContext"), dialect.culturalContextOrEmpty()}};
+    SummaryOptionModel::Options options;
+    for (int i = 0; i < SummaryStyleInfo::count; ++i)
+        options.append({SummaryStyleInfo::label(static_cast<SummaryStyle>(i)),
+                        SummaryStyleInfo::description(static_cast<SummaryStyle>(i))});
+    return options;
+}
+
+SummaryOptionModel::Options lengthOptions()
+{
+    SummaryOptionModel::Options options;
+    for (int i = 0; i < SummaryLengthInfo::count; ++i)
+        options.append({SummaryLengthInfo::label(static_cast<SummaryLength>(i)),
+                        SummaryLengthInfo::description(static_cast<SummaryLength>(i))});
+    return options;
 }
 
 std::optional<QString> optionalText(const QString& text)
@@ -36,9 +44,21 @@ SummarySettingsPage::SummarySettingsPage(QObject* parent)
 }
 
 SummarySettingsPage::SummarySettingsPage(SummarySettingsNotifier* holder, QObject* parent)
-    : QObject(parent), m_holder(holder ? holder : new SummarySettingsNotifier(this))
+    : QObject(parent), m_holder(holder ? holder : new SummarySettingsNotifier(this)),
+      m_builtInDialects(new SummaryDialectModel(this)), m_customDialects(new SummaryDialectModel(this)),
+      m_styles(new SummaryOptionModel(styleOptions(), this)),
+      m_lengths(new SummaryOptionModel(lengthOptions(), this))
 {
-    connect(m_holder, &StateNotifierBase::stateChanged, this, &SummarySettingsPage::stateChanged);
+    m_builtInDialects->setDialects(SummaryDialectRegistry::builtInDialects());
+    m_customDialects->setDialects(value().customDialects);
+    // The holder tells after its value changed: the page compares with what it last showed.
+    m_shown.emplace(*this, "stateChanged()");
+    connect(m_holder, &StateNotifierBase::stateChanged, this, [this] {
+        m_customDialects->setDialects(value().customDialects);
+        const PropertyChanges shown = std::exchange(*m_shown, PropertyChanges(*this, "stateChanged()"));
+        shown.emitChanged(*this);
+        Q_EMIT stateChanged();
+    });
 }
 
 SummarySettingsPage::~SummarySettingsPage() = default;
@@ -54,40 +74,6 @@ bool SummarySettingsPage::loading() const { return !m_holder || m_holder->state(
 bool SummarySettingsPage::hasError() const { return m_holder && m_holder->state().hasError(); }
 QString SummarySettingsPage::errorText() const { return m_holder ? m_holder->state().errorMessage() : QString(); }
 bool SummarySettingsPage::hasValue() const { return m_holder && m_holder->state().hasValue(); }
-
-QVariantList SummarySettingsPage::builtInDialects() const
-{
-    QVariantList list;
-    for (const SummaryDialect& dialect : SummaryDialectRegistry::builtInDialects())
-        list << dialectMap(dialect);
-    return list;
-}
-
-QVariantList SummarySettingsPage::customDialects() const
-{
-    QVariantList list;
-    for (const SummaryDialect& dialect : value().customDialects)
-        list << dialectMap(dialect);
-    return list;
-}
-
-QVariantList SummarySettingsPage::styles() const
-{
-    QVariantList list;
-    for (int i = 0; i < SummaryStyleInfo::count; ++i)
-        list << QVariantMap{{QStringLiteral("label"), SummaryStyleInfo::label(static_cast<SummaryStyle>(i))},
-                            {QStringLiteral("description"), SummaryStyleInfo::description(static_cast<SummaryStyle>(i))}};
-    return list;
-}
-
-QVariantList SummarySettingsPage::lengths() const
-{
-    QVariantList list;
-    for (int i = 0; i < SummaryLengthInfo::count; ++i)
-        list << QVariantMap{{QStringLiteral("label"), SummaryLengthInfo::label(static_cast<SummaryLength>(i))},
-                            {QStringLiteral("description"), SummaryLengthInfo::description(static_cast<SummaryLength>(i))}};
-    return list;
-}
 
 void SummarySettingsPage::enqueue(Change change)
 {

@@ -1,14 +1,17 @@
 #pragma once
 
+#include "core/state/property_changes.h"
 #include "features/chat/domain/entities/summary_settings_entity.h"
+#include "summary_dialect_model.h"
+#include "summary_option_model.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <deque>
 #include <functional>
+#include <optional>
 
 namespace zarn {
 
@@ -22,26 +25,24 @@ class SummarySettingsNotifier;
 class SummarySettingsPage : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
-    Q_PROPERTY(bool hasError READ hasError NOTIFY stateChanged)
-    Q_PROPERTY(QString errorText READ errorText NOTIFY stateChanged)
-    Q_PROPERTY(bool hasValue READ hasValue NOTIFY stateChanged)
-    Q_PROPERTY(bool showSummaries READ showSummaries NOTIFY stateChanged)
-    Q_PROPERTY(bool autoGenerateEnabled READ autoGenerateEnabled NOTIFY stateChanged)
-    Q_PROPERTY(bool smartReadIntegration READ smartReadIntegration NOTIFY stateChanged)
-    Q_PROPERTY(bool showInChatHistory READ showInChatHistory NOTIFY stateChanged)
-    Q_PROPERTY(bool allowManualGeneration READ allowManualGeneration NOTIFY stateChanged)
-    Q_PROPERTY(int style READ style NOTIFY stateChanged)
-    Q_PROPERTY(int length READ length NOTIFY stateChanged)
-    Q_PROPERTY(QString selectedDialectId READ selectedDialectId NOTIFY stateChanged)
-    Q_PROPERTY(QString customSummaryPrompt READ customSummaryPrompt NOTIFY stateChanged)
-    Q_PROPERTY(bool hasCustomPrompt READ hasCustomPrompt NOTIFY stateChanged)
-    // Maps of id, name, description, scriptHint, culturalContext (empty texts when absent).
-    Q_PROPERTY(QVariantList builtInDialects READ builtInDialects CONSTANT)
-    Q_PROPERTY(QVariantList customDialects READ customDialects NOTIFY stateChanged)
-    // Maps of label and description, in the order of the stored indexes.
-    Q_PROPERTY(QVariantList styles READ styles CONSTANT)
-    Q_PROPERTY(QVariantList lengths READ lengths CONSTANT)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(bool hasError READ hasError NOTIFY hasErrorChanged)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
+    Q_PROPERTY(bool hasValue READ hasValue NOTIFY hasValueChanged)
+    Q_PROPERTY(bool showSummaries READ showSummaries NOTIFY showSummariesChanged)
+    Q_PROPERTY(bool autoGenerateEnabled READ autoGenerateEnabled NOTIFY autoGenerateEnabledChanged)
+    Q_PROPERTY(bool smartReadIntegration READ smartReadIntegration NOTIFY smartReadIntegrationChanged)
+    Q_PROPERTY(bool showInChatHistory READ showInChatHistory NOTIFY showInChatHistoryChanged)
+    Q_PROPERTY(bool allowManualGeneration READ allowManualGeneration NOTIFY allowManualGenerationChanged)
+    Q_PROPERTY(int style READ style NOTIFY styleChanged)
+    Q_PROPERTY(int length READ length NOTIFY lengthChanged)
+    Q_PROPERTY(QString selectedDialectId READ selectedDialectId NOTIFY selectedDialectIdChanged)
+    Q_PROPERTY(QString customSummaryPrompt READ customSummaryPrompt NOTIFY customSummaryPromptChanged)
+    Q_PROPERTY(bool hasCustomPrompt READ hasCustomPrompt NOTIFY hasCustomPromptChanged)
+    Q_PROPERTY(zarn::SummaryDialectModel* builtInDialects READ builtInDialects CONSTANT)
+    Q_PROPERTY(zarn::SummaryDialectModel* customDialects READ customDialects CONSTANT)
+    Q_PROPERTY(zarn::SummaryOptionModel* styles READ styles CONSTANT)
+    Q_PROPERTY(zarn::SummaryOptionModel* lengths READ lengths CONSTANT)
 
 public:
     // The installed live holder (the application's), else one of the page's own.
@@ -87,13 +88,27 @@ public:
     QString selectedDialectId() const { return value().selectedDialectId; }
     QString customSummaryPrompt() const { return value().customSummaryPrompt.value_or(QString()); }
     bool hasCustomPrompt() const { return value().customSummaryPrompt.has_value() && !value().customSummaryPrompt->isEmpty(); }
-    QVariantList builtInDialects() const;
-    QVariantList customDialects() const;
-    QVariantList styles() const;
-    QVariantList lengths() const;
+    SummaryDialectModel* builtInDialects() const { return m_builtInDialects; }
+    SummaryDialectModel* customDialects() const { return m_customDialects; }
+    SummaryOptionModel* styles() const { return m_styles; }
+    SummaryOptionModel* lengths() const { return m_lengths; }
 
 Q_SIGNALS:
     void stateChanged();
+    void loadingChanged();
+    void hasErrorChanged();
+    void errorTextChanged();
+    void hasValueChanged();
+    void showSummariesChanged();
+    void autoGenerateEnabledChanged();
+    void smartReadIntegrationChanged();
+    void showInChatHistoryChanged();
+    void allowManualGenerationChanged();
+    void styleChanged();
+    void lengthChanged();
+    void selectedDialectIdChanged();
+    void customSummaryPromptChanged();
+    void hasCustomPromptChanged();
     void dialectSaved(bool added, bool succeeded, const QString& name);
     void dialectDeleted(bool succeeded, const QString& name);
 
@@ -107,6 +122,12 @@ private:
     SummarySettingsEntity value() const;
 
     QPointer<SummarySettingsNotifier> m_holder;
+    // The properties as last signalled.
+    std::optional<PropertyChanges> m_shown;
+    SummaryDialectModel* m_builtInDialects;
+    SummaryDialectModel* m_customDialects;
+    SummaryOptionModel* m_styles;
+    SummaryOptionModel* m_lengths;
     std::deque<Change> m_changes;
     bool m_running = false;
 };

@@ -3,6 +3,7 @@
 #include "core/logging/logger_service.h"
 #include "core/services/service_locator.h"
 #include "core/services/settings_service.h"
+#include "core/state/property_changes.h"
 #include "core/utils/fire_and_forget.h"
 
 #include <QFile>
@@ -45,7 +46,9 @@ void SystemPromptNotifier::setState(AsyncValue<SystemPromptEntity> next)
 {
     if (next == m_state)
         return;
+    const PropertyChanges changes(*this, "stateChanged()");
     m_state = std::move(next);
+    changes.emitChanged(*this);
     Q_EMIT stateChanged();
 }
 

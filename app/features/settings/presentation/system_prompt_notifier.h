@@ -35,15 +35,15 @@ struct SystemPromptEntity {
 class SystemPromptNotifier : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
-    Q_PROPERTY(bool hasError READ hasError NOTIFY stateChanged)
-    Q_PROPERTY(QString errorText READ errorText NOTIFY stateChanged)
-    Q_PROPERTY(bool hasValue READ hasValue NOTIFY stateChanged)
-    Q_PROPERTY(QString content READ content NOTIFY stateChanged)
-    Q_PROPERTY(bool isCustom READ isCustom NOTIFY stateChanged)
-    Q_PROPERTY(bool isActive READ isActive NOTIFY stateChanged)
-    Q_PROPERTY(int wordCount READ wordCount NOTIFY stateChanged)
-    Q_PROPERTY(int characterCount READ characterCount NOTIFY stateChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(bool hasError READ hasError NOTIFY hasErrorChanged)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
+    Q_PROPERTY(bool hasValue READ hasValue NOTIFY hasValueChanged)
+    Q_PROPERTY(QString content READ content NOTIFY contentChanged)
+    Q_PROPERTY(bool isCustom READ isCustom NOTIFY isCustomChanged)
+    Q_PROPERTY(bool isActive READ isActive NOTIFY isActiveChanged)
+    Q_PROPERTY(int wordCount READ wordCount NOTIFY wordCountChanged)
+    Q_PROPERTY(int characterCount READ characterCount NOTIFY characterCountChanged)
 
 public:
     // The shipped default prompt, the same asset the chat sends.
@@ -83,6 +83,15 @@ public:
 
 Q_SIGNALS:
     void stateChanged();
+    void loadingChanged();
+    void hasErrorChanged();
+    void errorTextChanged();
+    void hasValueChanged();
+    void contentChanged();
+    void isCustomChanged();
+    void isActiveChanged();
+    void wordCountChanged();
+    void characterCountChanged();
     // `operation`: "save", "toggle" or "reset".
     void finished(const QString& operation, bool succeeded);
     void refused();

@@ -3,6 +3,7 @@
 #include "core/logging/logger_service.h"
 #include "core/services/service_locator.h"
 #include "core/services/storage_service.h"
+#include "core/state/property_changes.h"
 #include "core/utils/fire_and_forget.h"
 #include "features/settings/data/universal_voice_data_source.h"
 #include "features/settings/data/voice_repository_impl.h"
@@ -11,7 +12,6 @@
 
 #include <QCoroTimer>
 #include <QPointer>
-#include <QVariantMap>
 #include <chrono>
 #include <cmath>
 
@@ -27,21 +27,9 @@ VoiceNotifier::~VoiceNotifier() = default;
 
 void VoiceNotifier::setState(VoiceState next)
 {
-    const VoiceState before = std::exchange(m_state, std::move(next));
-    if (before.isListening != m_state.isListening)
-        Q_EMIT isListeningChanged();
-    if (before.isSpeaking != m_state.isSpeaking)
-        Q_EMIT isSpeakingChanged();
-    if (before.currentText != m_state.currentText)
-        Q_EMIT currentTextChanged();
-    if (before.error != m_state.error)
-        Q_EMIT errorChanged();
-    if (before.isInitialized != m_state.isInitialized)
-        Q_EMIT isInitializedChanged();
-    if (before.hasPermission != m_state.hasPermission)
-        Q_EMIT hasPermissionChanged();
-    if (!(before.settings == m_state.settings))
-        Q_EMIT settingsChanged();
+    const PropertyChanges changes(*this);
+    m_state = std::move(next);
+    changes.emitChanged(*this);
 }
 
 void VoiceNotifier::update(const std::function<void(VoiceState&)>& change)
@@ -324,16 +312,6 @@ bool VoiceNotifier::matchesLanguage(const QString& code, const QString& stored) 
 QString VoiceNotifier::percentLabel(double value) { return QString::number(std::lround(value * 100)) + QLatin1Char('%'); }
 
 QString VoiceNotifier::pitchLabel(double value) { return QString::number(value, 'f', 1) + QLatin1Char('x'); }
-
-QVariantList VoiceNotifier::languages() const
-{
-    QVariantList list;
-    for (const VoiceLanguage& language : VoiceLanguage::supported())
-        list << QVariantMap{{QStringLiteral("code"), language.code},
-                            {QStringLiteral("name"), language.name},
-                            {QStringLiteral("nativeName"), language.nativeName}};
-    return list;
-}
 
 VoiceNotifier& voiceProvider()
 {

@@ -2,10 +2,11 @@
 
 #include "features/settings/data/voice_repository.h"
 #include "features/settings/domain/voice_settings_entity.h"
+#include "voice_language_model.h"
 
 #include <QCoroTask>
 #include <QObject>
-#include <QVariantList>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 #include <deque>
 #include <functional>
@@ -42,15 +43,14 @@ class VoiceNotifier : public QObject {
     Q_PROPERTY(bool hasError READ hasError NOTIFY errorChanged)
     Q_PROPERTY(bool isInitialized READ isInitialized NOTIFY isInitializedChanged)
     Q_PROPERTY(bool hasPermission READ hasPermission NOTIFY hasPermissionChanged)
-    Q_PROPERTY(QString sttLanguage READ sttLanguage NOTIFY settingsChanged)
-    Q_PROPERTY(QString ttsLanguage READ ttsLanguage NOTIFY settingsChanged)
-    Q_PROPERTY(double ttsRate READ ttsRate NOTIFY settingsChanged)
-    Q_PROPERTY(double ttsPitch READ ttsPitch NOTIFY settingsChanged)
-    Q_PROPERTY(double ttsVolume READ ttsVolume NOTIFY settingsChanged)
-    Q_PROPERTY(bool autoSpeak READ autoSpeak NOTIFY settingsChanged)
-    Q_PROPERTY(bool autoListen READ autoListen NOTIFY settingsChanged)
-    // The six languages: maps of code, name and nativeName.
-    Q_PROPERTY(QVariantList languages READ languages CONSTANT)
+    Q_PROPERTY(QString sttLanguage READ sttLanguage NOTIFY sttLanguageChanged)
+    Q_PROPERTY(QString ttsLanguage READ ttsLanguage NOTIFY ttsLanguageChanged)
+    Q_PROPERTY(double ttsRate READ ttsRate NOTIFY ttsRateChanged)
+    Q_PROPERTY(double ttsPitch READ ttsPitch NOTIFY ttsPitchChanged)
+    Q_PROPERTY(double ttsVolume READ ttsVolume NOTIFY ttsVolumeChanged)
+    Q_PROPERTY(bool autoSpeak READ autoSpeak NOTIFY autoSpeakChanged)
+    Q_PROPERTY(bool autoListen READ autoListen NOTIFY autoListenChanged)
+    Q_PROPERTY(zarn::VoiceLanguageModel* languages READ languages CONSTANT)
 
 public:
     static constexpr const char* kTestSentence =
@@ -109,7 +109,7 @@ public:
     double ttsVolume() const { return m_state.settings.ttsVolume; }
     bool autoSpeak() const { return m_state.settings.autoSpeak; }
     bool autoListen() const { return m_state.settings.autoListen; }
-    QVariantList languages() const;
+    VoiceLanguageModel* languages() const { return m_languages; }
 
 Q_SIGNALS:
     void isListeningChanged();
@@ -118,7 +118,13 @@ Q_SIGNALS:
     void errorChanged();
     void isInitializedChanged();
     void hasPermissionChanged();
-    void settingsChanged();
+    void sttLanguageChanged();
+    void ttsLanguageChanged();
+    void ttsRateChanged();
+    void ttsPitchChanged();
+    void ttsVolumeChanged();
+    void autoSpeakChanged();
+    void autoListenChanged();
     // A speech started here has ended: `error` is empty when it was spoken.
     void speechEnded(const QString& error);
 
@@ -135,6 +141,7 @@ private:
     LoggerService& m_logger;
     VoiceState m_state;
     std::deque<std::function<void(VoiceSettingsEntity&)>> m_writes;
+    VoiceLanguageModel* m_languages = new VoiceLanguageModel(this);
     bool m_writing = false;
     quint64 m_speech = 0;  // the speech in force; a stop or a newer speech moves it on
 };

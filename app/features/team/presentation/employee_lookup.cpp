@@ -1,5 +1,7 @@
 #include "employee_lookup.h"
 
+#include "core/state/property_changes.h"
+
 namespace zarn {
 
 void EmployeeLookup::setSource(EmployeesNotifier* source)
@@ -43,8 +45,9 @@ void EmployeeLookup::find()
     }
     if (employee == m_employee)
         return;
+    const PropertyChanges changes(*this);
     m_employee = std::move(employee);
-    Q_EMIT resultChanged();
+    changes.emitChanged(*this);
 }
 
 }  // namespace zarn

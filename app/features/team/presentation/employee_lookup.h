@@ -18,12 +18,12 @@ class EmployeeLookup : public QObject {
     Q_PROPERTY(zarn::EmployeesNotifier* source READ source WRITE setSource NOTIFY sourceChanged)
     Q_PROPERTY(QString key READ key WRITE setKey NOTIFY keyChanged)
     Q_PROPERTY(bool matchUserId READ matchUserId WRITE setMatchUserId NOTIFY keyChanged)
-    Q_PROPERTY(bool found READ found NOTIFY resultChanged)
-    Q_PROPERTY(QString employeeId READ employeeId NOTIFY resultChanged)
-    Q_PROPERTY(QString userId READ userId NOTIFY resultChanged)
-    Q_PROPERTY(QString fullName READ fullName NOTIFY resultChanged)
-    Q_PROPERTY(QString initials READ initials NOTIFY resultChanged)
-    Q_PROPERTY(QUrl avatarSource READ avatarSource NOTIFY resultChanged)
+    Q_PROPERTY(bool found READ found NOTIFY foundChanged)
+    Q_PROPERTY(QString employeeId READ employeeId NOTIFY employeeIdChanged)
+    Q_PROPERTY(QString userId READ userId NOTIFY userIdChanged)
+    Q_PROPERTY(QString fullName READ fullName NOTIFY fullNameChanged)
+    Q_PROPERTY(QString initials READ initials NOTIFY initialsChanged)
+    Q_PROPERTY(QUrl avatarSource READ avatarSource NOTIFY avatarSourceChanged)
 public:
     using QObject::QObject;
 
@@ -44,7 +44,12 @@ public:
 Q_SIGNALS:
     void sourceChanged();
     void keyChanged();
-    void resultChanged();
+    void foundChanged();
+    void employeeIdChanged();
+    void userIdChanged();
+    void fullNameChanged();
+    void initialsChanged();
+    void avatarSourceChanged();
 
 private:
     void find();

@@ -2,6 +2,7 @@
 
 #include "features/team/data/repositories/employee_repository_impl.h"
 
+#include "core/state/property_changes.h"
 #include "core/utils/fire_and_forget.h"
 
 #include <QCoroTask>
@@ -75,9 +76,11 @@ EmployeesNotifier::EmployeesNotifier(EmployeeRepository& repository, QObject* pa
 
 void EmployeesNotifier::loadEmployees()
 {
+    const PropertyChanges changes(*this, "stateChanged()");
     m_status = Status::Loading;
     m_error.clear();
     m_model.reset({});
+    changes.emitChanged(*this);
     Q_EMIT stateChanged();
     fireAndForget(load());
 }
@@ -89,6 +92,7 @@ QCoro::Task<> EmployeesNotifier::load()
     Result<EmployeeList> result = co_await m_repository.getEmployees();
     if (!self || generation != m_generation)
         co_return;
+    const PropertyChanges changes(*this, "stateChanged()");
     if (result.isFailure()) {
         m_status = Status::Error;
         m_error = result.failure().message();
@@ -96,6 +100,7 @@ QCoro::Task<> EmployeesNotifier::load()
         m_status = Status::Data;
         m_model.reset(std::move(result).value());
     }
+    changes.emitChanged(*this);
     Q_EMIT stateChanged();
 }
 

@@ -37,11 +37,11 @@ private:
 // or error, loaded once per process when something first reads it; never reloaded.
 class EmployeesNotifier : public QObject {
     Q_OBJECT
-    Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
-    Q_PROPERTY(bool hasError READ hasError NOTIFY stateChanged)
-    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY stateChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(bool hasError READ hasError NOTIFY hasErrorChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
     Q_PROPERTY(zarn::EmployeeListModel* employees READ employeeModel CONSTANT)
-    Q_PROPERTY(int count READ count NOTIFY stateChanged)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
     enum class Status { Loading, Data, Error };
 
@@ -66,6 +66,10 @@ public:
 
 Q_SIGNALS:
     void stateChanged();
+    void loadingChanged();
+    void hasErrorChanged();
+    void errorMessageChanged();
+    void countChanged();
 
 private:
     QCoro::Task<> load();

@@ -1,5 +1,7 @@
 #include "read_out_holder.h"
 
+#include "core/state/property_changes.h"
+
 namespace zarn {
 
 ReadOutHolder::ReadOutHolder(QObject* parent)
@@ -49,10 +51,11 @@ void ReadOutHolder::setState(TtsState state, const QString& currentMessageId, co
 {
     if (m_state == state && m_currentMessageId == currentMessageId && m_errorMessage == errorMessage)
         return;
+    const PropertyChanges changes(*this);
     m_state = state;
     m_currentMessageId = currentMessageId;
     m_errorMessage = errorMessage;
-    Q_EMIT stateChanged();
+    changes.emitChanged(*this);
 }
 
 void ReadOutHolder::setTalkMode(bool enabled)
@@ -60,7 +63,7 @@ void ReadOutHolder::setTalkMode(bool enabled)
     if (m_talkModeEnabled == enabled)
         return;
     m_talkModeEnabled = enabled;
-    Q_EMIT stateChanged();
+    Q_EMIT talkModeEnabledChanged();
 }
 
 }  // namespace zarn

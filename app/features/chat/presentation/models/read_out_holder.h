@@ -15,9 +15,9 @@ class ReadOutHolder : public QObject {
     QML_ELEMENT
     Q_PROPERTY(zarn::ReadOutHolder::TtsState state READ state NOTIFY stateChanged)
     Q_PROPERTY(QString stateName READ stateName NOTIFY stateChanged)
-    Q_PROPERTY(QString currentMessageId READ currentMessageId NOTIFY stateChanged)
-    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY stateChanged)
-    Q_PROPERTY(bool talkModeEnabled READ talkModeEnabled NOTIFY stateChanged)
+    Q_PROPERTY(QString currentMessageId READ currentMessageId NOTIFY currentMessageIdChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
+    Q_PROPERTY(bool talkModeEnabled READ talkModeEnabled NOTIFY talkModeEnabledChanged)
 
 public:
     enum TtsState { Idle, Loading, Playing, Paused, Error };
@@ -47,7 +47,11 @@ public:
                               const QString& errorMessage = QString());
 
 Q_SIGNALS:
+    // Each when its property's value changed (`stateChanged`: the TtsState, and so its name).
     void stateChanged();
+    void currentMessageIdChanged();
+    void errorMessageChanged();
+    void talkModeEnabledChanged();
     // Every operation asked of this holder: "speak", "smartRead", "stop" or "toggleTalkMode".
     void requested(const QString& operation, const QString& text, const QString& messageId);
 

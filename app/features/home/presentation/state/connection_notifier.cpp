@@ -1,5 +1,6 @@
 #include "connection_notifier.h"
 
+#include "core/state/property_changes.h"
 #include "core/utils/fire_and_forget.h"
 #include "dashboard_logic.h"
 
@@ -39,7 +40,9 @@ QCoro::Task<> ConnectionNotifier::runSpeedTest()
 
 void ConnectionNotifier::setState(ConnectionStatsEntity next)
 {
+    const PropertyChanges changes(*this, "stateChanged()");
     m_state = std::move(next);
+    changes.emitChanged(*this);
     Q_EMIT stateChanged();
 }
 

@@ -14,12 +14,12 @@ namespace zarn {
 // a moment and reports zero speeds, noting that the test is unsupported.
 class ConnectionNotifier : public QObject {
     Q_OBJECT
-    Q_PROPERTY(double downloadSpeedMbps READ downloadSpeedMbps NOTIFY stateChanged)
-    Q_PROPERTY(double uploadSpeedMbps READ uploadSpeedMbps NOTIFY stateChanged)
-    Q_PROPERTY(bool isTesting READ isTesting NOTIFY stateChanged)
-    Q_PROPERTY(QString connectionType READ connectionType NOTIFY stateChanged)
+    Q_PROPERTY(double downloadSpeedMbps READ downloadSpeedMbps NOTIFY downloadSpeedMbpsChanged)
+    Q_PROPERTY(double uploadSpeedMbps READ uploadSpeedMbps NOTIFY uploadSpeedMbpsChanged)
+    Q_PROPERTY(bool isTesting READ isTesting NOTIFY isTestingChanged)
+    Q_PROPERTY(QString connectionType READ connectionType NOTIFY connectionTypeChanged)
     // The tile's value: "Testing..." or the two rates.
-    Q_PROPERTY(QString bandwidthText READ bandwidthText NOTIFY stateChanged)
+    Q_PROPERTY(QString bandwidthText READ bandwidthText NOTIFY bandwidthTextChanged)
 public:
     using Connectivity = std::function<QList<ConnectionKind>()>;
     static constexpr std::chrono::milliseconds kTestDuration{1000};
@@ -45,6 +45,11 @@ public:
 
 Q_SIGNALS:
     void stateChanged();
+    void downloadSpeedMbpsChanged();
+    void uploadSpeedMbpsChanged();
+    void isTestingChanged();
+    void connectionTypeChanged();
+    void bandwidthTextChanged();
 
 private:
     QCoro::Task<> checkConnectionType();

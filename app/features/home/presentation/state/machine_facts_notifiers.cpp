@@ -1,6 +1,7 @@
 #include "machine_facts_notifiers.h"
 
 #include "core/qml/qml_instance.h"
+#include "core/state/property_changes.h"
 #include "core/utils/fire_and_forget.h"
 #include "dashboard_logic.h"
 #include "features/home/data/repositories/system_repository_impl.h"
@@ -11,11 +12,13 @@ namespace zarn {
 
 namespace {
 
-QString viewOf(const AsyncValue<SystemInfoEntity>& state)
+// Both holders show the same three views.
+template <typename Holder>
+typename Holder::View viewOf(const AsyncValue<SystemInfoEntity>& state)
 {
     if (state.hasError())
-        return QStringLiteral("error");
-    return state.hasValue() ? QStringLiteral("data") : QStringLiteral("loading");
+        return Holder::Error;
+    return state.hasValue() ? Holder::Data : Holder::Loading;
 }
 
 }  // namespace
@@ -45,7 +48,7 @@ QCoro::Task<> SystemInfoNotifier::gather()
     Q_EMIT stateChanged();
 }
 
-QString SystemInfoNotifier::view() const { return viewOf(m_state); }
+SystemInfoNotifier::View SystemInfoNotifier::view() const { return viewOf<SystemInfoNotifier>(m_state); }
 
 QString SystemInfoNotifier::hostLineText() const
 {
@@ -81,11 +84,13 @@ void SystemResourcesNotifier::release()
 
 void SystemResourcesNotifier::setState(AsyncValue<SystemInfoEntity> next)
 {
+    const PropertyChanges changes(*this, "stateChanged()");
     m_state = std::move(next);
+    changes.emitChanged(*this);
     Q_EMIT stateChanged();
 }
 
-QString SystemResourcesNotifier::view() const { return viewOf(m_state); }
+SystemResourcesNotifier::View SystemResourcesNotifier::view() const { return viewOf<SystemResourcesNotifier>(m_state); }
 
 QString SystemResourcesNotifier::processor() const
 {

@@ -14,18 +14,20 @@ namespace zarn {
 // of the holder. The dashboard's header line shows them.
 class SystemInfoNotifier : public QObject {
     Q_OBJECT
-    // "loading", "data" or "error".
-    Q_PROPERTY(QString view READ view NOTIFY stateChanged)
+    Q_PROPERTY(zarn::SystemInfoNotifier::View view READ view NOTIFY stateChanged)
     // "host • os version" once the facts are there; empty otherwise.
     Q_PROPERTY(QString hostLine READ hostLineText NOTIFY stateChanged)
 public:
+    enum View { Loading, Data, Error };
+    Q_ENUM(View)
+
     explicit SystemInfoNotifier(std::shared_ptr<SystemRepository> repository, QObject* parent = nullptr);
 
     // Starts the one gathering when nothing has asked yet.
     Q_INVOKABLE void load();
 
     const AsyncValue<SystemInfoEntity>& state() const { return m_state; }
-    QString view() const;
+    View view() const;
     QString hostLineText() const;
 
 Q_SIGNALS:
@@ -44,15 +46,18 @@ private:
 // again starts from them while the next gathering runs.
 class SystemResourcesNotifier : public QObject {
     Q_OBJECT
-    // "loading" until the first facts, then "data", or "error" after a failed gathering.
-    Q_PROPERTY(QString view READ view NOTIFY stateChanged)
-    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY stateChanged)
-    Q_PROPERTY(QString processor READ processor NOTIFY stateChanged)
+    // Loading until the first facts, then Data, or Error after a failed gathering.
+    Q_PROPERTY(zarn::SystemResourcesNotifier::View view READ view NOTIFY viewChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
+    Q_PROPERTY(QString processor READ processor NOTIFY processorChanged)
     // "used / total GB"
-    Q_PROPERTY(QString memoryText READ memoryText NOTIFY stateChanged)
+    Q_PROPERTY(QString memoryText READ memoryText NOTIFY memoryTextChanged)
     // The memory gauge's fill, 0 to 1.
-    Q_PROPERTY(double memoryFraction READ memoryFraction NOTIFY stateChanged)
+    Q_PROPERTY(double memoryFraction READ memoryFraction NOTIFY memoryFractionChanged)
 public:
+    enum View { Loading, Data, Error };
+    Q_ENUM(View)
+
     explicit SystemResourcesNotifier(std::shared_ptr<SystemRepository> repository, QObject* parent = nullptr);
     ~SystemResourcesNotifier() override;
 
@@ -63,7 +68,7 @@ public:
     bool isStreaming() const { return m_stream != nullptr; }
 
     const AsyncValue<SystemInfoEntity>& state() const { return m_state; }
-    QString view() const;
+    View view() const;
     QString errorMessage() const { return m_state.errorMessage(); }
     QString processor() const;
     QString memoryText() const;
@@ -71,6 +76,11 @@ public:
 
 Q_SIGNALS:
     void stateChanged();
+    void viewChanged();
+    void errorMessageChanged();
+    void processorChanged();
+    void memoryTextChanged();
+    void memoryFractionChanged();
 
 private:
     void setState(AsyncValue<SystemInfoEntity> next);

@@ -20,10 +20,10 @@ PendingTasksHolder::PendingTasksHolder(TasksService& service, QObject* parent)
 
 void PendingTasksHolder::load()
 {
-    if (m_view != QLatin1String("idle"))
+    if (m_view != Idle)
         return;
-    m_view = QStringLiteral("loading");
-    Q_EMIT stateChanged();
+    m_view = Loading;
+    Q_EMIT viewChanged();
     fireAndForget(fetch());
 }
 
@@ -41,32 +41,12 @@ QCoro::Task<> PendingTasksHolder::fetch()
     if (!self)
         co_return;
     if (page) {
-        m_tasks = pendingTasksOf(*page);
-        m_view = QStringLiteral("data");
-    } else {
-        m_view = QStringLiteral("error");
+        m_model->setTasks(pendingTasksOf(*page));
+        if (m_model->rowCount() > 0)
+            Q_EMIT taskCountChanged();
     }
-    Q_EMIT stateChanged();
-}
-
-QVariantList PendingTasksHolder::tasks() const
-{
-    QVariantList out;
-    for (const TaskDto& task : m_tasks) {
-        const QString priority = task.priority.value_or(QString());
-        out.push_back(QVariantMap{
-            {QStringLiteral("id"), task.id},
-            {QStringLiteral("title"), task.title},
-            {QStringLiteral("projectId"), task.projectId},
-            {QStringLiteral("isCompleted"), isCompletedTask(task)},
-            {QStringLiteral("dueDate"), task.dueDate.value_or(QString())},
-            {QStringLiteral("hasDueDate"), task.dueDate.has_value()},
-            {QStringLiteral("priority"), priority.toUpper()},
-            {QStringLiteral("hasPriority"), task.priority.has_value()},
-            {QStringLiteral("priorityColor"), priorityColor(priority)},
-        });
-    }
-    return out;
+    m_view = page ? Data : Error;
+    Q_EMIT viewChanged();
 }
 
 }  // namespace zarn

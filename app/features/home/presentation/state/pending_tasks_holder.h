@@ -1,9 +1,9 @@
 #pragma once
 
 #include "features/projects/data/services/tasks_service.h"
+#include "pending_task_list_model.h"
 
 #include <QObject>
-#include <QVariantList>
 #include <QtQmlIntegration>
 #include <memory>
 
@@ -15,12 +15,14 @@ namespace zarn {
 class PendingTasksHolder : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    // "idle" (nothing asked), "loading", "data" or "error".
-    Q_PROPERTY(QString view READ view NOTIFY stateChanged)
-    // Each task as {id, title, projectId, isCompleted, dueDate, hasDueDate, priority, hasPriority,
-    // priorityColor}.
-    Q_PROPERTY(QVariantList tasks READ tasks NOTIFY stateChanged)
+    Q_PROPERTY(zarn::PendingTasksHolder::View view READ view NOTIFY viewChanged)
+    Q_PROPERTY(zarn::PendingTaskListModel* tasks READ taskModel CONSTANT)
+    Q_PROPERTY(int taskCount READ taskCount NOTIFY taskCountChanged)
 public:
+    // Idle until something asks (load()).
+    enum View { Idle, Loading, Data, Error };
+    Q_ENUM(View)
+
     // The client is built over the process-wide HTTP service unless given.
     explicit PendingTasksHolder(QObject* parent = nullptr);
     PendingTasksHolder(TasksService& service, QObject* parent = nullptr);
@@ -28,19 +30,21 @@ public:
     // Fetches once; later calls do nothing.
     Q_INVOKABLE void load();
 
-    QString view() const { return m_view; }
-    QVariantList tasks() const;
-    const QList<TaskDto>& pending() const { return m_tasks; }
+    View view() const { return m_view; }
+    PendingTaskListModel* taskModel() const { return m_model; }
+    int taskCount() const { return m_model->rowCount(); }
+    const QList<TaskDto>& pending() const { return m_model->tasks(); }
 
 Q_SIGNALS:
-    void stateChanged();
+    void viewChanged();
+    void taskCountChanged();
 
 private:
     QCoro::Task<> fetch();
 
     std::shared_ptr<TasksService> m_service;
-    QList<TaskDto> m_tasks;
-    QString m_view = QStringLiteral("idle");
+    PendingTaskListModel* m_model = new PendingTaskListModel(this);
+    View m_view = Idle;
 };
 
 }  // namespace zarn

@@ -49,14 +49,14 @@ Item {
 
         Spinner {
             objectName: "packagesLoading"
-            visible: list.status === "loading"
+            visible: list.status === PackageListHolder.Loading
             anchors.centerIn: parent
             size: 36
             color: AppTheme.colors.primary
         }
         Text {
             objectName: "packagesError"
-            visible: list.status === "error"
+            visible: list.status === PackageListHolder.Error
             anchors.centerIn: parent
             width: Math.min(implicitWidth, parent.width - 32)
             textFormat: Text.PlainText
@@ -67,7 +67,7 @@ Item {
         }
         Text {
             objectName: "noPackages"
-            visible: list.status === "data" && list.count === 0
+            visible: list.status === PackageListHolder.Data && list.count === 0
             anchors.centerIn: parent
             textFormat: Text.PlainText
             text: "No packages found"
@@ -76,7 +76,7 @@ Item {
         GridView {
             id: grid
             objectName: "packageGrid"
-            visible: list.status === "data" && list.count > 0
+            visible: list.status === PackageListHolder.Data && list.count > 0
             anchors.fill: parent
             anchors.leftMargin: 8
             anchors.rightMargin: 8

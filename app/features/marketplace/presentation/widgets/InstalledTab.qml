@@ -27,7 +27,7 @@ Item {
 
     Spinner {
         objectName: "installedLoading"
-        visible: MarketplaceProvider.installedStatus === "loading" && MarketplaceProvider.installedCount === 0
+        visible: MarketplaceProvider.installedStatus === MarketplaceProvider.Loading && MarketplaceProvider.installedCount === 0
         anchors.centerIn: parent
         size: 36
         color: AppTheme.colors.primary
@@ -35,7 +35,7 @@ Item {
     Text {
         objectName: "installedError"
         horizontalAlignment: Text.AlignLeft
-        visible: MarketplaceProvider.installedStatus === "error"
+        visible: MarketplaceProvider.installedStatus === MarketplaceProvider.Error
         anchors.centerIn: parent
         width: Math.min(implicitWidth, parent.width - 32)
         textFormat: Text.PlainText
@@ -45,7 +45,7 @@ Item {
     }
     Text {
         objectName: "noInstalled"
-        visible: MarketplaceProvider.installedStatus === "data" && MarketplaceProvider.installedCount === 0
+        visible: MarketplaceProvider.installedStatus === MarketplaceProvider.Data && MarketplaceProvider.installedCount === 0
         anchors.centerIn: parent
         textFormat: Text.PlainText
         text: "No installed servers"
@@ -55,7 +55,7 @@ Item {
     ListView {
         id: servers
         objectName: "installedList"
-        visible: MarketplaceProvider.installedStatus !== "error" && MarketplaceProvider.installedCount > 0
+        visible: MarketplaceProvider.installedStatus !== MarketplaceProvider.Error && MarketplaceProvider.installedCount > 0
         anchors.fill: parent
         anchors.margins: 16
         spacing: 8

@@ -4,6 +4,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Zarn.Ui
+import Zarn.McpManagement
 
 // Headers or environment variables as chips ("key: value", secrets masked), with an add button and,
 // for headers on the ZARN host, the key button.
@@ -11,7 +12,7 @@ ColumnLayout {
     id: section
 
     property string title
-    property var chips: []
+    property KeyValueChipModel chips
     property bool offerKey: false
     // A dialog the section's buttons opened is up: their tool tips stay hidden under it.
     property bool dialogOpen: false
@@ -48,7 +49,7 @@ ColumnLayout {
         }
     }
     Text {
-        visible: section.chips.length === 0
+        visible: (section.chips?.count ?? 0) === 0
         textFormat: Text.PlainText
         text: "None"
         color: "grey"
@@ -61,7 +62,8 @@ ColumnLayout {
             model: section.chips
             delegate: Rectangle {
                 id: chip
-                required property var modelData
+                required property string chipKey
+                required property string chipText
                 radius: 8
                 color: AppTheme.colors.surfaceContainerHighest
                 implicitWidth: chipRow.implicitWidth + 12
@@ -74,7 +76,7 @@ ColumnLayout {
                         objectName: "chip_text"
                         anchors.verticalCenter: parent.verticalCenter
                         textFormat: Text.PlainText
-                        text: chip.modelData.text
+                        text: chip.chipText
                         color: AppTheme.colors.onSurface
                         font.pixelSize: 12
                     }
@@ -82,7 +84,7 @@ ColumnLayout {
                         width: 16
                         height: 16
                         anchors.verticalCenter: parent.verticalCenter
-                        onClicked: section.removeRequested(chip.modelData.key)
+                        onClicked: section.removeRequested(chip.chipKey)
                         contentItem: Icon { name: "close"; size: 14; color: AppTheme.colors.onSurfaceVariant }
                     }
                 }

@@ -89,7 +89,7 @@ Dialog {
             width: parent.width - 32
             spacing: 8
             Text {
-                visible: controller.arguments.length > 0
+                visible: controller.arguments.count > 0
                 textFormat: Text.PlainText
                 text: dialog.t("arguments")
                 font.weight: Font.Bold
@@ -99,7 +99,10 @@ Dialog {
                 model: controller.arguments
                 delegate: ColumnLayout {
                     id: argumentRow
-                    required property var modelData
+                    required property string argumentName
+                    required property string argumentDescription
+                    required property bool isRequired
+                    required property bool multiline
                     Layout.fillWidth: true
                     spacing: 2
                     RowLayout {
@@ -107,12 +110,12 @@ Dialog {
                             horizontalAlignment: Text.AlignLeft
                             Layout.fillWidth: true
                             textFormat: Text.PlainText
-                            text: argumentRow.modelData.name
+                            text: argumentRow.argumentName
                             color: AppTheme.colors.onSurfaceVariant
                             font.pixelSize: 12
                         }
                         Text {
-                            visible: argumentRow.modelData.required
+                            visible: argumentRow.isRequired
                             textFormat: Text.PlainText
                             text: dialog.t("required")
                             color: AppTheme.colors.error
@@ -120,25 +123,25 @@ Dialog {
                         }
                     }
                     TextArea {
-                        objectName: "argument_" + argumentRow.modelData.name
+                        objectName: "argument_" + argumentRow.argumentName
                         horizontalAlignment: TextEdit.AlignLeft
                         Layout.fillWidth: true
-                        Layout.preferredHeight: argumentRow.modelData.multiline ? 80 : implicitHeight
+                        Layout.preferredHeight: argumentRow.multiline ? 80 : implicitHeight
                         wrapMode: TextEdit.Wrap
                         textFormat: TextEdit.PlainText
-                        text: controller.argument(argumentRow.modelData.name)
-                        onTextChanged: controller.setArgument(argumentRow.modelData.name, text)
+                        text: controller.argument(argumentRow.argumentName)
+                        onTextChanged: controller.setArgument(argumentRow.argumentName, text)
                         // One line unless the argument takes longer text.
-                        Keys.onReturnPressed: event => { event.accepted = !argumentRow.modelData.multiline }
+                        Keys.onReturnPressed: event => { event.accepted = !argumentRow.multiline }
                     }
                     // The server's description, under the field: a placeholder would render its markup.
                     Text {
-                        objectName: "argumentDescription_" + argumentRow.modelData.name
+                        objectName: "argumentDescription_" + argumentRow.argumentName
                         horizontalAlignment: Text.AlignLeft
                         Layout.fillWidth: true
                         visible: text.length > 0
                         textFormat: Text.PlainText
-                        text: argumentRow.modelData.description
+                        text: argumentRow.argumentDescription
                         wrapMode: Text.Wrap
                         color: AppTheme.colors.onSurfaceVariant
                         font.pixelSize: 11
@@ -147,7 +150,7 @@ Dialog {
             }
             Text {
                 Layout.fillWidth: true
-                visible: controller.arguments.length === 0
+                visible: controller.arguments.count === 0
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
                 text: dialog.t("noArguments")

@@ -129,37 +129,37 @@ Dialog {
         // The content.
         Text {
             objectName: "resource_empty"
-            visible: !controller.loading && controller.hasContent && controller.view === "empty"
+            visible: !controller.loading && controller.hasContent && controller.view === ResourceContentController.Empty
             anchors.centerIn: parent
             textFormat: Text.PlainText
             text: dialog.t("noDescription")
             color: AppTheme.colors.onSurfaceVariant
         }
         Flickable {
-            visible: !controller.loading && controller.hasContent && controller.view !== "empty"
+            visible: !controller.loading && controller.hasContent && controller.view !== ResourceContentController.Empty
             anchors.fill: parent
             anchors.margins: 16
-            contentHeight: controller.view === "markdown" ? markdown.implicitHeight : plain.implicitHeight
+            contentHeight: controller.view === ResourceContentController.Markdown ? markdown.implicitHeight : plain.implicitHeight
             clip: true
             CustomMarkdownWidget {
                 id: markdown
-                visible: controller.view === "markdown"
+                visible: controller.view === ResourceContentController.Markdown
                 width: parent.width
                 maximumWidth: parent.width
-                text: controller.view === "markdown" ? controller.content : ""
+                text: controller.view === ResourceContentController.Markdown ? controller.content : ""
             }
             TextEdit {
                 id: plain
                 objectName: "resource_text"
                 horizontalAlignment: TextEdit.AlignLeft
-                visible: controller.view !== "markdown"
+                visible: controller.view !== ResourceContentController.Markdown
                 width: parent.width
                 readOnly: true
                 selectByMouse: true
                 textFormat: TextEdit.PlainText
                 wrapMode: TextEdit.Wrap
-                font.family: controller.view === "monospace" ? "monospace" : fontProbe.font.family
-                text: controller.view !== "markdown" ? controller.content : ""
+                font.family: controller.view === ResourceContentController.Monospace ? "monospace" : fontProbe.font.family
+                text: controller.view !== ResourceContentController.Markdown ? controller.content : ""
                 color: AppTheme.colors.onSurface
             }
         }

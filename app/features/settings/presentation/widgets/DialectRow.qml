@@ -10,7 +10,13 @@ import Zarn.Ui
 Rectangle {
     id: row
 
-    required property var dialect
+    // The roles of a dialect's row.
+    required property string dialectId
+    required property string name
+    required property string promptTemplate
+    required property string description
+    required property string scriptHint
+    required property string culturalContext
     property bool selected: false
     property bool custom: false
     signal chosen()
@@ -49,7 +55,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 objectName: "dialectName"
                 Layout.fillWidth: true
-                text: row.dialect.name
+                text: row.name
                 color: row.selected ? AppTheme.colors.primary : AppTheme.colors.onSurface
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
@@ -60,7 +66,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 Layout.fillWidth: true
                 visible: text.length > 0
-                text: row.dialect.description
+                text: row.description
                 color: AppTheme.colors.onSurfaceVariant
                 font.pixelSize: 13
                 wrapMode: Text.Wrap
@@ -68,9 +74,12 @@ Rectangle {
             Flow {
                 Layout.fillWidth: true
                 spacing: 6
-                visible: row.dialect.scriptHint.length > 0 || row.dialect.culturalContext.length > 0
+                visible: row.scriptHint.length > 0 || row.culturalContext.length > 0
                 Repeater {
-                    model: [row.dialect.scriptHint, row.dialect.culturalContext].filter(t => t.length > 0)
+                    // The hints that are there, script first.
+                    model: row.scriptHint.length > 0 && row.culturalContext.length > 0 ? [row.scriptHint, row.culturalContext]
+                           : row.scriptHint.length > 0 ? [row.scriptHint]
+                           : row.culturalContext.length > 0 ? [row.culturalContext] : []
                     delegate: Rectangle {
                         id: chip
                         required property string modelData

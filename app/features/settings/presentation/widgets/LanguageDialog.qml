@@ -30,17 +30,19 @@ AlertDialogView {
             model: VoiceProvider.languages
             delegate: Rectangle {
                 id: languageRow
-                required property var modelData
-                objectName: "language_" + modelData.code
+                required property string code
+                required property string name
+                required property string nativeName
+                objectName: "language_" + code
                 Layout.fillWidth: true
                 implicitHeight: 56
                 radius: 8
-                color: VoiceProvider.matchesLanguage(modelData.code, dialog.stored)
+                color: VoiceProvider.matchesLanguage(code, dialog.stored)
                        ? AppTheme.alpha(AppTheme.colors.primary, 0.1) : "transparent"
                 TapHandler {
                     onTapped: {
-                        if (!VoiceProvider.isSameLanguage(languageRow.modelData.code, dialog.stored))
-                            dialog.chosen(languageRow.modelData.code);
+                        if (!VoiceProvider.isSameLanguage(languageRow.code, dialog.stored))
+                            dialog.chosen(languageRow.code);
                         dialog.close();
                     }
                 }
@@ -49,7 +51,7 @@ AlertDialogView {
                     anchors.margins: 4
                     RadioButton {
                         objectName: "radio"
-                        checked: VoiceProvider.isSameLanguage(languageRow.modelData.code, dialog.stored)
+                        checked: VoiceProvider.isSameLanguage(languageRow.code, dialog.stored)
                         enabled: false
                     }
                     ColumnLayout {
@@ -59,7 +61,7 @@ AlertDialogView {
                             horizontalAlignment: Text.AlignLeft
                             textFormat: Text.PlainText
                             Layout.fillWidth: true
-                            text: languageRow.modelData.nativeName
+                            text: languageRow.nativeName
                             color: AppTheme.colors.onSurface
                             font.pixelSize: 16
                         }
@@ -67,7 +69,7 @@ AlertDialogView {
                             horizontalAlignment: Text.AlignLeft
                             textFormat: Text.PlainText
                             Layout.fillWidth: true
-                            text: languageRow.modelData.name
+                            text: languageRow.name
                             color: AppTheme.colors.onSurfaceVariant
                             font.pixelSize: 13
                         }
