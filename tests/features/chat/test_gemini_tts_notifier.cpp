@@ -5,7 +5,7 @@
 #include "features/chat/presentation/gemini_tts_read_out.h"
 
 #include "await_task.h"
-#include "change_recorder.h"
+#include "property_signals.h"
 #include "core/logging/logger_service.h"
 #include "core/services/http_service.h"
 #include "fake_audio_player.h"
@@ -401,7 +401,7 @@ void TestGeminiTtsNotifier::readOutSignalsOnlyWhatChanged()
     QFETCH(QStringList, signalled);
     ReadOutHolder holder;
     holder.setState(ReadOutHolder::Playing, QStringLiteral("m1"));
-    ChangeRecorder recorder(&holder, QByteArray());
+    PropertySignals recorder(holder);
     holder.setState(ReadOutHolder::TtsState(state), messageId, error);
     if (flipTalkMode)
         holder.toggleTalkMode();

@@ -13,7 +13,7 @@
 #include "features/mcp_management/presentation/prompt_execution_controller.h"
 #include "features/mcp_management/presentation/server_editor.h"
 #include "await_task.h"
-#include "change_recorder.h"
+#include "property_signals.h"
 #include "fake_secret_store.h"
 #include "log_capture.h"
 #include "fake_mcp_http.h"
@@ -269,7 +269,7 @@ void TestMultiMcpNotifier::changeSignalsOnlyItsFields()
     if (operation == QLatin1String("dismiss"))
         m_holder->safeMissingInputs(QStringLiteral("nope"));
 
-    ChangeRecorder recorder(m_holder.get());
+    PropertySignals recorder(*m_holder, "stateChanged");
     QSignalSpy whole(m_holder.get(), &MultiMcpNotifier::stateChanged);
     if (operation == QLatin1String("error")) {
         m_holder->safeMissingInputs(QStringLiteral("nope"));
@@ -349,7 +349,7 @@ void TestMultiMcpNotifier::editorSignalsOnlyWhatChanged()
     ServerEditor editor;
     editor.setProvider(m_holder.get());
     editor.startAdd();
-    ChangeRecorder recorder(&editor);
+    PropertySignals recorder(editor, "stateChanged");
     if (change == QLatin1String("name"))
         editor.setProperty("name", QStringLiteral("Mine"));
     else if (change == QLatin1String("stdio"))

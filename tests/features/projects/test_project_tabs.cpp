@@ -494,7 +494,7 @@ void TestProjectTabs::overviewSignalsOnlyWhatChanged()
     const QMetaObject* meta = view.metaObject();
     for (int i = ProjectTabView::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i)
         QVERIFY2(meta->property(i).notifySignal().name() != "changed", meta->property(i).name());
-    const PropertySignals spies(view, ProjectTabView::staticMetaObject.propertyCount());
+    const PropertySignals spies(view, nullptr, ProjectTabView::staticMetaObject.propertyCount());
     QSignalSpy changed(&view, &ProjectTabView::changed);
     const QByteArray body = QByteArray(R"({"data":{"id":"p1","title":"Alpha Tower","description":"Office tower by the harbour",
         "projectTypeId":"t1","currentStageName":"Design","startsAt":"2025-03-05T09:00:00Z","budget":1500,"isActive":true)")

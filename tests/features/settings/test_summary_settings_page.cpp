@@ -4,7 +4,7 @@
 #include "features/settings/presentation/summary_settings_page.h"
 
 #include "await_task.h"
-#include "change_recorder.h"
+#include "property_signals.h"
 #include "core/logging/logger_service.h"
 #include "core/services/storage_service.h"
 #include "features/chat/presentation/summary_settings_notifier.h"
@@ -80,7 +80,7 @@ private Q_SLOTS:
         QFETCH(QStringList, signalled);
         auto live = holder();
         SummarySettingsPage page(live.get());
-        ChangeRecorder recorder(&page);
+        PropertySignals recorder(page, "stateChanged");
         QSignalSpy whole(&page, &SummarySettingsPage::stateChanged);
         if (change == QLatin1String("style"))
             page.setStyle(2);
