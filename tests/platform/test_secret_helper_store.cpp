@@ -113,6 +113,9 @@ private Q_SLOTS:
         const QByteArray key = QByteArray("wipe-probe").toBase64();
         QCOMPARE(request("write " + service + ' ' + key + ' ' + value.toBase64()), QByteArray("done"));
         QCOMPARE(request("read " + service + ' ' + key), "value " + value.toBase64());
+        // The helper wipes a request's buffers once its answer is on its way, so the scan waits for the
+        // answer to a next request (one without the value): requests are served one after the other.
+        QVERIFY(request("sync").startsWith("error failed"));
         const QStringList found = writableCopiesIn(helper.processId(), {value, value.toBase64()});
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral(", "))));
         QCOMPARE(request("remove " + service + ' ' + key), QByteArray("done"));
