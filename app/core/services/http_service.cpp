@@ -12,6 +12,8 @@ namespace zarn {
 
 HttpService::HttpService() = default;
 
+HttpService::~HttpService() { delete m_client.data(); }
+
 void HttpService::init(HttpClient::Dependencies dependencies, const QString& baseUrl, HttpTimeouts timeouts)
 {
     if (m_client)

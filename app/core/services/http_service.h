@@ -11,6 +11,11 @@ namespace zarn {
 class HttpService {
 public:
     HttpService();
+    // Takes the client along when the service goes first (tests, tools): a network manager left to
+    // the application's own teardown can lose the requests its worker thread still holds.
+    ~HttpService();
+    HttpService(const HttpService&) = delete;
+    HttpService& operator=(const HttpService&) = delete;
 
     // Builds the client from the registered services: base address from the settings, the
     // environment's debug switch and backend address, credentials from the secure store. A second call

@@ -255,7 +255,9 @@ void TestGeminiTtsDataSource::sessionFailures()
     QFETCH(QString, outcome);
     m_live->setScript(script);
     m_live->setConfirmSetup(confirmSetup);
-    m_tts->setSessionTimeout(std::chrono::milliseconds(300));
+    // Short only where the time-out is the outcome: a loaded machine must not turn a server's
+    // answer into one.
+    m_tts->setSessionTimeout(std::chrono::milliseconds(outcome.contains(QLatin1String("timed out")) ? 300 : 10000));
 
     const auto result = speech(QStringLiteral("Read me"));
     if (outcome.startsWith(QLatin1String("audio:"))) {
@@ -375,6 +377,8 @@ void TestGeminiTtsDataSource::smartReadRequestTimesOut()
     QVERIFY_THROWS_EXCEPTION(HttpClientException, awaitTask(m_tts->generateSmartReadText(QStringLiteral("Hang"), SummarySettingsEntity{}), 10000));
     QVERIFY(timer.elapsed() < 5000);
     QVERIFY(m_logs->contains(QStringLiteral("TTS DATASOURCE: ❌ Error generating Smart Read summary")));
+    // The abandoned request lets go of its connection: nothing is left waiting on the silent server.
+    QTRY_COMPARE(m_model->openConnections(), 0);
 }
 
 #endif
