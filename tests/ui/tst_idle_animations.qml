@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Zarn
 
@@ -12,6 +13,13 @@ Item {
     Component { id: spinnerComponent; Spinner { size: 24 } }
     Component { id: summaryLoadingComponent; SummaryLoadingBubble { width: 500 } }
     Component { id: languagesPictureComponent; LanguagesPicture { width: 200; height: 200; iconSize: 140 } }
+    Component {
+        id: fieldComponent
+        TextArea {
+            width: 300
+            cursorDelegate: RestingCursor { objectName: "cursor"; restAfter: 3000 }
+        }
+    }
     // What holds the animated item: hiding it hides the item, as leaving a page or closing a list's
     // footer does.
     Component { id: holderComponent; Item { width: 600; height: 500 } }
@@ -65,6 +73,31 @@ Item {
             // Eight steps a second, one frame each: far from a frame at every refresh.
             const drawn = framesOver(1000);
             verify(drawn > 0 && drawn <= 12, "frames in one second: " + drawn);
+        }
+
+        function test_focusedFieldsCursorRestsAfterTyping() {
+            const field = createTemporaryObject(fieldComponent, root);
+            field.forceActiveFocus();
+            const cursor = findChild(field, "cursor");
+            verify(cursor, "the field shows its cursor");
+            verify(cursor.visible && cursor.blinking);
+            // Two frames a second: the field's own blink clock adds none.
+            const blinks = framesOver(2000);
+            verify(blinks > 0 && blinks <= 5, "frames in two seconds of blinking: " + blinks);
+            // Left alone: it rests, shown, and the window draws nothing more.
+            tryVerify(() => !cursor.blinking, 5000);
+            verify(cursor.visible);
+            verify(cursor.lit);
+            wait(100);
+            compare(framesOver(3000), 0);
+            // Typing wakes it.
+            keyClick(Qt.Key_A);
+            compare(field.text, "a");
+            verify(cursor.blinking);
+            verify(cursor.lit);
+            // Without focus it is hidden and still.
+            field.focus = false;
+            verify(!cursor.visible && !cursor.blinking);
         }
 
         function test_languagesPictureStandsStillInAMinimisedWindow() {

@@ -165,6 +165,8 @@ Item {
                         font.pixelSize: 15
                         color: AppTheme.colors.onSurface
                         background: null
+                        // The chat keeps this field focused: its cursor must not blink forever.
+                        cursorDelegate: RestingCursor {}
                         inputMethodHints: Qt.ImhNone
                         Keys.onPressed: (event) => {
                             if (controller.handleKey(event.key, event.modifiers, event.isAutoRepeat, field.preeditText))
