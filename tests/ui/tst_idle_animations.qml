@@ -100,6 +100,20 @@ Item {
             verify(!cursor.visible && !cursor.blinking);
         }
 
+        function test_languagesPictureRestsAfterItsBreaths() {
+            const holder = createTemporaryObject(holderComponent, root);
+            const picture = createTemporaryObject(languagesPictureComponent, holder, { breaths: 1 });
+            tryVerify(() => picture.running);
+            tryVerify(() => !picture.running, 5000);
+            wait(100);
+            compare(framesOver(600), 0);
+            // Shown again (the step left and entered again): it breathes again.
+            holder.visible = false;
+            holder.visible = true;
+            tryVerify(() => picture.running);
+            verify(framesOver(600) > 0);
+        }
+
         function test_languagesPictureStandsStillInAMinimisedWindow() {
             const picture = createTemporaryObject(languagesPictureComponent, root);
             const window = root.Window.window;
