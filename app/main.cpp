@@ -154,22 +154,20 @@ void preloadFirstPages(QQmlApplicationEngine* engine, AppRouter* router)
 {
     auto connection = std::make_shared<QMetaObject::Connection>();
     *connection = QObject::connect(router, &AppRouter::pagesChanged, engine, [engine, router, connection] {
-        const QVariantList pages = router->rootPages();
+        const QList<NavigatorPage> pages = router->rootPages();
         if (pages.isEmpty())
             return;
         QObject::disconnect(*connection);
-        const auto preload = [engine](const QVariantMap& descriptor) {
-            const QUrl url = descriptor.value(QStringLiteral("url")).toUrl();
-            if (!url.isValid())
+        const auto preload = [engine](const NavigatorPage& page) {
+            if (!page.url.isValid())
                 return;
-            auto* component = new QQmlComponent(engine, url, QQmlComponent::Asynchronous, engine);
+            auto* component = new QQmlComponent(engine, page.url, QQmlComponent::Asynchronous, engine);
             traceWhenReady(component, "page-types-ready");
         };
-        for (const QVariant& page : pages) {
-            const QVariantMap descriptor = page.toMap();
-            preload(descriptor);
-            for (const QVariant& inner : descriptor.value(QStringLiteral("pages")).toList())
-                preload(inner.toMap());
+        for (const NavigatorPage& page : pages) {
+            preload(page);
+            for (const NavigatorPage& inner : page.pages)
+                preload(inner);
         }
     });
 }

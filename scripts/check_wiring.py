@@ -3,8 +3,11 @@
 
 - A service is owned by the service registry and reached through it (`serviceLocator().get<T>()`) or
   handed to a constructor: no class keeps a static accessor (`X::instance()`, `static X& instance()`;
-  Qt's own, `QCoreApplication::instance()` and the like, are not ours). The application registers
-  only entries the registry owns: `registerInstance` (an object someone else owns) is for tests' fakes.
+  Qt's own, `QCoreApplication::instance()` and the like, are not ours). Nor by another name: a class
+  whose static member without parameters hands out a modifiable object of the class (`static X* shared()`,
+  `static X& current()`), or whose static member keeps one that it is given (`static void install(X)`),
+  is a process-wide slot beside the registry. The application registers only entries the registry
+  owns: `registerInstance` (an object someone else owns) is for tests' fakes.
 - A state holder is reached through its named state entry (`chatProvider()`); what the QML singletons
   hand out (`QmlInstance<T>`) is filled by the composition root (app/composition/) alone, and no other
   C++ reads it back (`QmlInstance<T>::installed()`).
@@ -21,6 +24,33 @@ ACCESSOR_DECLARATION = re.compile(r'\bstatic\b[^;(){}]*[&*]\s*instance\s*\(\s*\)
 BORROWED_ENTRY = re.compile(r'(?:\.|->)\s*registerInstance\b')
 QML_INSTALL = re.compile(r'\bQmlInstance\s*<[^;<>]*>\s*::\s*install\s*\(')
 QML_INSTALLED = re.compile(r'\bQmlInstance\s*<[^;<>]*>\s*::\s*installed\s*\(')
+CLASS_HEAD = re.compile(r'\b(?:class|struct)\s+(?:\w+\s+)?(\w+)\s*(?:final\s*)?(?::[^{};]*)?\{')
+
+
+def self_accessor(name):
+    """A static member without parameters handing out a modifiable object of class `name`."""
+    return re.compile(r'\bstatic\s+(?:inline\s+)?(?:\w+::)*' + re.escape(name) + r'\s*[&*]\s*(\w+)\s*\(\s*\)')
+
+
+def self_slot(name):
+    """A static member that takes one object of class `name` and returns nothing: it keeps it."""
+    return re.compile(r'\bstatic\s+(?:inline\s+)?void\s+(\w+)\s*\(\s*(?:const\s+)?(?:\w+::)*' + re.escape(name)
+                      + r'\s*(?:&&|&|\*)?\s*\w*\s*\)')
+
+
+def class_bodies(source):
+    """(name, start, end) of each class or struct body, nested ones included."""
+    for head in CLASS_HEAD.finditer(source):
+        start = head.end() - 1
+        depth = 0
+        for end in range(start, len(source)):
+            if source[end] == '{':
+                depth += 1
+            elif source[end] == '}':
+                depth -= 1
+                if depth == 0:
+                    break
+        yield head.group(1), start, end
 
 
 def is_qt_class(name):
@@ -69,6 +99,14 @@ def check(path, in_composition):
             report(match, f'{match.group(1)}::instance(): reach the service through serviceLocator() or a constructor')
     for match in ACCESSOR_DECLARATION.finditer(source):
         report(match, 'static instance() accessor: register the object in the service registry')
+    for name, start, end in class_bodies(source):
+        for match in self_accessor(name).finditer(source, start, end):
+            if match.group(1) != 'instance':  # reported above
+                report(match, f'static {name}::{match.group(1)}(): a process-wide object beside the registry; '
+                              'register it (a service) or give it a named state entry (a state holder)')
+        for match in self_slot(name).finditer(source, start, end):
+            report(match, f'static {name}::{match.group(1)}({name}): a process-wide slot beside the registry; '
+                          'register the object instead')
     for match in BORROWED_ENTRY.finditer(source):
         report(match, 'registerInstance: the registry owns the application\'s services (add, registerLazy)')
     if not in_composition:

@@ -2,6 +2,7 @@
 
 #include "core/qml/qml_instance.h"
 #include "core/router/app_router.h"
+#include "core/services/service_locator.h"
 #include "core/state/auth_state_notifier.h"
 #include "core/state/debug_mode_notifier.h"
 #include "core/state/language_notifier.h"
@@ -10,6 +11,7 @@
 #include "features/addons/presentation/addons_notifier.h"
 #include "features/chat/presentation/chat_notifier.h"
 #include "features/chat/presentation/gemini_tts_read_out.h"
+#include "features/chat/presentation/markdown/code_highlighter.h"
 #include "features/chat/presentation/send_key_mode_notifier.h"
 #include "features/chat/presentation/summary_settings_notifier.h"
 #include "features/chat/presentation/voice_input_notifier.h"
@@ -21,11 +23,13 @@
 #include "features/onboarding/presentation/onboarding_notifier.h"
 #include "features/onboarding/presentation/sign_in_service.h"
 #include "features/settings/presentation/api_key_notifier.h"
+#include "features/settings/presentation/settings_page_services.h"
 #include "features/settings/presentation/voice_notifier.h"
 #include "features/team/presentation/employees_notifier.h"
 #include "l10n/localization_scope.h"
 #include "platform/system_appearance.h"
 
+#include <QCoreApplication>
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -44,6 +48,30 @@ Q_IMPORT_QML_PLUGIN(Zarn_DiagnosticsPlugin)
 Q_IMPORT_QML_PLUGIN(Zarn_HomePlugin)
 
 namespace zarn {
+
+namespace {
+
+// What the screens' own C++ types take from the registry, unless a test registered its own.
+void registerScreenServices()
+{
+    ServiceLocator& services = serviceLocator();
+    if (!services.isRegistered<CodeHighlighter>()) {
+        // Kept: its worker thread ends with the application object (the views that use it go first).
+        services.registerLazy<CodeHighlighter>(
+            [] {
+                auto highlighter = std::make_unique<CodeHighlighter>();
+                if (QCoreApplication* application = QCoreApplication::instance())
+                    QObject::connect(application, &QObject::destroyed, highlighter.get(), &CodeHighlighter::stop);
+                return highlighter;
+            },
+            AtExit::Keep);
+    }
+    if (!services.isRegistered<SettingsPageServices>())
+        services.registerLazy<SettingsPageServices>(
+            [] { return std::make_unique<SettingsPageServices>(SettingsPageServices::fromServices()); });
+}
+
+}  // namespace
 
 UiProviders::UiProviders(LanguageNotifier* language, std::unique_ptr<SystemAppearance> systemAppearance, QObject* parent)
     : QObject(parent), m_language(language)
@@ -83,6 +111,7 @@ void UiProviders::install()
     QmlInstance<EmployeesNotifier>::installEntry(employeesProvider);
     QmlInstance<VoiceNotifier>::installEntry(voiceProvider);
     QmlInstance<ApiKeyNotifier>::installEntry(apiKeyProvider);
+    registerScreenServices();
 }
 
 void UiProviders::setReadOut(GeminiTtsReadOut* readOut) { QmlInstance<GeminiTtsReadOut>::install(readOut); }

@@ -31,8 +31,10 @@ class VoiceInputNotifier;
 // singletons (`AppTheme`, `AppLocalizations`, `ThemeModeProvider`, `LanguageProvider`,
 // `RouterProvider`, `DebugModeProvider`, `ChatProvider`, `GeminiTtsProvider`, `SendKeyModeProvider`,
 // `VoiceInputProvider`) return the object installed in QmlInstance<T>. These providers own the theme
-// mode, the theme and the localisation scope, install them and every object set here, and prepare an
-// engine (`expose`): the import path of the modules and the localisation's retranslation.
+// mode, the theme and the localisation scope, install them and every object set here, register the
+// registry entries of the screens' own C++ types (the code highlighter, the settings pages' services)
+// unless a test registered its own, and prepare an engine (`expose`): the import path of the modules
+// and the localisation's retranslation.
 class UiProviders : public QObject {
     Q_OBJECT
 public:

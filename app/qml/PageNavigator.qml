@@ -3,14 +3,14 @@ import QtQuick
 // Zarn.Ui only: importing Zarn would load every feature module before the first page.
 import Zarn.Ui
 
-// A navigator that shows a list of pages, each described by the router ({key, kind, page, argument,
-// state, ...}), the last on top. Pages are kept by key: a page that stays keeps its state; a new top
+// A navigator that shows a list of pages as the router describes them (navigatorPage), the last on
+// top. Pages are kept by key: a page that stays keeps its state; a new top
 // page enters with the route transition over the old ones, which go once it has entered; a top page
 // that goes while the page below stays (a pop) leaves with the reverse transition.
 Item {
     id: navigator
 
-    property var pages: []
+    property list<navigatorPage> pages
 
     // The frame of each page shown, by key, and the keys in order.
     property var frames: ({})
@@ -31,14 +31,14 @@ Item {
         return _components[url];
     }
 
-    function createPage(frame: PageFrame, descriptor: var): Item {
-        const component = componentFor(descriptor.url || "");
+    function createPage(frame: PageFrame, descriptor: navigatorPage): Item {
+        const component = componentFor(String(descriptor.url));
         let page = null;
         if (!component || component.status !== Component.Ready)
             console.warn("could not build the page " + descriptor.page + (component ? ": " + component.errorString() : ""));
-        else if (descriptor.kind === "shell")
+        else if (descriptor.kind === PageKind.Shell)
             page = component.createObject(frame, { descriptor: descriptor });
-        else if (descriptor.kind === "error")
+        else if (descriptor.kind === PageKind.Error)
             page = component.createObject(frame, { location: descriptor.state.fullLocation });
         else
             page = component.createObject(frame);
@@ -53,8 +53,8 @@ Item {
         return item;
     }
 
-    function updatePage(frame: PageFrame, descriptor: var): void {
-        if (descriptor.kind === "shell" && frame.page) {
+    function updatePage(frame: PageFrame, descriptor: navigatorPage): void {
+        if (descriptor.kind === PageKind.Shell && frame.page) {
             // The shell page's descriptor, written by name: naming the shell's type here would load
             // the shell with this navigator, also on starts that show onboarding.
             frame.page["descriptor"] = descriptor;
@@ -69,7 +69,9 @@ Item {
     }
 
     function sync() {
-        const newKeys = pages.map(function (d) { return d.key; });
+        const newKeys = [];
+        for (let i = 0; i < pages.length; ++i)
+            newKeys.push(pages[i].key);
         const oldKeys = keys;
         const oldTop = oldKeys.length > 0 ? oldKeys[oldKeys.length - 1] : "";
         const newTop = newKeys.length > 0 ? newKeys[newKeys.length - 1] : "";

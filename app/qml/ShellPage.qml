@@ -5,14 +5,14 @@ import Zarn
 ModernRootShell {
     id: shellPage
 
-    // {key, kind: "shell", pages, currentPath} from the router.
-    property var descriptor: ({})
+    // The shell's entry of the router's pages: its own pages and the path it shows.
+    property navigatorPage descriptor
 
-    currentRoute: descriptor.currentPath || ""
+    currentRoute: descriptor.currentPath
     onNavigationRequested: route => RouterProvider.go(route)
     content: PageNavigator {
         objectName: "shellNavigator"
-        pages: shellPage.descriptor.pages || []
+        pages: shellPage.descriptor.pages
     }
 
     // Messages that a page leaves for the page it navigates to, over the shell's pages.

@@ -89,6 +89,23 @@ public:
     static AppRouter* create(QQmlEngine* qml, QJSEngine* js) { return QmlInstance<AppRouter>::create(qml, js); }
 };
 
+// The router's page list: what a navigator shows and what a page knows of its route.
+struct NavigatorPageType {
+    Q_GADGET
+    QML_FOREIGN(zarn::NavigatorPage)
+    QML_VALUE_TYPE(navigatorPage)
+};
+struct RouterStateType {
+    Q_GADGET
+    QML_FOREIGN(zarn::RouterState)
+    QML_VALUE_TYPE(routerState)
+};
+namespace PageKindForeign {
+Q_NAMESPACE
+QML_FOREIGN_NAMESPACE(zarn::PageKind)
+QML_NAMED_ELEMENT(PageKind)
+}  // namespace PageKindForeign
+
 // The theme's value types, for the tools that read AppTheme.colors and the like.
 struct ColorSchemeType {
     Q_GADGET

@@ -145,7 +145,8 @@ private Q_SLOTS:
         QVERIFY(entry.state().isLoading());
         awaitTask(service->checkForUpdates());
         QCOMPARE(states.count(), 1);
-        QCOMPARE(entry.statusText(), QStringLiteral("UpdateStatus.error"));
+        QVERIFY(entry.hasValue());
+        QCOMPARE(entry.status(), UpdateStatus::error);
         const auto state = states.first().first().value<UpdateState>();
         QCOMPARE(updateStatusText(state.status), QStringLiteral("UpdateStatus.error"));
     }

@@ -231,7 +231,7 @@ private Q_SLOTS:
         QVERIFY(awaitTask(router.navigate("/mcp-tester", true)));
         QCOMPARE(pageTypes(router), (QStringList{"ProjectsScreen@shell", "McpTesterScreen"}));
         QCOMPARE(router.rootPages().size(), 2);
-        QCOMPARE(router.rootPages().at(0).toMap().value("kind").toString(), QString("shell"));
+        QCOMPARE(router.rootPages().at(0).kind, PageKind::Shell);
         QVERIFY(router.pop());
         QCOMPARE(router.location(), QString("/projects"));
 
@@ -247,16 +247,22 @@ private Q_SLOTS:
     {
         AppRouter router;
         QVERIFY(awaitTask(router.navigate("/settings/mcp")));
-        const QVariantList settings = router.rootPages();
+        const QList<NavigatorPage> settings = router.rootPages();
         QCOMPARE(settings.size(), 2);
-        QCOMPARE(settings.at(1).toMap().value("page").toString(), QString("EnhancedMultiMcpScreen"));
+        QCOMPARE(settings.at(1).page, QString("EnhancedMultiMcpScreen"));
+        QCOMPARE(settings.at(1).kind, PageKind::Page);
         QVERIFY(awaitTask(router.navigate("/team/7")));
-        const QVariantList team = router.rootPages();
+        const QList<NavigatorPage> team = router.rootPages();
         QCOMPARE(team.size(), 1);
-        const QVariantMap shell = team.at(0).toMap();
-        QCOMPARE(shell.value("kind").toString(), QString("shell"));
-        QCOMPARE(shell.value("currentPath").toString(), QString("/team/7"));
-        QCOMPARE(shell.value("pages").toList().size(), 2);
+        const NavigatorPage& shell = team.at(0);
+        QCOMPARE(shell.kind, PageKind::Shell);
+        QCOMPARE(shell.key, QString("shell"));
+        QCOMPARE(shell.currentPath, QString("/team/7"));
+        QCOMPARE(shell.pages.size(), 2);
+        QCOMPARE(shell.pages.at(1).argument, QString("7"));
+        QCOMPARE(shell.pages.at(1).state.fullPath, QString("/team/:id"));
+        QVERIFY(awaitTask(router.navigate("/no-such-page")));
+        QCOMPARE(router.rootPages().at(0).kind, PageKind::Error);
     }
 
     // Pages are built from the files the descriptors name: every route, the shell and the error page
@@ -269,11 +275,11 @@ private Q_SLOTS:
             locations << QString(pattern).replace(QStringLiteral(":id"), QStringLiteral("7"));
         for (const QString& location : std::as_const(locations)) {
             QVERIFY(awaitTask(router.navigate(location)));
-            QVariantList descriptors = router.rootPages();
-            for (const QVariant& root : router.rootPages())
-                descriptors << root.toMap().value("pages").toList();
-            for (const QVariant& descriptor : std::as_const(descriptors)) {
-                const QUrl url = descriptor.toMap().value("url").toUrl();
+            QList<NavigatorPage> descriptors = router.rootPages();
+            for (const NavigatorPage& root : router.rootPages())
+                descriptors << root.pages;
+            for (const NavigatorPage& descriptor : std::as_const(descriptors)) {
+                const QUrl url = descriptor.url;
                 QVERIFY2(url.scheme() == "qrc" && QFile::exists(":" + url.path()),
                          qPrintable(location + " -> " + url.toString()));
             }

@@ -84,7 +84,7 @@ ApplicationWindow {
                     backdrop: backdrop
                     blur: 10
                     fillOpacity: 0.35
-                    shadows: [{ color: Qt.rgba(0, 0, 0, 0.2), offsetX: 0, offsetY: 4, blurRadius: 12 }]
+                    shadows: [AppTheme.boxShadow(Qt.rgba(0, 0, 0, 0.2), 0, 4, 12)]
                     Column {
                         spacing: 6
                         Text { text: "Glass"; color: AppTheme.colors.onSurface; font.pixelSize: 18; font.weight: 600 }

@@ -44,6 +44,8 @@ class TestSettingsScreens : public QObject {
     std::shared_ptr<FakeSecretStore::Contents> m_keys = std::make_shared<FakeSecretStore::Contents>();
     LanguageNotifier* m_language = nullptr;
     ErrorDetailsNotifier* m_errorDetails = nullptr;
+    // The settings pages' services, as the registry hands them out (a test may change them).
+    SettingsPageServices m_pageServices;
     UiProviders* m_providers = nullptr;
     ApiKeyNotifier* m_apiKeys = nullptr;
     AppRouter* m_router = nullptr;
@@ -149,16 +151,16 @@ private Q_SLOTS:
 
         m_language = new LanguageNotifier(m_settings, this);
         m_errorDetails = new ErrorDetailsNotifier(m_settings, this);
-        m_providers = new UiProviders(m_language, std::make_unique<FixedSystemAppearance>(false), this);
-        SettingsPageServices services;
-        services.settings = &m_settings;
-        services.preferences = &m_storage;
-        services.errorDetails = m_errorDetails;
-        services.checkForUpdates = [this]() -> QCoro::Task<std::optional<QString>> {
+        // Registered before the providers, which register the application's own otherwise.
+        m_pageServices.settings = &m_settings;
+        m_pageServices.preferences = &m_storage;
+        m_pageServices.errorDetails = m_errorDetails;
+        m_pageServices.checkForUpdates = [this]() -> QCoro::Task<std::optional<QString>> {
             ++m_updateChecks;
             co_return std::nullopt;
         };
-        SettingsPageServices::install(services);
+        serviceLocator().registerInstance(m_pageServices);
+        m_providers = new UiProviders(m_language, std::make_unique<FixedSystemAppearance>(false), this);
         ApiKeyNotifier::Dependencies deps;
         deps.secureStorage = &serviceLocator().get<SecureStorageService>();
         deps.settings = &m_settings;
@@ -258,9 +260,7 @@ private Q_SLOTS:
 
         // A preferences store that cannot be written: the error with its text.
         StorageService unusable(m_folder.path() + QStringLiteral("/unusable.json"));
-        SettingsPageServices failing = SettingsPageServices::installed();
-        failing.preferences = &unusable;
-        SettingsPageServices::install(failing);
+        m_pageServices.preferences = &unusable;
         clickNamed(QStringLiteral("resetServersTile"));
         clickNamed(QStringLiteral("resetButton"));
         QTRY_VERIFY(m_screen.find(QStringLiteral("resetFailureMessage")));
@@ -268,8 +268,7 @@ private Q_SLOTS:
         m_screen.shoot(QStringLiteral("reset-failure-en"));
         clickNamed(QStringLiteral("okAction"));
         clickNamed(QStringLiteral("back"));
-        failing.preferences = &m_storage;
-        SettingsPageServices::install(failing);
+        m_pageServices.preferences = &m_storage;
 
         clickNamed(QStringLiteral("licensesTile"));
         QTRY_VERIFY(m_screen.find(QStringLiteral("license_qt6-base")));

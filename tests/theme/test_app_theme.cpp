@@ -127,14 +127,13 @@ private Q_SLOTS:
         QCOMPARE(percent(glass.borderColor), 15);
         QVERIFY(glass.gradient.isEmpty());
 
-        const QVariantList shadow{QVariantMap{{"color", QColor(0, 0, 0, 80)}, {"offsetY", 4}, {"blurRadius", 12}}};
+        const BoxShadow shadow = AppTheme::boxShadow(QColor(0, 0, 0, 80), 0, 4, 12);
         const BoxDecoration gradient =
-            AppTheme::createGradientDecoration(12, shadow, {QStringLiteral("#2563EB"), QColor(0x3b82f6)});
+            AppTheme::createGradientDecoration(12, {shadow}, {QColor(0x2563eb), QColor(0x3b82f6)});
         QCOMPARE(gradient.radius, 12.0);
-        QCOMPARE(gradient.gradient.size(), 2);
-        QCOMPARE(gradient.gradient.at(0).value<QColor>(), QColor(0x2563eb));
-        QCOMPARE(gradient.shadows.size(), 1);
-        QCOMPARE(gradient.shadows.at(0).toMap().value("blurRadius").toDouble(), 12.0);
+        QCOMPARE(gradient.gradient, (QList<QColor>{QColor(0x2563eb), QColor(0x3b82f6)}));
+        QCOMPARE(gradient.shadows, QList<BoxShadow>{shadow});
+        QCOMPARE(gradient.shadows.at(0).blurRadius, 12.0);
         QCOMPARE(gradient.color, QColor(Qt::transparent));
     }
 

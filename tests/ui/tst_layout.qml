@@ -114,13 +114,15 @@ Item {
             compare(g.radius, 16);
             compare(g.decoration.borderWidth, 1.2);
             verify(g.decoration.color.a > 0);
-            const withGradient = createTemporaryObject(glass, root, { gradient: ["#2563EB", "#7C3AED"] });
+            // Assigned, not an initial property: Qt 6.4 drops a list of values given to createObject.
+            const withGradient = createTemporaryObject(glass, root);
+            withGradient.gradient = ["#2563EB", "#7C3AED"];
             compare(withGradient.decoration.color, Qt.color("transparent"));
             compare(withGradient.decoration.gradient.length, 2);
         }
 
         function decoration(color, gradient) {
-            return { radius: 0, color: color, gradient: gradient, borderColor: "transparent", borderWidth: 0, shadows: [] };
+            return AppTheme.boxDecoration(0, color, "transparent", 0, [], gradient);
         }
         // The corners of the box: top left and bottom right, as [red, green, blue] rounded to 0 or 1.
         function corners(item) {

@@ -1,26 +1,19 @@
 import QtQuick
 import QtTest
 import Zarn
+import Zarn.TestFakes
 
 Item {
     id: root
     width: 1400
     height: 800
 
-    // The files of the pages these tests show, where the router's descriptors point.
-    readonly property var pageFiles: ({
-        HomeScreenView: "qrc:/Zarn/Home/features/home/presentation/HomeScreenView.qml",
-        ChatScreen: "qrc:/Zarn/Chat/features/chat/presentation/ChatScreen.qml",
-        EmployeesScreen: "qrc:/Zarn/Team/features/team/presentation/EmployeesScreen.qml",
-        EmployeeDetailScreen: "qrc:/Zarn/Team/features/team/presentation/EmployeeDetailScreen.qml"
-    })
-
     function page(key, type, argument) {
-        return { key: key, kind: "page", page: type, url: pageFiles[type], argument: argument || "", state: {} };
+        return NavigatorPages.page(key, type, argument || "");
     }
 
     function descriptor(route, type) {
-        return { key: "shell", kind: "shell", currentPath: route, pages: [page(route, type || "HomeScreenView")] };
+        return NavigatorPages.shell(route, type || "HomeScreenView");
     }
 
     Component { id: shellPage; ShellPage {} }

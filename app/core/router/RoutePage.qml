@@ -6,7 +6,7 @@ import Zarn.Ui
 // pathParameters, pageKey, name).
 Rectangle {
     property string argument
-    property var routerState: ({})
+    property routerState routerState
 
     color: AppTheme.colors.surface
 }

@@ -35,32 +35,26 @@ QMap<QString, QString> toStringMap(const QVariantMap& map)
     return out;
 }
 
-QVariantMap pageMap(const RoutePage& page, const QString& kind)
+NavigatorPage navigatorPage(const RoutePage& page, PageKind::Kind kind)
 {
-    return {
-        {QStringLiteral("key"), page.state.pageKey},
-        {QStringLiteral("kind"), kind},
-        {QStringLiteral("page"), page.page},
-        {QStringLiteral("url"), QmlTypeFiles::url(page.page)},
-        {QStringLiteral("argument"), page.argument},
-        {QStringLiteral("error"), page.error},
-        {QStringLiteral("state"), page.state.toMap()},
-    };
+    NavigatorPage entry;
+    entry.key = page.state.pageKey;
+    entry.kind = kind;
+    entry.page = page.page;
+    entry.url = QmlTypeFiles::url(page.page);
+    entry.argument = page.argument;
+    entry.error = page.error;
+    entry.state = page.state;
+    return entry;
 }
 
 }  // namespace
 
-QVariantMap RouterState::toMap() const
+bool NavigatorPage::operator==(const NavigatorPage& other) const
 {
-    QVariantMap parameters;
-    for (auto it = pathParameters.constBegin(); it != pathParameters.constEnd(); ++it)
-        parameters.insert(it.key(), it.value());
-    return {
-        {QStringLiteral("fullLocation"), fullLocation}, {QStringLiteral("path"), path},
-        {QStringLiteral("fullPath"), fullPath},         {QStringLiteral("matchedLocation"), matchedLocation},
-        {QStringLiteral("name"), name},                 {QStringLiteral("pageKey"), pageKey},
-        {QStringLiteral("pathParameters"), parameters},
-    };
+    return key == other.key && kind == other.kind && page == other.page && url == other.url &&
+           argument == other.argument && error == other.error && state == other.state && pages == other.pages &&
+           currentPath == other.currentPath;
 }
 
 AppRouter::AppRouter(Redirect redirect, QObject* parent) : QObject(parent), m_redirect(std::move(redirect)) {}
@@ -233,32 +227,35 @@ QString AppRouter::location() const { return currentState().fullLocation; }
 
 QString AppRouter::currentPath() const { return m_pages.isEmpty() ? QString() : pathOf(location()); }
 
-QVariantList AppRouter::rootPages() const
+QList<NavigatorPage> AppRouter::rootPages() const
 {
     // Pages of the shell's routes in a row share one shell page, which carries its own navigator.
-    QVariantList root;
-    QVariantList shellPages;
+    QList<NavigatorPage> root;
+    QList<NavigatorPage> shellPages;
     QString shellKey;
     QString shellPath;
     auto closeShell = [&] {
         if (shellPages.isEmpty())
             return;
-        root << QVariantMap{{QStringLiteral("key"), shellKey},
-                            {QStringLiteral("kind"), QStringLiteral("shell")},
-                            {QStringLiteral("url"), QmlTypeFiles::url(QStringLiteral("ShellPage"))},
-                            {QStringLiteral("pages"), shellPages},
-                            {QStringLiteral("currentPath"), shellPath}};
+        NavigatorPage shell;
+        shell.key = shellKey;
+        shell.kind = PageKind::Shell;
+        shell.page = QStringLiteral("ShellPage");
+        shell.url = QmlTypeFiles::url(shell.page);
+        shell.pages = shellPages;
+        shell.currentPath = shellPath;
+        root << shell;
         shellPages.clear();
     };
     for (const RoutePage& page : m_pages) {
         if (!page.inShell) {
             closeShell();
-            root << pageMap(page, page.error.isEmpty() ? QStringLiteral("page") : QStringLiteral("error"));
+            root << navigatorPage(page, page.error.isEmpty() ? PageKind::Page : PageKind::Error);
             continue;
         }
         if (shellPages.isEmpty())
             shellKey = root.isEmpty() ? QStringLiteral("shell") : QStringLiteral("shell@") + page.state.pageKey;
-        shellPages << pageMap(page, QStringLiteral("page"));
+        shellPages << navigatorPage(page, PageKind::Page);
         shellPath = pathOf(page.state.fullLocation);
     }
     closeShell();

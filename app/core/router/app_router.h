@@ -4,7 +4,7 @@
 
 #include <QCoroTask>
 #include <QObject>
-#include <QVariantList>
+#include <QUrl>
 #include <QVariantMap>
 #include <functional>
 #include <optional>
@@ -13,8 +13,17 @@ namespace zarn {
 
 class SecureStorageService;
 
-// What a page knows of the route that built it.
+// What a page knows of the route that built it. QML reads the texts; the path parameters reach a
+// page as its `argument`.
 struct RouterState {
+    Q_GADGET
+    Q_PROPERTY(QString fullLocation MEMBER fullLocation)
+    Q_PROPERTY(QString path MEMBER path)
+    Q_PROPERTY(QString fullPath MEMBER fullPath)
+    Q_PROPERTY(QString matchedLocation MEMBER matchedLocation)
+    Q_PROPERTY(QString name MEMBER name)
+    Q_PROPERTY(QString pageKey MEMBER pageKey)
+public:
     QString fullLocation;     // path, query and fragment as the router holds them
     QString path;             // the declared path of the route: ":id"
     QString fullPath;         // the declared pattern from the root: "/projects/:id"
@@ -22,7 +31,7 @@ struct RouterState {
     QString name;             // the route name
     QString pageKey;
     QMap<QString, QString> pathParameters;
-    QVariantMap toMap() const;
+    bool operator==(const RouterState&) const = default;
 };
 
 // One page on a navigator: a route's page, or the error page.
@@ -34,18 +43,56 @@ struct RoutePage {
     QString error;     // why the error page is shown
 };
 
+// What a page on a navigator is.
+namespace PageKind {
+Q_NAMESPACE
+enum Kind {
+    Page,   // a route's page
+    Shell,  // the shell, with a navigator of its own over `pages`
+    Error,  // the error page
+};
+Q_ENUM_NS(Kind)
+}  // namespace PageKind
+
+// One page of a navigator as QML builds it. `key` keeps a page across navigations; `url` is the file
+// of the page's QML type. A shell holds its own pages and the path it shows.
+struct NavigatorPage {
+    Q_GADGET
+    Q_PROPERTY(QString key MEMBER key)
+    Q_PROPERTY(zarn::PageKind::Kind kind MEMBER kind)
+    Q_PROPERTY(QString page MEMBER page)
+    Q_PROPERTY(QUrl url MEMBER url)
+    Q_PROPERTY(QString argument MEMBER argument)
+    Q_PROPERTY(QString error MEMBER error)
+    Q_PROPERTY(zarn::RouterState state MEMBER state)
+    Q_PROPERTY(QList<zarn::NavigatorPage> pages MEMBER pages)
+    Q_PROPERTY(QString currentPath MEMBER currentPath)
+public:
+    QString key;
+    PageKind::Kind kind = PageKind::Page;
+    QString page;
+    QUrl url;
+    QString argument;
+    QString error;
+    RouterState state;
+    QList<NavigatorPage> pages;  // a shell's
+    QString currentPath;         // a shell's
+    // Written out: a defaulted one would ask whether a list of pages compares while this type is
+    // still being defined.
+    bool operator==(const NavigatorPage& other) const;
+};
+
 // The application's URL router: go (replace the pages with those of a location), push (stack the
 // location's page on top), go by route name, pop. Before every navigation it awaits the redirect
 // (the onboarding gate) for the target and for each location it redirects to; the newest of
 // overlapping navigations wins, earlier ones stop where they are. A location that no route matches,
 // more than 5 redirects or a redirect loop ends on the error page.
 //
-// QML sees `rootPages`: the pages of the root navigator, each a map {key, kind ("page", "shell" or
-// "error"), page, url (the file of the page's QML type, "ShellPage" for a shell), argument, state,
-// error}; a "shell" entry holds the shell's own `pages` and its `currentPath`.
+// QML sees `rootPages`: the pages of the root navigator; the shell's routes in a row share one shell
+// page ("ShellPage"), which holds their pages.
 class AppRouter : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QVariantList rootPages READ rootPages NOTIFY pagesChanged)
+    Q_PROPERTY(QList<zarn::NavigatorPage> rootPages READ rootPages NOTIFY pagesChanged)
     Q_PROPERTY(QString location READ location NOTIFY pagesChanged)
     Q_PROPERTY(QString currentPath READ currentPath NOTIFY pagesChanged)
     Q_PROPERTY(bool canPop READ canPop NOTIFY pagesChanged)
@@ -71,7 +118,7 @@ public:
     Q_INVOKABLE bool pop();
 
     const QList<RoutePage>& pages() const { return m_pages; }
-    QVariantList rootPages() const;
+    QList<NavigatorPage> rootPages() const;
     QString location() const;
     QString currentPath() const;
     bool canPop() const { return m_pages.size() > 1; }

@@ -11,12 +11,14 @@ namespace zarn {
 class UpdateStateNotifier : public StateNotifier<AsyncValue<UpdateState>> {
     Q_OBJECT
     Q_PROPERTY(bool hasValue READ hasValue NOTIFY stateChanged)
-    Q_PROPERTY(QString statusText READ statusText NOTIFY stateChanged)
+    Q_PROPERTY(zarn::UpdateStatusNames::UpdateStatus status READ status NOTIFY stateChanged)
 public:
     explicit UpdateStateNotifier(UpdateService& service, QObject* parent = nullptr);
 
     bool hasValue() const { return state().hasValue(); }
-    QString statusText() const { return hasValue() ? updateStatusText(state().value()->status) : QString(); }
+    // The published status; idle until the first value (hasValue tells them apart). Its text form,
+    // for logs, is updateStatusText().
+    UpdateStatus status() const { return hasValue() ? state().value()->status : UpdateStatus::idle; }
 };
 
 // "updateServiceProvider": the update service's instance.

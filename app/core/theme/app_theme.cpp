@@ -120,27 +120,6 @@ ThemeData buildTheme(bool dark)
 
 }  // namespace
 
-BoxShadow BoxShadow::fromVariant(const QVariant& value)
-{
-    if (value.canConvert<BoxShadow>() && value.metaType() == QMetaType::fromType<BoxShadow>())
-        return value.value<BoxShadow>();
-    const QVariantMap map = value.toMap();
-    BoxShadow shadow;
-    shadow.color = map.value(QStringLiteral("color")).value<QColor>();
-    shadow.offsetX = map.value(QStringLiteral("offsetX")).toDouble();
-    shadow.offsetY = map.value(QStringLiteral("offsetY")).toDouble();
-    shadow.blurRadius = map.value(QStringLiteral("blurRadius")).toDouble();
-    return shadow;
-}
-
-QVariantMap BoxShadow::toMap() const
-{
-    return {{QStringLiteral("color"), color},
-            {QStringLiteral("offsetX"), offsetX},
-            {QStringLiteral("offsetY"), offsetY},
-            {QStringLiteral("blurRadius"), blurRadius}};
-}
-
 AppTheme::AppTheme(ThemeModeNotifier* mode, SystemAppearance* system, QObject* parent)
     : QObject(parent), m_mode(mode), m_system(system)
 {
@@ -211,15 +190,25 @@ TextTheme AppTheme::buildTextTheme(const ColorScheme& s)
     return t;
 }
 
-BoxDecoration AppTheme::createGradientDecoration(double radius, const QVariantList& shadows, const QVariantList& colors)
+BoxDecoration AppTheme::createGradientDecoration(double radius, const QList<BoxShadow>& shadows,
+                                                 const QList<QColor>& colors)
 {
     BoxDecoration decoration;
     decoration.radius = radius;
-    for (const QVariant& color : colors)
-        decoration.gradient.append(QVariant::fromValue(color.value<QColor>()));
-    for (const QVariant& shadow : shadows)
-        decoration.shadows.append(BoxShadow::fromVariant(shadow).toMap());
+    decoration.gradient = colors;
+    decoration.shadows = shadows;
     return decoration;
+}
+
+BoxDecoration AppTheme::boxDecoration(double radius, const QColor& color, const QColor& borderColor, double borderWidth,
+                                      const QList<BoxShadow>& shadows, const QList<QColor>& gradient)
+{
+    return BoxDecoration{color, gradient, radius, borderColor, borderWidth, shadows};
+}
+
+BoxShadow AppTheme::boxShadow(const QColor& color, double offsetX, double offsetY, double blurRadius)
+{
+    return BoxShadow{color, offsetX, offsetY, blurRadius};
 }
 
 BoxDecoration AppTheme::createGlassmorphism(double radius, const QColor& baseColor, double opacity)

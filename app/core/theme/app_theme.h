@@ -7,7 +7,6 @@
 #include <QSize>
 #include <QPointer>
 #include <QVariantAnimation>
-#include <QVariantList>
 #include <QVariantMap>
 
 namespace zarn {
@@ -60,9 +59,6 @@ public:
     double offsetY = 0;
     double blurRadius = 0;
     bool operator==(const BoxShadow&) const = default;
-
-    static BoxShadow fromVariant(const QVariant& value);
-    QVariantMap toMap() const;
 };
 
 // How a rounded box is painted: a fill colour or a top-left to bottom-right gradient, a border and
@@ -70,37 +66,29 @@ public:
 struct BoxDecoration {
     Q_GADGET
     Q_PROPERTY(QColor color MEMBER color)
-    Q_PROPERTY(QVariantList gradient MEMBER gradient)
+    Q_PROPERTY(QList<QColor> gradient MEMBER gradient)
     Q_PROPERTY(double radius MEMBER radius)
     Q_PROPERTY(QColor borderColor MEMBER borderColor)
     Q_PROPERTY(double borderWidth MEMBER borderWidth)
-    Q_PROPERTY(QVariantList shadows MEMBER shadows)
+    Q_PROPERTY(QList<zarn::BoxShadow> shadows MEMBER shadows)
 public:
     QColor color = Qt::transparent;
-    QVariantList gradient;  // colours, evenly spread; empty: the fill colour
+    QList<QColor> gradient;  // evenly spread; empty: the fill colour
     double radius = 0;
     QColor borderColor = Qt::transparent;
     double borderWidth = 0;
-    QVariantList shadows;  // maps {color, offsetX, offsetY, blurRadius}
+    QList<BoxShadow> shadows;
     bool operator==(const BoxDecoration&) const = default;
 };
 
 // Everything the screens take from a theme: the scheme, the type scale and the component settings.
+// The component tables stay C++ data: no screen reads them, and a table of named entries is no
+// contract QML could check.
 struct ThemeData {
     Q_GADGET
     Q_PROPERTY(bool dark MEMBER dark)
     Q_PROPERTY(zarn::ColorScheme colorScheme MEMBER colorScheme)
     Q_PROPERTY(zarn::TextTheme textTheme MEMBER textTheme)
-    Q_PROPERTY(QVariantMap appBar MEMBER appBar)
-    Q_PROPERTY(QVariantMap card MEMBER card)
-    Q_PROPERTY(QVariantMap inputDecoration MEMBER inputDecoration)
-    Q_PROPERTY(QVariantMap elevatedButton MEMBER elevatedButton)
-    Q_PROPERTY(QVariantMap outlinedButton MEMBER outlinedButton)
-    Q_PROPERTY(QVariantMap textButton MEMBER textButton)
-    Q_PROPERTY(QVariantMap floatingActionButton MEMBER floatingActionButton)
-    Q_PROPERTY(QVariantMap listTile MEMBER listTile)
-    Q_PROPERTY(QVariantMap bottomNavigationBar MEMBER bottomNavigationBar)
-    Q_PROPERTY(QVariantMap divider MEMBER divider)
 public:
     bool dark = false;
     ColorScheme colorScheme;
@@ -138,8 +126,13 @@ public:
     static TextTheme buildTextTheme(const ColorScheme& scheme);
 
     // A linear gradient from the top-left to the bottom-right corner through `colors`.
-    Q_INVOKABLE static zarn::BoxDecoration createGradientDecoration(double radius, const QVariantList& shadows,
-                                                                    const QVariantList& colors);
+    Q_INVOKABLE static zarn::BoxDecoration createGradientDecoration(double radius, const QList<zarn::BoxShadow>& shadows,
+                                                                    const QList<QColor>& colors);
+    // Any decoration, field by field (`gradient` empty: filled with `color`).
+    Q_INVOKABLE static zarn::BoxDecoration boxDecoration(double radius, const QColor& color, const QColor& borderColor,
+                                                         double borderWidth, const QList<zarn::BoxShadow>& shadows,
+                                                         const QList<QColor>& gradient);
+    Q_INVOKABLE static zarn::BoxShadow boxShadow(const QColor& color, double offsetX, double offsetY, double blurRadius);
     // The base colour at `opacity`, a 1.2-wide border of the base colour at 15 %.
     Q_INVOKABLE static zarn::BoxDecoration createGlassmorphism(double radius, const QColor& baseColor, double opacity);
     // A colour at an opacity (QML helper: `AppTheme.alpha(AppTheme.colors.outline, 0.5)`).

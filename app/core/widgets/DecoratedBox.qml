@@ -3,28 +3,27 @@ import QtQuick
 import QtQuick.Shapes
 import Zarn.Ui
 
-// Paints a BoxDecoration (AppTheme.createGradientDecoration / createGlassmorphism): shadows, then a
+// Paints a boxDecoration (AppTheme.boxDecoration / createGradientDecoration): shadows, then a
 // rounded box filled with a colour or a top-left to bottom-right gradient, then its border.
 Item {
     id: box
 
-    property var decoration: ({ radius: 0, color: "transparent", gradient: [], borderColor: "transparent", borderWidth: 0, shadows: [] })
+    property boxDecoration decoration
 
-    readonly property real radius: decoration.radius || 0
-    readonly property var gradientColors: decoration.gradient || []
-    readonly property var shadowList: decoration.shadows || []
+    readonly property real radius: decoration.radius
+    readonly property list<color> gradientColors: decoration.gradient
 
     // Each shadow: a soft edge of a few rounded layers, the widest faintest, reaching half the blur
     // radius out. Plain rectangles cost the same under every scene graph backend (no shader, no OpenGL).
     Repeater {
-        model: box.shadowList
+        model: box.decoration.shadows
         Item {
             id: shadow
-            required property var modelData
-            readonly property real spread: (modelData.blurRadius || 0) / 2
+            required property boxShadow modelData
+            readonly property real spread: modelData.blurRadius / 2
             readonly property int layers: spread > 0 ? 4 : 1
-            x: modelData.offsetX || 0
-            y: modelData.offsetY || 0
+            x: modelData.offsetX
+            y: modelData.offsetY
             width: box.width
             height: box.height
             Repeater {
@@ -49,9 +48,9 @@ Item {
         anchors.fill: parent
         radius: box.radius
         visible: box.gradientColors.length === 0
-        color: box.decoration.color || "transparent"
-        border.color: box.decoration.borderColor || "transparent"
-        border.width: box.decoration.borderWidth || 0
+        color: box.decoration.color
+        border.color: box.decoration.borderColor
+        border.width: box.decoration.borderWidth
         Behavior on color { ColorAnimation { duration: 200 } }
         Behavior on border.color { ColorAnimation { duration: 200 } }
     }
@@ -68,9 +67,9 @@ Item {
                 ShapePath {
                     id: path
                     readonly property real r: Math.min(box.radius, box.width / 2, box.height / 2)
-                    readonly property real inset: (box.decoration.borderWidth || 0) / 2
-                    strokeWidth: box.decoration.borderWidth || 0
-                    strokeColor: (box.decoration.borderWidth || 0) > 0 ? box.decoration.borderColor : "transparent"
+                    readonly property real inset: box.decoration.borderWidth / 2
+                    strokeWidth: box.decoration.borderWidth
+                    strokeColor: box.decoration.borderWidth > 0 ? box.decoration.borderColor : "transparent"
                     fillGradient: LinearGradient {
                         id: gradient
                         x1: 0; y1: 0

@@ -17,12 +17,12 @@ Item {
     // Padding around the content.
     property real padding: 0
     property real radius: 16
-    // {color, width}; without it 1.2 wide in the base colour at 15 % (10 % over a gradient).
-    property var border: null
-    // [{color, offsetX, offsetY, blurRadius}]
-    property var shadows: []
+    // The border: by default 1.2 wide in the base colour at 15 % (10 % over a gradient).
+    property color borderColor: AppTheme.alpha(baseColor, hasGradient ? 0.10 : 0.15)
+    property real borderWidth: 1.2
+    property list<boxShadow> shadows
     // Colours of a top-left to bottom-right gradient; with one the glass has no fill colour.
-    property var gradient: null
+    property list<color> gradient
     // What lies under the glass, blurred behind it; without one nothing is blurred.
     property Item backdrop: null
 
@@ -43,20 +43,10 @@ Item {
     Component.onCompleted: updateBackdropRect()
 
     readonly property color baseColor: AppTheme.dark ? "black" : "white"
-    readonly property bool hasGradient: gradient !== null && gradient !== undefined && gradient.length > 0
-    readonly property var decoration: {
-        const d = hasGradient
-            ? AppTheme.createGradientDecoration(radius, [], gradient)
-            : AppTheme.createGlassmorphism(radius, baseColor, fillOpacity);
-        return {
-            radius: radius,
-            color: hasGradient ? Qt.rgba(0, 0, 0, 0) : d.color,
-            gradient: hasGradient ? d.gradient : [],
-            borderColor: border ? border.color : AppTheme.alpha(baseColor, hasGradient ? 0.10 : 0.15),
-            borderWidth: border ? border.width : 1.2,
-            shadows: []
-        };
-    }
+    readonly property bool hasGradient: gradient.length > 0
+    readonly property boxDecoration decoration: AppTheme.boxDecoration(radius,
+        hasGradient ? "transparent" : AppTheme.createGlassmorphism(radius, baseColor, fillOpacity).color,
+        borderColor, borderWidth, [], gradient)
 
     implicitWidth: contentItem.childrenRect.width + 2 * padding
     implicitHeight: contentItem.childrenRect.height + 2 * padding
@@ -64,8 +54,8 @@ Item {
     // Shadows, outside the clip.
     DecoratedBox {
         anchors.fill: parent
-        visible: glass.shadows && glass.shadows.length > 0
-        decoration: ({ radius: glass.radius, color: "transparent", gradient: [], borderWidth: 0, shadows: glass.shadows || [] })
+        visible: glass.shadows.length > 0
+        decoration: AppTheme.boxDecoration(glass.radius, "transparent", "transparent", 0, glass.shadows, [])
     }
 
     Item {

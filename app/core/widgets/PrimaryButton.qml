@@ -6,13 +6,15 @@ import Zarn.Ui
 BaseButton {
     id: button
 
-    readonly property var enabledShadow: pressedMark
-        ? [{ color: Qt.rgba(0x25 / 255, 0x63 / 255, 0xEB / 255, 0.4), offsetX: 0, offsetY: 2, blurRadius: 8 }]
-        : [{ color: Qt.rgba(0x25 / 255, 0x63 / 255, 0xEB / 255, 0.3), offsetX: 0, offsetY: 4, blurRadius: 12 }]
-    readonly property var enabledDecoration: AppTheme.createGradientDecoration(12, enabledShadow, ["#2563EB", "#3B82F6"])
-    readonly property var disabledDecoration: AppTheme.createGradientDecoration(12, [], ["#E0E0E0", "#BDBDBD"])
+    readonly property list<boxShadow> enabledShadow: pressedMark
+        ? [AppTheme.boxShadow(Qt.rgba(0x25 / 255, 0x63 / 255, 0xEB / 255, 0.4), 0, 2, 8)]
+        : [AppTheme.boxShadow(Qt.rgba(0x25 / 255, 0x63 / 255, 0xEB / 255, 0.3), 0, 4, 12)]
+    readonly property list<color> enabledColors: ["#2563EB", "#3B82F6"]
+    readonly property list<color> disabledColors: ["#E0E0E0", "#BDBDBD"]
+    readonly property boxDecoration enabledDecoration: AppTheme.createGradientDecoration(12, enabledShadow, enabledColors)
+    readonly property boxDecoration disabledDecoration: AppTheme.createGradientDecoration(12, [], disabledColors)
     // The decoration in force.
-    readonly property var decoration: interactive ? enabledDecoration : disabledDecoration
+    readonly property boxDecoration decoration: interactive ? enabledDecoration : disabledDecoration
 
     contentColor: "white"
     spinnerColor: "white"

@@ -13,13 +13,11 @@ BaseButton {
     DecoratedBox {
         anchors.fill: parent
         z: -1
-        decoration: ({
-            radius: 12,
-            color: button.pressedMark ? AppTheme.alpha(AppTheme.colors.primaryContainer, 0.1) : "transparent",
-            gradient: [],
-            borderWidth: 1.5,
-            borderColor: button.interactive ? AppTheme.colors.outline : AppTheme.alpha(AppTheme.colors.onSurface, 0.12),
-            shadows: button.pressedMark ? [{ color: AppTheme.alpha(button.primary, 0.2), offsetX: 0, offsetY: 2, blurRadius: 8 }] : []
-        })
+        decoration: AppTheme.boxDecoration(12,
+            button.pressedMark ? AppTheme.alpha(AppTheme.colors.primaryContainer, 0.1) : "transparent",
+            button.interactive ? AppTheme.colors.outline : AppTheme.alpha(AppTheme.colors.onSurface, 0.12),
+            1.5,
+            button.pressedMark ? [AppTheme.boxShadow(AppTheme.alpha(button.primary, 0.2), 0, 2, 8)] : [],
+            [])
     }
 }

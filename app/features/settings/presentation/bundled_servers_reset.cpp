@@ -2,6 +2,7 @@
 
 #include "core/errors/exceptions.h"
 #include "core/services/bundled_mcp_service.h"
+#include "core/services/service_locator.h"
 #include "core/services/storage_service.h"
 #include "core/utils/fire_and_forget.h"
 #include "settings_page_services.h"
@@ -11,7 +12,7 @@
 namespace zarn {
 
 BundledServersReset::BundledServersReset(QObject* parent)
-    : BundledServersReset(SettingsPageServices::installed().preferences, parent)
+    : BundledServersReset(serviceLocator().get<SettingsPageServices>().preferences, parent)
 {
 }
 

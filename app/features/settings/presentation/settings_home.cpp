@@ -2,6 +2,7 @@
 
 #include "core/errors/exceptions.h"
 #include "core/qml/qml_instance.h"
+#include "core/services/service_locator.h"
 #include "core/services/settings_service.h"
 #include "core/state/debug_mode_notifier.h"
 #include "core/state/error_details_notifier.h"
@@ -22,7 +23,7 @@ namespace {
 
 SettingsHome::Dependencies installedDependencies()
 {
-    const SettingsPageServices& services = SettingsPageServices::installed();
+    const SettingsPageServices& services = serviceLocator().get<SettingsPageServices>();
     SettingsHome::Dependencies deps;
     deps.language = QmlInstance<LanguageNotifier>::handedOut();
     deps.debugMode = QmlInstance<DebugModeNotifier>::handedOut();

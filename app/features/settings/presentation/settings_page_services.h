@@ -10,8 +10,8 @@ class SettingsService;
 class StorageService;
 
 // What the settings pages use beyond the state holders QML sees: the settings, the preferences store
-// (the shipped-servers reset), the error-detail switch and the manual update check. Unless something
-// was installed (a test, before a page is built), the process-wide ones.
+// (the shipped-servers reset), the error-detail switch and the manual update check. A registry entry:
+// the composition root registers the process-wide ones (fromServices) unless a test registered its own.
 struct SettingsPageServices {
     SettingsService* settings = nullptr;
     StorageService* preferences = nullptr;
@@ -19,8 +19,8 @@ struct SettingsPageServices {
     // A check for updates that is not silent: the updater shows its own dialogs.
     std::function<QCoro::Task<std::optional<QString>>()> checkForUpdates;
 
-    static void install(SettingsPageServices services);
-    static const SettingsPageServices& installed();
+    // The application's own: the registry's services and the error-detail entry.
+    static SettingsPageServices fromServices();
 };
 
 }  // namespace zarn

@@ -2,6 +2,7 @@
 
 #include "code_block_logic.h"
 #include "code_highlighter.h"
+#include "core/services/service_locator.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -27,7 +28,7 @@ void CodeBlockController::setHighlighter(CodeHighlighter* highlighter)
 CodeHighlighter* CodeBlockController::highlighter()
 {
     if (!m_highlighter) {
-        m_highlighter = CodeHighlighter::shared();
+        m_highlighter = &serviceLocator().get<CodeHighlighter>();
     }
     connect(m_highlighter, &CodeHighlighter::highlighted, this, &CodeBlockController::onHighlighted,
             Qt::UniqueConnection);

@@ -2,7 +2,6 @@
 
 #include "code_block_logic.h"
 
-#include <QCoreApplication>
 #include <QCoroSignal>
 #include <QLoggingCategory>
 #include <QThread>
@@ -51,23 +50,20 @@ CodeHighlighter::CodeHighlighter(QObject* parent)
     startWorker();
 }
 
-CodeHighlighter* CodeHighlighter::shared()
-{
-    static QPointer<CodeHighlighter> instance;
-    if (!instance) {
-        instance = new CodeHighlighter(QCoreApplication::instance());
-    }
-    return instance;
-}
+CodeHighlighter::~CodeHighlighter() { stop(); }
 
-CodeHighlighter::~CodeHighlighter()
+void CodeHighlighter::stop()
 {
+    if (!m_worker) {
+        return;
+    }
     m_worker->interruptAll();
     m_thread->quit();
     m_thread->wait();
     // The thread has ended, so nothing runs the worker any more: deleted here, with its script engine.
     // A deleteLater from the thread's end was never carried out when this goes with the application.
     delete m_worker;
+    m_worker = nullptr;
 }
 
 void CodeHighlighter::startWorker()
@@ -160,7 +156,9 @@ void CodeHighlighter::onJobStarted(quint64 jobId)
         if (timedOut == m_jobs.end()) {
             return;
         }
-        m_worker->interrupt(jobId);
+        if (m_worker) {
+            m_worker->interrupt(jobId);
+        }
         finishJob(jobId, Entry{QStringLiteral("plaintext"), {{timedOut->code, {}}}, true});
     });
     job->timer->start(m_timeLimitMs);

@@ -46,9 +46,9 @@ public:
     explicit CodeHighlighter(QObject* parent = nullptr);
     ~CodeHighlighter() override;
 
-    // The process-wide highlighter of the message views, created on first use and owned by the
-    // application object (UI thread only).
-    static CodeHighlighter* shared();
+    // Ends the worker thread: interrupts what runs, waits for it and deletes the worker. Nothing is
+    // highlighted afterwards. The registry's highlighter stops with the application object.
+    void stop();
 
     static constexpr int kDefaultTimeLimitMs = 2000;
     void setTimeLimit(int milliseconds) { m_timeLimitMs = milliseconds; }

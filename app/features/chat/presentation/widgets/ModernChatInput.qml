@@ -120,11 +120,11 @@ Item {
         anchors.bottomMargin: 8
         radius: 24
         fillOpacity: focused ? 0.22 : 0.12
-        border: ({ color: focused ? AppTheme.colors.primary : AppTheme.alpha(AppTheme.colors.outline, 0.25),
-                   width: focused ? 1.5 : 1 })
+        borderColor: focused ? AppTheme.colors.primary : AppTheme.alpha(AppTheme.colors.outline, 0.25)
+        borderWidth: focused ? 1.5 : 1
         shadows: focused
-            ? [{ color: AppTheme.alpha(AppTheme.colors.primary, 0.18), offsetX: 0, offsetY: 6, blurRadius: 18 }]
-            : [{ color: AppTheme.alpha("black", 0.06), offsetX: 0, offsetY: 2, blurRadius: 8 }]
+            ? [AppTheme.boxShadow(AppTheme.alpha(AppTheme.colors.primary, 0.18), 0, 6, 18)]
+            : [AppTheme.boxShadow(AppTheme.alpha("black", 0.06), 0, 2, 8)]
 
         ColumnLayout {
             id: inner

@@ -196,8 +196,9 @@ Item {
                 visible: !bubble.isUser
                 radius: 18
                 fillOpacity: AppTheme.dark ? 0.35 : 0.75
-                border: ({ color: AppTheme.alpha(AppTheme.colors.outline, 0.25), width: 1 })
-                shadows: [{ color: AppTheme.alpha("black", AppTheme.dark ? 0.25 : 0.06), offsetX: 0, offsetY: 2, blurRadius: 8 }]
+                borderColor: AppTheme.alpha(AppTheme.colors.outline, 0.25)
+                borderWidth: 1
+                shadows: [AppTheme.boxShadow(AppTheme.alpha("black", AppTheme.dark ? 0.25 : 0.06), 0, 2, 8)]
             }
 
             ColumnLayout {

@@ -75,8 +75,8 @@ Item {
             z: -1
             opacity: bubble.hovered ? 1 : 0
             Behavior on opacity { NumberAnimation { duration: 200 } }
-            decoration: ({ radius: 16, color: "transparent", gradient: [], borderWidth: 0,
-                           shadows: [{ color: AppTheme.alpha(AppTheme.colors.primary, 0.18), offsetX: 0, offsetY: 4, blurRadius: 16 }] })
+            decoration: AppTheme.boxDecoration(16, "transparent", "transparent", 0,
+                                               [AppTheme.boxShadow(AppTheme.alpha(AppTheme.colors.primary, 0.18), 0, 4, 16)], [])
         }
 
         HoverHandler { id: hover }
