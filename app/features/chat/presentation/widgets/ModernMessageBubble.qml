@@ -90,7 +90,7 @@ Item {
     function readAloud() {
         const current = bubble.isCurrentReadOut;
         ChatViewHelpers.log("info", "🔊 TTS BUTTON CLICKED - Message ID: " + messageId);
-        ChatViewHelpers.log("info", "TTS BUTTON: isCurrentlyPlaying: " + current + ", state: " + readOut.stateName);
+        ChatViewHelpers.log("info", "TTS BUTTON: isCurrentlyPlaying: " + current + ", state: " + readOut.stateLogText());
         if (current && readOut.state === ReadOutHolder.Playing) {
             ChatViewHelpers.log("info", "TTS BUTTON: Stopping playback");
             readOut.stop();
@@ -103,7 +103,7 @@ Item {
     function smartRead() {
         const current = bubble.isCurrentReadOut;
         ChatViewHelpers.log("info", "✨ SMART READ BUTTON CLICKED - Message ID: " + messageId);
-        ChatViewHelpers.log("info", "SMART READ: isCurrentlyPlaying: " + current + ", state: " + readOut.stateName);
+        ChatViewHelpers.log("info", "SMART READ: isCurrentlyPlaying: " + current + ", state: " + readOut.stateLogText());
         if (current && readOut.state === ReadOutHolder.Playing) {
             ChatViewHelpers.log("info", "SMART READ: Stopping playback");
             readOut.stop();
