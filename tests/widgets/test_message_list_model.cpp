@@ -191,6 +191,38 @@ private Q_SLOTS:
         QCOMPARE(second.error, QStringLiteral("timeout"));
     }
 
+    // A newer list changes the cards' rows in place: the same rows stay (a card keeps its state), only
+    // a changed row is signalled, and rows come and go at the end.
+    void toolCallRowsChangeInPlace()
+    {
+        ToolCallListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const auto row = [](const QString& name, ToolCallStatus::Value status) {
+            ToolCallRow r;
+            r.name = name;
+            r.status = status;
+            return r;
+        };
+        model.setCalls({row(QStringLiteral("search"), ToolCallStatus::Executing)});
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+
+        model.setCalls({row(QStringLiteral("search"), ToolCallStatus::Done), row(QStringLiteral("fetch"), ToolCallStatus::Pending)});
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.at(0).at(0).value<QModelIndex>().row(), 0);
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(model.data(model.index(0), ToolCallListModel::CallRole).value<ToolCallRow>().status, ToolCallStatus::Done);
+
+        model.setCalls({row(QStringLiteral("search"), ToolCallStatus::Done)});
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(removed.size(), 1);
+        QCOMPARE(reset.size(), 0);
+        QCOMPARE(model.rowCount(), 1);
+    }
+
     void fromVariant()
     {
         MessageListModel model;
