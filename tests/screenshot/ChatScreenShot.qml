@@ -15,7 +15,7 @@ ApplicationWindow {
     LayoutMirroring.childrenInherit: true
 
     FakeChat { id: chat }
-    FakeSendKeyMode { id: sendKey; mode: "ctrlEnterToSend" }
+    FakeSendKeyMode { id: sendKey; mode: SendKeyModeHolder.CtrlEnterToSend }
     ReadOutHolder { id: readOut }
 
     ChatScreen {

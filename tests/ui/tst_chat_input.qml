@@ -42,7 +42,7 @@ Item {
         }
 
         function test_sendKeys_data() {
-            const E = "enterToSend", C = "ctrlEnterToSend";
+            const E = SendKeyModeHolder.EnterToSend, C = SendKeyModeHolder.CtrlEnterToSend;
             return [
                 { tag: "enter: Enter", mode: E, key: Qt.Key_Return, mods: Qt.NoModifier, sends: true },
                 { tag: "enter: keypad Enter", mode: E, key: Qt.Key_Enter, mods: Qt.KeypadModifier, sends: true },
@@ -74,9 +74,9 @@ Item {
 
         function test_emptyTextShakes_data() {
             return [
-                { tag: "enter mode, empty", mode: "enterToSend", text: "", mods: Qt.NoModifier },
-                { tag: "enter mode, blank", mode: "enterToSend", text: " \n\t ", mods: Qt.NoModifier },
-                { tag: "ctrl mode, blank", mode: "ctrlEnterToSend", text: "   ", mods: Qt.ControlModifier },
+                { tag: "enter mode, empty", mode: SendKeyModeHolder.EnterToSend, text: "", mods: Qt.NoModifier },
+                { tag: "enter mode, blank", mode: SendKeyModeHolder.EnterToSend, text: " \n\t ", mods: Qt.NoModifier },
+                { tag: "ctrl mode, blank", mode: SendKeyModeHolder.CtrlEnterToSend, text: "   ", mods: Qt.ControlModifier },
             ];
         }
 

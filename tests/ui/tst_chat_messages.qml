@@ -39,20 +39,24 @@ Item {
         // A bubble over a message of its own: the message's fields go to its entry, the rest to the
         // bubble. The entry is made second, so that it goes after the bubble, as a list row's does.
         function createBubble(props) {
-            const messageFields = ["messageId", "role", "content", "timestamp", "error", "hasError", "isStreaming", "toolCalls"];
+            const messageFields = ["messageId", "role", "content", "timestamp", "error", "hasError", "isStreaming"];
             const fields = {};
             const own = {};
-            for (const key in props)
-                (messageFields.indexOf(key) >= 0 ? fields : own)[key] = props[key];
+            for (const key in props) {
+                if (key !== "toolCalls")
+                    (messageFields.indexOf(key) >= 0 ? fields : own)[key] = props[key];
+            }
             const bubble = createTemporaryObject(bubbleComponent, root, own);
-            bubble.message = createTemporaryObject(entryComponent, root, fields);
+            const entry = createTemporaryObject(entryComponent, root, fields);
+            if (props.toolCalls !== undefined)
+                entry.setToolCallsFromVariant(props.toolCalls);
+            bubble.message = entry;
             return bubble;
         }
 
         function toolCallVariant(call) {
             const model = createTemporaryObject(modelComponent, root);
-            model.setMessagesFromVariant([{ id: "m", role: "assistant", content: "x", toolCalls: [call] }]);
-            return model.get(0).toolCalls[0];
+            return model.toolCallFromVariant(call);
         }
 
         function test_streamedReplyGrowsOneBubble() {
@@ -67,7 +71,7 @@ Item {
             tryCompare(bubble, "entranceRuns", 1);
             const card = findChild(bubble, "toolCard");
             verify(card);
-            compare(card.status, "executing");
+            compare(card.status, ToolCallStatus.Executing);
             mouseClick(findChild(card, "toolHeader"));
             verify(card.expanded);
 
@@ -99,7 +103,7 @@ Item {
             const cardAfter = findChild(bubble, "toolCard");
             compare(cardAfter, card, "the same tool card");
             verify(cardAfter.expanded, "the tool card stayed expanded");
-            compare(cardAfter.status, "done");
+            compare(cardAfter.status, ToolCallStatus.Done);
             verify(!findChild(bubble, "typingIndicator").visible);
         }
 
@@ -149,13 +153,13 @@ Item {
         function test_toolCardStates_data() {
             return [
                 { tag: "executing", call: { name: "t", arguments: {}, result: "r", error: "e", isExecuting: true },
-                  status: "executing", spinner: true, icon: "", sections: ["resultSection", "errorSection"] },
+                  status: ToolCallStatus.Executing, spinner: true, icon: "", sections: ["resultSection", "errorSection"] },
                 { tag: "error", call: { name: "t", arguments: { a: 1 }, result: "r", error: "boom", isExecuting: false },
-                  status: "error", spinner: false, icon: "error", sections: ["argumentsSection", "resultSection", "errorSection"] },
+                  status: ToolCallStatus.Error, spinner: false, icon: "error", sections: ["argumentsSection", "resultSection", "errorSection"] },
                 { tag: "done, empty result", call: { name: "t", arguments: {}, result: "", isExecuting: false },
-                  status: "done", spinner: false, icon: "check_circle", sections: ["resultSection"] },
+                  status: ToolCallStatus.Done, spinner: false, icon: "check_circle", sections: ["resultSection"] },
                 { tag: "pending", call: { name: "t", arguments: {}, isExecuting: false },
-                  status: "pending", spinner: false, icon: "pending", sections: [] },
+                  status: ToolCallStatus.Pending, spinner: false, icon: "pending", sections: [] },
             ];
         }
 

@@ -309,17 +309,17 @@ Item {
             compare(findChild(tips, "tipEsc").text, "• Esc to clear chat");
             compare(findChild(tips, "tipCtrlK").text, "• Ctrl+K to clear chat");
             mouseClick(ctrl);
-            compare(sendKey.chosen, ["ctrlEnterToSend"]);
+            compare(sendKey.chosen, [SendKeyModeHolder.CtrlEnterToSend]);
             tryCompare(menu, "visible", false);
             compare(button.iconName, "keyboard_control_key");
-            compare(screen.input.sendKeyMode, "ctrlEnterToSend");
+            compare(screen.input.sendKeyMode, SendKeyModeHolder.CtrlEnterToSend);
             mouseClick(button);
             tryCompare(menu, "opened", true);
             verify(findChild(menu.itemAt(1), "checkMark").visible);
             verify(!findChild(menu.itemAt(0), "checkMark").visible);
             // The tips entry cannot be chosen.
             mouseClick(menu.itemAt(3));
-            compare(sendKey.chosen, ["ctrlEnterToSend"]);
+            compare(sendKey.chosen, [SendKeyModeHolder.CtrlEnterToSend]);
             menu.close();
         }
 

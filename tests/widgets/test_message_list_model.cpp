@@ -143,7 +143,8 @@ private Q_SLOTS:
         model.setMessages({message(QStringLiteral("s0"), QStringLiteral("Earlier"), MessageRole::system), user, reply});
         QCOMPARE(entryAt(2), entry.data());
         QCOMPARE(calls.count(), 1);
-        QCOMPARE(entry->toolCalls(), model.data(model.index(2), MessageListModel::ToolCallsRole).toList());
+        QCOMPARE(entry->toolCalls(), model.data(model.index(2), MessageListModel::ToolCallsRole).value<QList<ToolCallRow>>());
+        QCOMPARE(entry->toolCallModel()->rowCount(), 1);
 
         // A removed row's entry that no script engine has seen goes with the row; one that a script
         // engine has seen stays until that engine lets it go. A kept row's entry survives the
@@ -177,17 +178,49 @@ private Q_SLOTS:
                                     QStringLiteral("timeout"));
         m = m.copyWith({.toolCalls = QList<ToolCallEntity>{running, failed}});
         model.setMessages({m});
-        const QVariantList calls = model.data(model.index(0), MessageListModel::ToolCallsRole).toList();
+        const auto calls = model.data(model.index(0), MessageListModel::ToolCallsRole).value<QList<ToolCallRow>>();
         QCOMPARE(calls.size(), 2);
-        const QVariantMap first = calls.at(0).toMap();
-        QCOMPARE(first.value("status").toString(), QStringLiteral("executing"));
+        const ToolCallRow& first = calls.at(0);
+        QCOMPARE(first.status, ToolCallStatus::Executing);
         // The model's key order, two spaces per level.
-        QCOMPARE(first.value("arguments").toString(), QStringLiteral("{\n  \"z\": 1,\n  \"a\": {\n    \"b\": true\n  }\n}"));
-        const QVariantMap second = calls.at(1).toMap();
-        QCOMPARE(second.value("status").toString(), QStringLiteral("error"));
-        QCOMPARE(second.value("hasResult").toBool(), true);
-        QCOMPARE(second.value("hasArguments").toBool(), false);
-        QCOMPARE(second.value("error").toString(), QStringLiteral("timeout"));
+        QCOMPARE(first.arguments, QStringLiteral("{\n  \"z\": 1,\n  \"a\": {\n    \"b\": true\n  }\n}"));
+        const ToolCallRow& second = calls.at(1);
+        QCOMPARE(second.status, ToolCallStatus::Error);
+        QCOMPARE(second.hasResult, true);
+        QCOMPARE(second.hasArguments, false);
+        QCOMPARE(second.error, QStringLiteral("timeout"));
+    }
+
+    // A newer list changes the cards' rows in place: the same rows stay (a card keeps its state), only
+    // a changed row is signalled, and rows come and go at the end.
+    void toolCallRowsChangeInPlace()
+    {
+        ToolCallListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const auto row = [](const QString& name, ToolCallStatus::Value status) {
+            ToolCallRow r;
+            r.name = name;
+            r.status = status;
+            return r;
+        };
+        model.setCalls({row(QStringLiteral("search"), ToolCallStatus::Executing)});
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+
+        model.setCalls({row(QStringLiteral("search"), ToolCallStatus::Done), row(QStringLiteral("fetch"), ToolCallStatus::Pending)});
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.at(0).at(0).value<QModelIndex>().row(), 0);
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(model.data(model.index(0), ToolCallListModel::CallRole).value<ToolCallRow>().status, ToolCallStatus::Done);
+
+        model.setCalls({row(QStringLiteral("search"), ToolCallStatus::Done)});
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(removed.size(), 1);
+        QCOMPARE(reset.size(), 0);
+        QCOMPARE(model.rowCount(), 1);
     }
 
     void fromVariant()

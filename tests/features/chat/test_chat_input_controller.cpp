@@ -67,14 +67,14 @@ private Q_SLOTS:
 
     void keyDecision_data()
     {
-        QTest::addColumn<QString>("mode");
+        QTest::addColumn<SendKeyModeHolder::Mode>("mode");
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<bool>("autoRepeat");
         QTest::addColumn<QString>("preedit");
         QTest::addColumn<Action>("expected");
-        const QString enter = QStringLiteral("enterToSend");
-        const QString ctrl = QStringLiteral("ctrlEnterToSend");
+        const auto enter = SendKeyModeHolder::EnterToSend;
+        const auto ctrl = SendKeyModeHolder::CtrlEnterToSend;
         const int none = Qt::NoModifier, shift = Qt::ShiftModifier, control = Qt::ControlModifier,
                   meta = Qt::MetaModifier, keypad = Qt::KeypadModifier;
         QTest::newRow("enter: Enter sends") << enter << int(Qt::Key_Return) << none << false << QString() << Action::SendMessage;
@@ -98,13 +98,13 @@ private Q_SLOTS:
     // Each row also goes through handleKey on a field holding text: exactly the sends it decides.
     void keyDecision()
     {
-        QFETCH(QString, mode);
+        QFETCH(SendKeyModeHolder::Mode, mode);
         QFETCH(int, key);
         QFETCH(int, modifiers);
         QFETCH(bool, autoRepeat);
         QFETCH(QString, preedit);
         QFETCH(Action, expected);
-        QCOMPARE(ChatInputController::decideKey(mode == QLatin1String("ctrlEnterToSend"), key,
+        QCOMPARE(ChatInputController::decideKey(mode == SendKeyModeHolder::CtrlEnterToSend, key,
                                                 Qt::KeyboardModifiers(modifiers), autoRepeat, preedit),
                  expected);
 

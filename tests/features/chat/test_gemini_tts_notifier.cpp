@@ -355,7 +355,7 @@ void TestGeminiTtsNotifier::bubblesSeeTheHolderThroughTheReadOutView()
     QCOMPARE(view.state(), ReadOutHolder::Loading);
     QTRY_COMPARE(view.state(), ReadOutHolder::Playing);
     QCOMPARE(view.currentMessageId(), QStringLiteral("b1"));
-    QCOMPARE(view.stateName(), QStringLiteral("TtsState.playing"));
+    QCOMPARE(view.stateLogText(), QStringLiteral("TtsState.playing"));
 
     m_player->duration = 1000;
     m_player->finish();

@@ -15,8 +15,6 @@
 using namespace zarn;
 using namespace zarn::test;
 
-Q_DECLARE_METATYPE(zarn::SendKeyMode)
-
 class TestSendKeyModeNotifier : public QObject {
     Q_OBJECT
 
@@ -47,8 +45,8 @@ private Q_SLOTS:
     void nothingStoredStartsWithEnter()
     {
         auto holder = restart();
-        QCOMPARE(holder->state(), SendKeyMode::enterToSend);
-        QCOMPARE(holder->modeName(), QStringLiteral("enterToSend"));
+        QCOMPARE(holder->state(), SendKeyMode::EnterToSend);
+        QCOMPARE(holder->property("mode").value<SendKeyMode>(), SendKeyMode::EnterToSend);
         QVERIFY(!m_storage->containsKey(QStringLiteral("send_key_mode")));
     }
 
@@ -56,39 +54,39 @@ private Q_SLOTS:
     {
         auto holder = restart();
         QSignalSpy changed(holder.get(), &StateNotifierBase::stateChanged);
-        awaitTask(holder->setSendKeyMode(SendKeyMode::ctrlEnterToSend));
-        QCOMPARE(holder->state(), SendKeyMode::ctrlEnterToSend);
+        awaitTask(holder->setSendKeyMode(SendKeyMode::CtrlEnterToSend));
+        QCOMPARE(holder->state(), SendKeyMode::CtrlEnterToSend);
         QCOMPARE(changed.size(), 1);
         QCOMPARE(m_storage->getString(QStringLiteral("send_key_mode")), std::optional(QStringLiteral("SendKeyMode.ctrlEnterToSend")));
 
         auto next = restart();
-        QCOMPARE(next->state(), SendKeyMode::ctrlEnterToSend);
+        QCOMPARE(next->state(), SendKeyMode::CtrlEnterToSend);
         QVERIFY(next->isCtrlEnterToSend());
-        awaitTask(next->setSendKeyMode(SendKeyMode::enterToSend));
+        awaitTask(next->setSendKeyMode(SendKeyMode::EnterToSend));
         QCOMPARE(m_storage->getString(QStringLiteral("send_key_mode")), std::optional(QStringLiteral("SendKeyMode.enterToSend")));
-        QCOMPARE(restart()->state(), SendKeyMode::enterToSend);
+        QCOMPARE(restart()->state(), SendKeyMode::EnterToSend);
     }
 
-    void chosenFromQmlByName()
+    void chosenFromQml()
     {
         auto holder = restart();
-        holder->chooseMode(QStringLiteral("ctrlEnterToSend"));
-        QCOMPARE(holder->state(), SendKeyMode::ctrlEnterToSend);
+        QVERIFY(QMetaObject::invokeMethod(holder.get(), "chooseMode", Q_ARG(zarn::SendKeyModeHolder::Mode, SendKeyMode::CtrlEnterToSend)));
+        QCOMPARE(holder->state(), SendKeyMode::CtrlEnterToSend);
         QTRY_COMPARE(m_storage->getString(QStringLiteral("send_key_mode")), std::optional(QStringLiteral("SendKeyMode.ctrlEnterToSend")));
-        holder->chooseMode(QStringLiteral("altEnter"));
-        QCOMPARE(holder->state(), SendKeyMode::ctrlEnterToSend);
+        holder->chooseMode(static_cast<SendKeyMode>(7));  // no such mode
+        QCOMPARE(holder->state(), SendKeyMode::CtrlEnterToSend);
     }
 
     void storedValues_data()
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<SendKeyMode>("expected");
-        QTest::newRow("ctrl") << "SendKeyMode.ctrlEnterToSend" << SendKeyMode::ctrlEnterToSend;
-        QTest::newRow("enter") << "SendKeyMode.enterToSend" << SendKeyMode::enterToSend;
-        QTest::newRow("name without prefix") << "ctrlEnterToSend" << SendKeyMode::enterToSend;
-        QTest::newRow("unknown mode") << "SendKeyMode.altEnterToSend" << SendKeyMode::enterToSend;
-        QTest::newRow("wrong case") << "sendkeymode.ctrlentertosend" << SendKeyMode::enterToSend;
-        QTest::newRow("empty") << "" << SendKeyMode::enterToSend;
+        QTest::newRow("ctrl") << "SendKeyMode.ctrlEnterToSend" << SendKeyMode::CtrlEnterToSend;
+        QTest::newRow("enter") << "SendKeyMode.enterToSend" << SendKeyMode::EnterToSend;
+        QTest::newRow("name without prefix") << "ctrlEnterToSend" << SendKeyMode::EnterToSend;
+        QTest::newRow("unknown mode") << "SendKeyMode.altEnterToSend" << SendKeyMode::EnterToSend;
+        QTest::newRow("wrong case") << "sendkeymode.ctrlentertosend" << SendKeyMode::EnterToSend;
+        QTest::newRow("empty") << "" << SendKeyMode::EnterToSend;
     }
 
     void storedValues()
@@ -103,10 +101,10 @@ private Q_SLOTS:
     {
         awaitTask(m_storage->setInt(QStringLiteral("send_key_mode"), 1));
         auto holder = restart();
-        QCOMPARE(holder->state(), SendKeyMode::enterToSend);
+        QCOMPARE(holder->state(), SendKeyMode::EnterToSend);
         // Choosing replaces the unreadable value.
-        awaitTask(holder->setSendKeyMode(SendKeyMode::ctrlEnterToSend));
-        QCOMPARE(restart()->state(), SendKeyMode::ctrlEnterToSend);
+        awaitTask(holder->setSendKeyMode(SendKeyMode::CtrlEnterToSend));
+        QCOMPARE(restart()->state(), SendKeyMode::CtrlEnterToSend);
     }
 
     void failedStoreKeepsChoiceForThisRun()
@@ -118,8 +116,8 @@ private Q_SLOTS:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
 
-        awaitTask(holder->setSendKeyMode(SendKeyMode::ctrlEnterToSend));  // does not throw
-        QCOMPARE(holder->state(), SendKeyMode::ctrlEnterToSend);
+        awaitTask(holder->setSendKeyMode(SendKeyMode::CtrlEnterToSend));  // does not throw
+        QCOMPARE(holder->state(), SendKeyMode::CtrlEnterToSend);
         QVERIFY(QFile::remove(m_dir.filePath(QStringLiteral("prefs"))));
     }
 };

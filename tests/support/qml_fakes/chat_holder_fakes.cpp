@@ -89,10 +89,10 @@ void FakeChat::fill(int count)
     m_messages->setMessagesFromVariant(rows);
 }
 
-void FakeSendKeyMode::chooseMode(const QString& name)
+void FakeSendKeyMode::chooseMode(Mode mode)
 {
-    m_chosen.append(name);
-    m_mode = name;
+    m_chosen.append(mode);
+    m_mode = mode;
     Q_EMIT stateChanged();
 }
 

@@ -75,20 +75,19 @@ private:
 class FakeSendKeyMode : public SendKeyModeHolder {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QString mode READ modeName WRITE chooseMode NOTIFY stateChanged)
+    Q_PROPERTY(zarn::SendKeyModeHolder::Mode mode READ mode WRITE chooseMode NOTIFY stateChanged)
     // Every mode chosen, in order.
-    Q_PROPERTY(QStringList chosen READ chosen NOTIFY stateChanged)
+    Q_PROPERTY(QList<int> chosen READ chosen NOTIFY stateChanged)
 public:
     using SendKeyModeHolder::SendKeyModeHolder;
 
-    QString modeName() const override { return m_mode; }
-    bool isCtrlEnterToSend() const override { return m_mode == QLatin1String("ctrlEnterToSend"); }
-    void chooseMode(const QString& name) override;
-    QStringList chosen() const { return m_chosen; }
+    Mode mode() const override { return m_mode; }
+    void chooseMode(zarn::SendKeyModeHolder::Mode mode) override;
+    QList<int> chosen() const { return m_chosen; }
 
 private:
-    QString m_mode = QStringLiteral("enterToSend");
-    QStringList m_chosen;
+    Mode m_mode = EnterToSend;
+    QList<int> m_chosen;
 };
 
 class FakeVoiceInput : public VoiceInputHolder {

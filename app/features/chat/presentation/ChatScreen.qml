@@ -24,7 +24,7 @@ RoutePage {
     readonly property bool isGeneratingSummary: !!chat && chat.isGeneratingSummary
     readonly property bool showsList: hasMessages || isGeneratingSummary
     readonly property bool talkModeEnabled: !!readOut && readOut.talkModeEnabled
-    readonly property string sendKeyMode: sendKeyModeEntry && sendKeyModeEntry.mode ? sendKeyModeEntry.mode : "enterToSend"
+    readonly property int sendKeyMode: sendKeyModeEntry ? sendKeyModeEntry.mode : SendKeyModeHolder.EnterToSend
     // Whether the conversation was empty when the input first showed (it then takes the focus);
     // fixed once the page is complete.
     property bool startedEmpty: !hasMessages
@@ -238,7 +238,7 @@ RoutePage {
     IconButton {
         id: sendKeyButton
         objectName: "sendKeyAction"
-        iconName: screen.sendKeyMode === "ctrlEnterToSend" ? "keyboard_control_key" : "keyboard_return"
+        iconName: screen.sendKeyMode === SendKeyModeHolder.CtrlEnterToSend ? "keyboard_control_key" : "keyboard_return"
         ToolTip.text: screen.texts.keyboardShortcuts
         toolTipAllowed: !screen.sendKeyMenu || !screen.sendKeyMenu.visible
         onClicked: screen.openSendKeyMenu()
@@ -268,14 +268,14 @@ RoutePage {
 
             SendKeyEntry {
                 objectName: "enterToSendEntry"
-                mode: "enterToSend"
+                mode: SendKeyModeHolder.EnterToSend
                 iconName: "keyboard_return"
                 title: screen.texts.enterToSend
                 subtitle: screen.texts.enterToSendSubtitle
             }
             SendKeyEntry {
                 objectName: "ctrlEnterToSendEntry"
-                mode: "ctrlEnterToSend"
+                mode: SendKeyModeHolder.CtrlEnterToSend
                 iconName: "keyboard_control_key"
                 title: screen.texts.ctrlEnterToSend
                 subtitle: screen.texts.ctrlEnterToSendSubtitle
@@ -302,7 +302,7 @@ RoutePage {
 
     component SendKeyEntry: MenuItem {
         id: entry
-        property string mode
+        property int mode
         property string iconName
         property string title
         property string subtitle

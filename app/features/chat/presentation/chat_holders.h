@@ -68,16 +68,21 @@ class SendKeyModeHolder : public StateNotifierBase {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The send-key choice is SendKeyModeProvider")
-    // The mode's name: "enterToSend" or "ctrlEnterToSend".
-    Q_PROPERTY(QString mode READ modeName NOTIFY stateChanged)
+    Q_PROPERTY(zarn::SendKeyModeHolder::Mode mode READ mode NOTIFY stateChanged)
     Q_PROPERTY(bool ctrlEnterToSend READ isCtrlEnterToSend NOTIFY stateChanged)
 public:
+    // Which key sends a chat message.
+    enum Mode {
+        EnterToSend,      // Enter sends; Shift+Enter starts a new line
+        CtrlEnterToSend,  // Ctrl+Enter (or Meta+Enter) sends; Enter alone starts a new line
+    };
+    Q_ENUM(Mode)
+
     using StateNotifierBase::StateNotifierBase;
 
-    virtual QString modeName() const = 0;
-    virtual bool isCtrlEnterToSend() const = 0;
-    // Chooses a mode by name; an unknown name changes nothing.
-    Q_INVOKABLE virtual void chooseMode(const QString& name) = 0;
+    virtual Mode mode() const = 0;
+    bool isCtrlEnterToSend() const { return mode() == CtrlEnterToSend; }
+    Q_INVOKABLE virtual void chooseMode(zarn::SendKeyModeHolder::Mode mode) = 0;
 };
 
 // Dictation for the chat input ("VoiceInputProvider").

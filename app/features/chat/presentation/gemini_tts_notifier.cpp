@@ -60,6 +60,18 @@ QString ttsStateName(TtsState state)
     return {};
 }
 
+ReadOutHolder::TtsState readOutState(TtsState state)
+{
+    switch (state) {
+    case TtsState::idle: return ReadOutHolder::Idle;
+    case TtsState::loading: return ReadOutHolder::Loading;
+    case TtsState::playing: return ReadOutHolder::Playing;
+    case TtsState::paused: return ReadOutHolder::Paused;
+    case TtsState::error: return ReadOutHolder::Error;
+    }
+    return ReadOutHolder::Idle;
+}
+
 QString ttsStateText(TtsState state) { return QStringLiteral("TtsState.") + ttsStateName(state); }
 
 GeminiTtsState GeminiTtsState::copyWith(const Changes& changes) const

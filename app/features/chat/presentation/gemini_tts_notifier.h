@@ -3,6 +3,7 @@
 #include "core/state/state_notifier.h"
 #include "core/utils/insertion_ordered_cache.h"
 #include "features/chat/domain/entities/summary_settings_entity.h"
+#include "features/chat/presentation/models/read_out_holder.h"
 #include "features/chat/presentation/summary_settings_notifier.h"
 
 #include <QByteArray>
@@ -27,11 +28,13 @@ enum class TtsState { idle, loading, playing, paused, error };
 QString ttsStateText(TtsState state);
 // "idle" and so on.
 QString ttsStateName(TtsState state);
+// The same state as the read-out views name it.
+ReadOutHolder::TtsState readOutState(TtsState state);
 
 // What the speaker, Smart Read and stop buttons and the talk-mode switches show.
 class GeminiTtsState {
     Q_GADGET
-    Q_PROPERTY(QString stateName READ stateName)
+    Q_PROPERTY(zarn::ReadOutHolder::TtsState state READ readOutState)
     Q_PROPERTY(bool isIdle READ isIdle)
     Q_PROPERTY(bool isLoading READ isLoading)
     Q_PROPERTY(bool isPlaying READ isPlaying)
@@ -59,7 +62,7 @@ public:
     };
     GeminiTtsState copyWith(const Changes& changes) const;
 
-    QString stateName() const { return ttsStateName(state); }
+    ReadOutHolder::TtsState readOutState() const { return zarn::readOutState(state); }
     bool isIdle() const { return state == TtsState::idle; }
     bool isLoading() const { return state == TtsState::loading; }
     bool isPlaying() const { return state == TtsState::playing; }

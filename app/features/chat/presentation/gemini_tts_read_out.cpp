@@ -4,22 +4,6 @@
 
 namespace zarn {
 
-namespace {
-
-ReadOutHolder::TtsState viewState(TtsState state)
-{
-    switch (state) {
-    case TtsState::idle: return ReadOutHolder::Idle;
-    case TtsState::loading: return ReadOutHolder::Loading;
-    case TtsState::playing: return ReadOutHolder::Playing;
-    case TtsState::paused: return ReadOutHolder::Paused;
-    case TtsState::error: return ReadOutHolder::Error;
-    }
-    return ReadOutHolder::Idle;
-}
-
-}  // namespace
-
 GeminiTtsReadOut::GeminiTtsReadOut(GeminiTtsNotifier& notifier, QObject* parent)
     : ReadOutHolder(parent), m_notifier(notifier)
 {
@@ -30,7 +14,7 @@ GeminiTtsReadOut::GeminiTtsReadOut(GeminiTtsNotifier& notifier, QObject* parent)
 void GeminiTtsReadOut::sync()
 {
     const GeminiTtsState& state = m_notifier.state();
-    setState(viewState(state.state), state.currentMessageIdOrEmpty(), state.errorOrEmpty());
+    setState(readOutState(state.state), state.currentMessageIdOrEmpty(), state.errorOrEmpty());
     setTalkMode(state.talkModeEnabled);
     if (m_progress != state.progress) {
         m_progress = state.progress;

@@ -4,20 +4,24 @@
 #include "core/services/storage_service.h"
 #include "core/utils/fire_and_forget.h"
 
+#include <algorithm>
 #include <exception>
+#include <iterator>
 
 namespace zarn {
 
 namespace {
 
-constexpr SendKeyMode kAllModes[] = {SendKeyMode::enterToSend, SendKeyMode::ctrlEnterToSend};
+constexpr SendKeyMode kAllModes[] = {SendKeyModeHolder::EnterToSend, SendKeyModeHolder::CtrlEnterToSend};
 
-QString modeNameOf(SendKeyMode mode)
+// The name after "SendKeyMode." in the stored form; the stored files hold these, whatever the enum's
+// own names become.
+QString storedNameOf(SendKeyMode mode)
 {
     switch (mode) {
-    case SendKeyMode::ctrlEnterToSend:
+    case SendKeyModeHolder::CtrlEnterToSend:
         return QStringLiteral("ctrlEnterToSend");
-    case SendKeyMode::enterToSend:
+    case SendKeyModeHolder::EnterToSend:
         break;
     }
     return QStringLiteral("enterToSend");
@@ -27,7 +31,7 @@ QString modeNameOf(SendKeyMode mode)
 
 QString sendKeyModeStoredText(SendKeyMode mode)
 {
-    return QStringLiteral("SendKeyMode.") + modeNameOf(mode);
+    return QStringLiteral("SendKeyMode.") + storedNameOf(mode);
 }
 
 SendKeyMode sendKeyModeFromStoredText(const QString& text)
@@ -36,7 +40,7 @@ SendKeyMode sendKeyModeFromStoredText(const QString& text)
         if (sendKeyModeStoredText(mode) == text)
             return mode;
     }
-    return SendKeyMode::enterToSend;
+    return SendKeyModeHolder::EnterToSend;
 }
 
 SendKeyModeNotifier::SendKeyModeNotifier(StorageService& storage, QObject* parent)
@@ -72,19 +76,10 @@ QCoro::Task<> SendKeyModeNotifier::setSendKeyMode(SendKeyMode mode)
     }
 }
 
-void SendKeyModeNotifier::chooseMode(const QString& name)
+void SendKeyModeNotifier::chooseMode(SendKeyMode mode)
 {
-    for (SendKeyMode mode : kAllModes) {
-        if (modeNameOf(mode) == name) {
-            fireAndForget(setSendKeyMode(mode));
-            return;
-        }
-    }
-}
-
-QString SendKeyModeNotifier::modeName() const
-{
-    return modeNameOf(state());
+    if (std::find(std::begin(kAllModes), std::end(kAllModes), mode) != std::end(kAllModes))
+        fireAndForget(setSendKeyMode(mode));
 }
 
 SendKeyModeNotifier& sendKeyModeProvider()

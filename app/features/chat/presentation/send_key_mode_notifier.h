@@ -11,15 +11,11 @@ namespace zarn {
 
 class StorageService;
 
-// Which key sends a chat message. Declaration order is the order the choice is matched in.
-enum class SendKeyMode {
-    enterToSend,      // Enter sends; Shift+Enter starts a new line
-    ctrlEnterToSend,  // Ctrl+Enter (or Meta+Enter) sends; Enter alone starts a new line
-};
+using SendKeyMode = SendKeyModeHolder::Mode;
 
-// "SendKeyMode." followed by the value's name: the stored form.
+// The stored form: "SendKeyMode.enterToSend" or "SendKeyMode.ctrlEnterToSend".
 QString sendKeyModeStoredText(SendKeyMode mode);
-// The value whose stored text equals `text`; enterToSend for any other text.
+// The mode whose stored text equals `text`; EnterToSend for any other text.
 SendKeyMode sendKeyModeFromStoredText(const QString& text);
 
 // Keeps the user's send-key choice in the preferences store ("send_key_mode"), so the chat input
@@ -30,23 +26,22 @@ class SendKeyModeNotifier : public zarn::SendKeyModeHolder {
 public:
     static constexpr const char* kPreferenceKey = "send_key_mode";
 
-    // Starts as enterToSend and then takes the stored choice, if any.
+    // Starts as EnterToSend and then takes the stored choice, if any.
     explicit SendKeyModeNotifier(StorageService& storage, QObject* parent = nullptr);
 
     // Applies the mode at once, then stores it.
     QCoro::Task<> setSendKeyMode(SendKeyMode mode);
-    // The same for QML by name; an unknown name changes nothing.
-    void chooseMode(const QString& name) override;
+    // The same for QML, not awaited; a value outside the enum changes nothing.
+    void chooseMode(SendKeyMode mode) override;
 
-    QString modeName() const override;
-    bool isCtrlEnterToSend() const override { return state() == SendKeyMode::ctrlEnterToSend; }
+    SendKeyMode mode() const override { return m_state; }
     const SendKeyMode& state() const { return m_state; }
 
 private:
     void loadSendKeyMode();
     void setState(SendKeyMode mode);
 
-    SendKeyMode m_state = SendKeyMode::enterToSend;
+    SendKeyMode m_state = SendKeyModeHolder::EnterToSend;
 
     StorageService& m_storage;
 };

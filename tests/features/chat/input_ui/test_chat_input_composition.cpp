@@ -3,6 +3,7 @@
 #include "composition/ui_providers.h"
 #include "core/services/settings_service.h"
 #include "core/state/language_notifier.h"
+#include "features/chat/presentation/chat_holders.h"
 #include "platform/system_appearance.h"
 
 #include <QInputMethodEvent>
@@ -22,15 +23,15 @@ class TestChatInputComposition : public QObject {
 private Q_SLOTS:
     void enterDuringCompositionNeverSends_data()
     {
-        QTest::addColumn<QString>("mode");
+        QTest::addColumn<SendKeyModeHolder::Mode>("mode");
         QTest::addColumn<int>("modifiers");
-        QTest::newRow("Enter in enterToSend") << QStringLiteral("enterToSend") << int(Qt::NoModifier);
-        QTest::newRow("Ctrl+Enter in ctrlEnterToSend") << QStringLiteral("ctrlEnterToSend") << int(Qt::ControlModifier);
+        QTest::newRow("Enter in enterToSend") << SendKeyModeHolder::EnterToSend << int(Qt::NoModifier);
+        QTest::newRow("Ctrl+Enter in ctrlEnterToSend") << SendKeyModeHolder::CtrlEnterToSend << int(Qt::ControlModifier);
     }
 
     void enterDuringCompositionNeverSends()
     {
-        QFETCH(QString, mode);
+        QFETCH(SendKeyModeHolder::Mode, mode);
         QFETCH(int, modifiers);
         QQuickStyle::setStyle(QStringLiteral("Material"));
         auto* language = new LanguageNotifier(m_settings, this);
@@ -47,7 +48,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(window));
         auto* input = window->property("input").value<QQuickItem*>();
         QVERIFY(input);
-        input->setProperty("sendKeyMode", mode);
+        input->setProperty("sendKeyMode", int(mode));
         QMetaObject::invokeMethod(input, "focusField");
         auto* field = input->findChild<QQuickItem*>(QStringLiteral("messageField"));
         QVERIFY(field);

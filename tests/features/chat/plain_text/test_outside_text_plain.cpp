@@ -131,8 +131,8 @@ void TestOutsideTextPlain::nothingIsFetched_data()
     QTest::addColumn<QString>("action");
     QTest::newRow("tool-call card: name, arguments, result, error")
         << QStringLiteral("ToolCallWidget { width: 600; expanded: true;"
-                          " toolCall: ({ name: %1, arguments: %1, result: %1, error: %1, status: 'error',"
-                          " hasError: true, hasResult: true, hasArguments: true }) }")
+                          " readonly property MessageListModel rows: MessageListModel {}\n"
+                          " toolCall: rows.toolCallFromVariant({ name: %1, arguments: { text: %1 }, result: %1, error: %1 }) }")
         << QString();
     QTest::newRow("tool-result strip")
         << QStringLiteral("ModernMessageBubble { width: 600; message: MessageEntry { role: 'tool'; messageId: 't'; content: %1 } }") << QString();
@@ -142,7 +142,8 @@ void TestOutsideTextPlain::nothingIsFetched_data()
         << QString();
     QTest::newRow("tool calls of a reply in debug mode")
         << QStringLiteral("ModernMessageBubble { width: 600; debugMode: true; message: MessageEntry { role: 'assistant';"
-                          " messageId: 'd'; content: 'ok'; toolCalls: [{ name: %1, arguments: %1, result: %1, error: %1 }] } }")
+                          " messageId: 'd'; content: 'ok';"
+                          " Component.onCompleted: setToolCallsFromVariant([{ name: %1, arguments: { text: %1 }, result: %1, error: %1 }]) } }")
         << QString();
     QTest::newRow("chat screen error")
         << QStringLiteral("ChatScreen { width: 900; height: 700;"

@@ -5,7 +5,7 @@
 namespace zarn {
 
 MessageEntry::MessageEntry(QObject* parent)
-    : QObject(parent)
+    : QObject(parent), m_toolCallModel(new ToolCallListModel(this))
 {
 }
 
@@ -19,7 +19,7 @@ void MessageEntry::setMessage(const MessageEntity& message)
     setHasError(message.error().has_value());
     setStreaming(message.isStreaming());
     if (!m_toolCallsFromEntities || message.toolCalls() != m_toolCallEntities) {
-        setToolCalls(MessageListModel::toolCallsToVariant(message.toolCalls()));
+        setToolCalls(ToolCallRow::from(message.toolCalls()));
         m_toolCallEntities = message.toolCalls();
         m_toolCallsFromEntities = true;
     }
@@ -86,13 +86,19 @@ void MessageEntry::setStreaming(bool streaming)
     Q_EMIT isStreamingChanged();
 }
 
-void MessageEntry::setToolCalls(const QVariantList& calls)
+void MessageEntry::setToolCalls(const QList<ToolCallRow>& calls)
 {
     m_toolCallsFromEntities = false;
-    if (calls == m_toolCalls)
+    if (calls == m_toolCallModel->calls())
         return;
-    m_toolCalls = calls;
+    m_toolCallModel->setCalls(calls);
     Q_EMIT toolCallsChanged();
+}
+
+void MessageEntry::setToolCallsFromVariant(const QVariantList& calls)
+{
+    const QVariantMap message{{QStringLiteral("toolCalls"), calls}};
+    setToolCalls(ToolCallRow::from(MessageListModel::fromVariant(message).toolCalls()));
 }
 
 }  // namespace zarn

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "features/chat/domain/entities/message_entity.h"
+#include "tool_call_list_model.h"
+#include "tool_call_row.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QList>
 #include <QVariantList>
 
 namespace zarn {
@@ -29,7 +32,9 @@ class MessageEntry : public QObject {
     Q_PROPERTY(bool hasError READ hasError WRITE setHasError NOTIFY hasErrorChanged)
     Q_PROPERTY(bool isStreaming READ isStreaming WRITE setStreaming NOTIFY isStreamingChanged)
     // As MessageListModel's toolCalls role.
-    Q_PROPERTY(QVariantList toolCalls READ toolCalls WRITE setToolCalls NOTIFY toolCallsChanged)
+    Q_PROPERTY(QList<zarn::ToolCallRow> toolCalls READ toolCalls NOTIFY toolCallsChanged)
+    // The same calls for the cards, changed in place.
+    Q_PROPERTY(zarn::ToolCallListModel* toolCallModel READ toolCallModel CONSTANT)
 
 public:
     explicit MessageEntry(QObject* parent = nullptr);
@@ -52,8 +57,12 @@ public:
     void setHasError(bool hasError);
     bool isStreaming() const { return m_isStreaming; }
     void setStreaming(bool streaming);
-    QVariantList toolCalls() const { return m_toolCalls; }
-    void setToolCalls(const QVariantList& calls);
+    QList<ToolCallRow> toolCalls() const { return m_toolCallModel->calls(); }
+    ToolCallListModel* toolCallModel() const { return m_toolCallModel; }
+    void setToolCalls(const QList<ToolCallRow>& calls);
+    // For a view or test that shows a message of its own: the calls as
+    // MessageListModel.setMessagesFromVariant takes them ({name, arguments (object), result, error, isExecuting}).
+    Q_INVOKABLE void setToolCallsFromVariant(const QVariantList& calls);
 
 Q_SIGNALS:
     void messageIdChanged();
@@ -74,8 +83,8 @@ private:
     QString m_error;
     bool m_hasError = false;
     bool m_isStreaming = false;
-    QVariantList m_toolCalls;
-    // The tool calls m_toolCalls was made from: unchanged calls are not converted again.
+    ToolCallListModel* m_toolCallModel;
+    // The tool calls the rows were made from: unchanged calls are not converted again.
     QList<ToolCallEntity> m_toolCallEntities;
     bool m_toolCallsFromEntities = false;
 };

@@ -1,7 +1,5 @@
 #include "message_list_model.h"
 
-#include "features/chat/presentation/widgets/tool_call_format.h"
-
 #include <QJsonDocument>
 #include <QJSEngine>
 #include <QQmlEngine>
@@ -11,42 +9,11 @@ namespace zarn {
 
 namespace {
 
-QString statusName(ToolCallFormat::Status status)
-{
-    switch (status) {
-    case ToolCallFormat::Status::Executing:
-        return QStringLiteral("executing");
-    case ToolCallFormat::Status::Error:
-        return QStringLiteral("error");
-    case ToolCallFormat::Status::Done:
-        return QStringLiteral("done");
-    case ToolCallFormat::Status::Pending:
-        break;
-    }
-    return QStringLiteral("pending");
-}
-
 std::optional<QString> optionalText(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())
         return std::nullopt;
     return value.toString();
-}
-
-QVariantMap toolCallToVariant(const ToolCallEntity& call)
-{
-    const bool hasArguments = call.arguments().is_object() ? !call.arguments().empty() : !call.arguments().is_null();
-    return {
-        {QStringLiteral("name"), call.name()},
-        {QStringLiteral("arguments"), hasArguments ? ToolCallFormat::prettyArguments(call.arguments()) : QString()},
-        {QStringLiteral("hasArguments"), hasArguments},
-        {QStringLiteral("result"), call.result().value_or(QString())},
-        {QStringLiteral("hasResult"), call.result().has_value()},
-        {QStringLiteral("error"), call.error().value_or(QString())},
-        {QStringLiteral("hasError"), call.error().has_value()},
-        {QStringLiteral("isExecuting"), call.isExecuting()},
-        {QStringLiteral("status"), statusName(ToolCallFormat::status(call.isExecuting(), call.error(), call.result()))},
-    };
 }
 
 }  // namespace
@@ -72,15 +39,6 @@ QHash<int, QByteArray> MessageListModel::roleNames() const
     };
 }
 
-QVariantList MessageListModel::toolCallsToVariant(const QList<ToolCallEntity>& calls)
-{
-    QVariantList list;
-    list.reserve(calls.size());
-    for (const ToolCallEntity& call : calls)
-        list.append(toolCallToVariant(call));
-    return list;
-}
-
 QVariant MessageListModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
@@ -102,7 +60,7 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const
     case IsStreamingRole:
         return m.isStreaming();
     case ToolCallsRole:
-        return toolCallsToVariant(m.toolCalls());
+        return QVariant::fromValue(ToolCallRow::from(m.toolCalls()));
     case ToolCallCountRole:
         return static_cast<int>(m.toolCalls().size());
     case EntryRole:
@@ -340,6 +298,12 @@ void MessageListModel::setMessagesFromVariant(const QVariantList& messages)
     for (const QVariant& entry : messages)
         list.append(fromVariant(entry.toMap()));
     setMessages(list);
+}
+
+ToolCallRow MessageListModel::toolCallFromVariant(const QVariantMap& call) const
+{
+    const QList<ToolCallEntity> calls = fromVariant({{QStringLiteral("toolCalls"), QVariantList{call}}}).toolCalls();
+    return calls.isEmpty() ? ToolCallRow() : ToolCallRow::from(calls.constFirst());
 }
 
 QVariantMap MessageListModel::get(int row) const

@@ -2,6 +2,7 @@
 
 #include "features/chat/domain/entities/message_entity.h"
 #include "message_entry.h"
+#include "tool_call_row.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QAbstractListModel>
@@ -38,7 +39,7 @@ public:
         ErrorRole,        // text; empty without an error
         HasErrorRole,
         IsStreamingRole,
-        ToolCallsRole,    // [{name, arguments (two-space JSON), hasArguments, result, hasResult, error, hasError, isExecuting, status}]
+        ToolCallsRole,    // QList<ToolCallRow>
         ToolCallCountRole,
         EntryRole,  // MessageEntry*, the same object while a view holds it
     };
@@ -61,6 +62,8 @@ public:
     Q_INVOKABLE void setMessagesFromVariant(const QVariantList& messages);
     Q_INVOKABLE QVariantMap get(int row) const;
     Q_INVOKABLE int indexOfId(const QString& id) const;
+    // One call as a card shows it, from a map as setMessagesFromVariant takes it (tests, galleries).
+    Q_INVOKABLE zarn::ToolCallRow toolCallFromVariant(const QVariantMap& call) const;
 
     bool isStreaming() const { return m_isStreaming; }
     void setStreaming(bool streaming);
@@ -68,8 +71,6 @@ public:
     void setGeneratingSummary(bool generating);
 
     static MessageEntity fromVariant(const QVariantMap& map);
-    // The toolCalls role's value: one map per call, in order.
-    static QVariantList toolCallsToVariant(const QList<ToolCallEntity>& calls);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;

@@ -9,7 +9,7 @@ ReadOutHolder::ReadOutHolder(QObject* parent)
 {
 }
 
-QString ReadOutHolder::stateName() const
+QString ReadOutHolder::stateLogText() const
 {
     switch (m_state) {
     case Idle:

@@ -14,7 +14,6 @@ class ReadOutHolder : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(zarn::ReadOutHolder::TtsState state READ state NOTIFY stateChanged)
-    Q_PROPERTY(QString stateName READ stateName NOTIFY stateChanged)
     Q_PROPERTY(QString currentMessageId READ currentMessageId NOTIFY currentMessageIdChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
     Q_PROPERTY(bool talkModeEnabled READ talkModeEnabled NOTIFY talkModeEnabledChanged)
@@ -26,8 +25,9 @@ public:
     explicit ReadOutHolder(QObject* parent = nullptr);
 
     TtsState state() const { return m_state; }
-    // "TtsState.idle", "TtsState.playing", ...: the form the log lines quote.
-    QString stateName() const;
+    // "TtsState.idle", "TtsState.playing", ...: the state as the log lines quote it. Views switch on
+    // `state`.
+    Q_INVOKABLE QString stateLogText() const;
     QString currentMessageId() const { return m_currentMessageId; }
     QString errorMessage() const { return m_errorMessage; }
     bool talkModeEnabled() const { return m_talkModeEnabled; }
@@ -47,7 +47,7 @@ public:
                               const QString& errorMessage = QString());
 
 Q_SIGNALS:
-    // Each when its property's value changed (`stateChanged`: the TtsState, and so its name).
+    // Each when its property's value changed.
     void stateChanged();
     void currentMessageIdChanged();
     void errorMessageChanged();

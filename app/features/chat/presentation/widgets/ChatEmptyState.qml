@@ -14,7 +14,7 @@ Flickable {
     // The conversation holder the chips send through.
     property ChatHolder chat: null
     readonly property AppLocalizationsCatalogue texts: AppLocalizations.current
-    readonly property var tabs: ChatSuggestions.tabs
+    readonly property list<suggestionTab> tabs: ChatSuggestions.tabs
     property alias currentTab: tabBar.currentIndex
 
     function sendPrompt(promptKey: string): void {
@@ -106,7 +106,7 @@ Flickable {
                     model: emptyState.tabs
                     TabButton {
                         id: tabButton
-                        required property var modelData
+                        required property suggestionTab modelData
                         required property int index
                         objectName: "suggestionTab" + index
                         width: 130
@@ -155,7 +155,7 @@ Flickable {
                     model: emptyState.tabs
                     Item {
                         id: page
-                        required property var modelData
+                        required property suggestionTab modelData
                         required property int index
                         // A page's chips are made when it first comes into or next to view, then
                         // kept: most visits never open most of the five tabs.
@@ -186,10 +186,10 @@ Flickable {
                                         model: page.modelData.chips
                                         delegate: AbstractButton {
                                             id: chip
-                                            required property var modelData
+                                            required property suggestionChip modelData
                                             objectName: "suggestionChip"
-                                            readonly property string labelKey: modelData.labelKey
-                                            readonly property string promptKey: modelData.promptKey
+                                            readonly property string labelKey: chip.modelData.labelKey
+                                            readonly property string promptKey: chip.modelData.promptKey
                                             readonly property string label: emptyState.texts.text(labelKey)
                                             readonly property string prompt: emptyState.texts.text(promptKey)
                                             hoverEnabled: true

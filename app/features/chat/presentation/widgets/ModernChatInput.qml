@@ -14,8 +14,8 @@ Item {
 
     property bool isStreaming: false
     property string hintText: ""
-    // "enterToSend" or "ctrlEnterToSend", as SendKeyModeProvider.mode gives it.
-    property string sendKeyMode: "enterToSend"
+    // A SendKeyModeHolder.Mode, as SendKeyModeProvider.mode gives it.
+    property int sendKeyMode: SendKeyModeHolder.EnterToSend
     // Read once, when the input is created.
     property bool autofocus: false
     // The voice-input holder (VoiceInputProvider or a fake).

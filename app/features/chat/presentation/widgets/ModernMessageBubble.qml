@@ -23,7 +23,6 @@ Item {
     readonly property date timestamp: shown.timestamp
     readonly property bool hasError: shown.hasError
     readonly property bool isStreaming: shown.isStreaming
-    readonly property var toolCalls: shown.toolCalls
     // The stagger position of the entrance (the message's row in the conversation); read once, when
     // the bubble is created.
     property int index: 0
@@ -41,7 +40,7 @@ Item {
     // Changes only when the text starts or stops being empty, not with every streamed piece.
     readonly property bool hasContent: shown.hasContent
     readonly property bool showsMarkdown: !isUser && hasContent
-    readonly property bool showToolCalls: debugMode && toolCalls && toolCalls.length > 0
+    readonly property bool showToolCalls: debugMode && shown.toolCallModel.count > 0
     readonly property string presentation: ChatViewHelpers.presentation(hasContent, role === "tool", showToolCalls, hasError, isStreaming)
     readonly property bool isCurrentReadOut: !!readOut && readOut.currentMessageId === messageId && messageId.length > 0
     // The read-out state as this message sees it: idle unless it is the current read-out.
@@ -90,7 +89,7 @@ Item {
     function readAloud() {
         const current = bubble.isCurrentReadOut;
         ChatViewHelpers.log("info", "🔊 TTS BUTTON CLICKED - Message ID: " + messageId);
-        ChatViewHelpers.log("info", "TTS BUTTON: isCurrentlyPlaying: " + current + ", state: " + readOut.stateName);
+        ChatViewHelpers.log("info", "TTS BUTTON: isCurrentlyPlaying: " + current + ", state: " + readOut.stateLogText());
         if (current && readOut.state === ReadOutHolder.Playing) {
             ChatViewHelpers.log("info", "TTS BUTTON: Stopping playback");
             readOut.stop();
@@ -103,7 +102,7 @@ Item {
     function smartRead() {
         const current = bubble.isCurrentReadOut;
         ChatViewHelpers.log("info", "✨ SMART READ BUTTON CLICKED - Message ID: " + messageId);
-        ChatViewHelpers.log("info", "SMART READ: isCurrentlyPlaying: " + current + ", state: " + readOut.stateName);
+        ChatViewHelpers.log("info", "SMART READ: isCurrentlyPlaying: " + current + ", state: " + readOut.stateLogText());
         if (current && readOut.state === ReadOutHolder.Playing) {
             ChatViewHelpers.log("info", "SMART READ: Stopping playback");
             readOut.stop();
@@ -308,14 +307,14 @@ Item {
                 // Tool cards, kept in place (and expanded) while newer versions of the calls arrive.
                 Repeater {
                     id: cards
-                    model: ListModel { id: callModel }
+                    model: bubble.shown.toolCallModel
                     ToolCallWidget {
-                        required property string json
+                        required property toolCallRow call
                         objectName: "toolCard"
                         Layout.fillWidth: true
                         Layout.preferredWidth: Math.min(body.available, 420)
                         visible: bubble.showToolCalls
-                        toolCall: JSON.parse(json)
+                        toolCall: call
                         onSnackBarRequested: (text, isError, durationMs) => bubble.snackBarRequested(text, isError, durationMs)
                     }
                 }
@@ -416,21 +415,4 @@ Item {
             leftPadding: 6; rightPadding: 6
         }
     }
-
-    // Tool calls into the card model: same place, same card.
-    function syncToolCalls() {
-        const list = toolCalls || [];
-        for (let i = 0; i < list.length; ++i) {
-            const json = JSON.stringify(list[i]);
-            if (i < callModel.count) {
-                if (callModel.get(i).json !== json)
-                    callModel.setProperty(i, "json", json);
-            } else {
-                callModel.append({ json: json });
-            }
-        }
-        if (callModel.count > list.length)
-            callModel.remove(list.length, callModel.count - list.length);
-    }
-    onToolCallsChanged: syncToolCalls()
 }

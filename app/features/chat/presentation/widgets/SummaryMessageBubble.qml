@@ -45,7 +45,7 @@ Item {
     function readAloud() {
         const current = bubble.isCurrentReadOut;
         ChatViewHelpers.log("info", "🔊 SUMMARY TTS BUTTON CLICKED - Message ID: " + messageId);
-        ChatViewHelpers.log("info", "TTS Action: isCurrentlyPlaying=" + current + ", state=" + readOut.stateName);
+        ChatViewHelpers.log("info", "TTS Action: isCurrentlyPlaying=" + current + ", state=" + readOut.stateLogText());
         if (current && readOut.state === ReadOutHolder.Playing) {
             ChatViewHelpers.log("info", "TTS Action: Stopping playback");
             readOut.stop();

@@ -5,20 +5,20 @@ import Zarn.Ui
 import Zarn.Chat
 
 // One tool call of a reply: status icon, name and chevron; expanded, its arguments as two-space
-// JSON, its result and its error. `toolCall` is a row of MessageListModel's toolCalls; a newer
+// JSON, its result and its error. `toolCall` is a row of a message's toolCalls; a newer
 // version of the same call keeps the card's expanded state.
 Rectangle {
     id: card
 
-    property var toolCall: ({})
+    property toolCallRow toolCall
     property bool expanded: false
     signal snackBarRequested(string text, bool isError, int durationMs)
 
-    readonly property string status: toolCall && toolCall.status ? toolCall.status : "pending"
-    readonly property bool isExecuting: !!(toolCall && toolCall.isExecuting)
-    readonly property bool hasError: !!(toolCall && toolCall.hasError)
-    readonly property bool hasResult: !!(toolCall && toolCall.hasResult)
-    readonly property bool hasArguments: !!(toolCall && toolCall.hasArguments)
+    readonly property int status: toolCall.status
+    readonly property bool isExecuting: toolCall.isExecuting
+    readonly property bool hasError: toolCall.hasError
+    readonly property bool hasResult: toolCall.hasResult
+    readonly property bool hasArguments: toolCall.hasArguments
 
     function copy(text: string): void {
         ChatViewHelpers.copyText(text);
@@ -54,25 +54,25 @@ Rectangle {
                     Spinner {
                         objectName: "statusSpinner"
                         anchors.centerIn: parent
-                        visible: card.status === "executing"
+                        visible: card.status === ToolCallStatus.Executing
                         size: 16; strokeWidth: 2
                         color: AppTheme.colors.secondary
                     }
                     Icon {
                         objectName: "statusIcon"
                         anchors.centerIn: parent
-                        visible: card.status !== "executing"
+                        visible: card.status !== ToolCallStatus.Executing
                         size: 20
-                        name: card.status === "error" ? "error" : card.status === "done" ? "check_circle" : "pending"
-                        color: card.status === "error" ? AppTheme.colors.error
-                             : card.status === "done" ? AppTheme.colors.secondary : AppTheme.colors.outline
+                        name: card.status === ToolCallStatus.Error ? "error" : card.status === ToolCallStatus.Done ? "check_circle" : "pending"
+                        color: card.status === ToolCallStatus.Error ? AppTheme.colors.error
+                             : card.status === ToolCallStatus.Done ? AppTheme.colors.secondary : AppTheme.colors.outline
                     }
                 }
                 Text {
                     horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     objectName: "toolName"
-                    text: card.toolCall && card.toolCall.name ? card.toolCall.name : ""
+                    text: card.toolCall.name
                     font.family: "monospace"
                     font.pixelSize: 13
                     font.weight: Font.DemiBold
@@ -112,7 +112,7 @@ Rectangle {
                 objectName: "argumentsSection"
                 visible: card.hasArguments
                 title: "Arguments"; iconName: "code"
-                text: card.toolCall && card.toolCall.arguments ? card.toolCall.arguments : ""
+                text: card.toolCall.arguments
                 monospace: true
                 copyTooltip: "Copy arguments"
                 onCopyRequested: card.copy(text)
@@ -121,7 +121,7 @@ Rectangle {
                 objectName: "resultSection"
                 visible: card.hasResult
                 title: "Result"; iconName: "check_circle_outlined"
-                text: card.toolCall && card.toolCall.result !== undefined ? card.toolCall.result : ""
+                text: card.toolCall.result
                 copyTooltip: "Copy result"
                 onCopyRequested: card.copy(text)
             }
@@ -129,7 +129,7 @@ Rectangle {
                 objectName: "errorSection"
                 visible: card.hasError
                 title: "Error"; iconName: "error_outline"
-                text: card.toolCall && card.toolCall.error !== undefined ? card.toolCall.error : ""
+                text: card.toolCall.error
                 isError: true
             }
         }

@@ -36,9 +36,9 @@ void ChatInputController::setStreaming(bool streaming)
     updatePrimary(before, enabledBefore);
 }
 
-void ChatInputController::setSendKeyMode(const QString& mode)
+void ChatInputController::setSendKeyMode(SendKeyModeHolder::Mode mode)
 {
-    const bool ctrl = mode == QLatin1String("ctrlEnterToSend");
+    const bool ctrl = mode == SendKeyModeHolder::CtrlEnterToSend;
     if (ctrl == m_ctrlEnterToSend)
         return;
     m_ctrlEnterToSend = ctrl;

@@ -23,8 +23,8 @@ class ChatInputController : public QObject {
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
     Q_PROPERTY(bool hasText READ hasText NOTIFY hasTextChanged)
     Q_PROPERTY(bool isStreaming READ isStreaming WRITE setStreaming NOTIFY isStreamingChanged)
-    // "enterToSend" or "ctrlEnterToSend" (as the send-key holder names them); anything else is enterToSend.
-    Q_PROPERTY(QString sendKeyMode READ sendKeyMode WRITE setSendKeyMode NOTIFY sendKeyModeChanged)
+    // As the send-key holder gives it.
+    Q_PROPERTY(zarn::SendKeyModeHolder::Mode sendKeyMode READ sendKeyMode WRITE setSendKeyMode NOTIFY sendKeyModeChanged)
     // The voice-input holder; may be null.
     Q_PROPERTY(zarn::VoiceInputHolder* voiceInput READ voiceInput WRITE setVoiceInput NOTIFY voiceInputChanged)
     Q_PROPERTY(bool isRecording READ isRecording NOTIFY voiceStateChanged)
@@ -58,8 +58,11 @@ public:
     bool hasText() const { return m_hasText; }
     bool isStreaming() const { return m_isStreaming; }
     void setStreaming(bool streaming);
-    QString sendKeyMode() const { return m_ctrlEnterToSend ? QStringLiteral("ctrlEnterToSend") : QStringLiteral("enterToSend"); }
-    void setSendKeyMode(const QString& mode);
+    SendKeyModeHolder::Mode sendKeyMode() const
+    {
+        return m_ctrlEnterToSend ? SendKeyModeHolder::CtrlEnterToSend : SendKeyModeHolder::EnterToSend;
+    }
+    void setSendKeyMode(SendKeyModeHolder::Mode mode);
     VoiceInputHolder* voiceInput() const { return m_voiceInput; }
     void setVoiceInput(VoiceInputHolder* voiceInput);
     bool isRecording() const { return m_isRecording; }

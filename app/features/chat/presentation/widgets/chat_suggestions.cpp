@@ -1,7 +1,5 @@
 #include "chat_suggestions.h"
 
-#include <QVariantMap>
-
 namespace zarn {
 
 namespace {
@@ -37,22 +35,6 @@ const QList<SuggestionTab>& chatSuggestionTabs()
           chip("link", "suggestionGenerateSsoUrl")}},
     };
     return tabs;
-}
-
-QVariantList ChatSuggestions::tabs()
-{
-    QVariantList result;
-    for (const SuggestionTab& tab : chatSuggestionTabs()) {
-        QVariantList chips;
-        for (const SuggestionChip& c : tab.chips)
-            chips.append(QVariantMap{{QStringLiteral("icon"), c.icon},
-                                     {QStringLiteral("labelKey"), c.labelKey},
-                                     {QStringLiteral("promptKey"), c.promptKey}});
-        result.append(QVariantMap{{QStringLiteral("icon"), tab.icon},
-                                  {QStringLiteral("labelKey"), tab.labelKey},
-                                  {QStringLiteral("chips"), chips}});
-    }
-    return result;
 }
 
 }  // namespace zarn

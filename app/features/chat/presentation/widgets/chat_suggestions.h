@@ -4,7 +4,6 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QVariantList>
 
 namespace zarn {
 
@@ -14,29 +13,47 @@ class AppLocalizations;
 // prompt it sends. Labels and prompts are keys of the localisation tables, so a chip always sends
 // its text in the current language.
 struct SuggestionChip {
+    Q_GADGET
+    QML_VALUE_TYPE(suggestionChip)
+    Q_PROPERTY(QString icon MEMBER icon)
+    Q_PROPERTY(QString labelKey MEMBER labelKey)
+    Q_PROPERTY(QString promptKey MEMBER promptKey)
+
+public:
     QString icon;       // Material icon name
     QString labelKey;   // e.g. "suggestionOrganizationInfo"
     QString promptKey;  // e.g. "suggestionOrganizationInfoPrompt"
+
+    friend bool operator==(const SuggestionChip&, const SuggestionChip&) = default;
 };
 
 struct SuggestionTab {
+    Q_GADGET
+    QML_VALUE_TYPE(suggestionTab)
+    Q_PROPERTY(QString icon MEMBER icon)
+    Q_PROPERTY(QString labelKey MEMBER labelKey)
+    Q_PROPERTY(QList<zarn::SuggestionChip> chips MEMBER chips)
+
+public:
     QString icon;
     QString labelKey;
     QList<SuggestionChip> chips;
+
+    friend bool operator==(const SuggestionTab&, const SuggestionTab&) = default;
 };
 
 const QList<SuggestionTab>& chatSuggestionTabs();
 
-// The table for QML (singleton `ChatSuggestions`): `tabs` is a list of {icon, labelKey, chips:
-// [{icon, labelKey, promptKey}]}; the texts come from `AppLocalizations.current.text(key)`.
+// The table for QML (singleton `ChatSuggestions`); the texts come from
+// `AppLocalizations.current.text(key)`.
 class ChatSuggestions : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(QVariantList tabs READ tabs CONSTANT)
+    Q_PROPERTY(QList<zarn::SuggestionTab> tabs READ tabs CONSTANT)
 public:
     using QObject::QObject;
-    static QVariantList tabs();
+    static QList<SuggestionTab> tabs() { return chatSuggestionTabs(); }
 };
 
 }  // namespace zarn
