@@ -72,7 +72,7 @@ class SendKeyModeHolder : public StateNotifierBase {
     Q_PROPERTY(bool ctrlEnterToSend READ isCtrlEnterToSend NOTIFY stateChanged)
 public:
     // Which key sends a chat message.
-    enum Mode {
+    enum Mode : int {
         EnterToSend,      // Enter sends; Shift+Enter starts a new line
         CtrlEnterToSend,  // Ctrl+Enter (or Meta+Enter) sends; Enter alone starts a new line
     };
