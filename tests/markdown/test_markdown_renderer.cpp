@@ -389,7 +389,7 @@ void TestMarkdownRenderer::growingParagraphOnlyChangesData()
         const QList<int> roles = args.at(2).value<QList<int>>();
         QVERIFY(roles.contains(MarkdownBlockModel::HtmlRole));
         QVERIFY(roles.contains(MarkdownBlockModel::PlainRole));
-        QVERIFY(!roles.contains(MarkdownBlockModel::RowsRole));
+        QVERIFY(!roles.contains(MarkdownBlockModel::CellsRole));
         QVERIFY(!roles.contains(MarkdownBlockModel::KindRole));
     }
     model.setMarkdown(QStringLiteral("Intro.\n\nThe answer is **42**\n\n- a"));
@@ -406,20 +406,26 @@ void TestMarkdownRenderer::modelRolesCarryTheBlock()
     const QHash<int, QByteArray> names = model.roleNames();
     QCOMPARE(names.value(MarkdownBlockModel::KindRole), QByteArray("kind"));
     const QModelIndex item = model.index(0);
-    QCOMPARE(model.data(item, MarkdownBlockModel::KindRole).toString(), QStringLiteral("paragraph"));
-    QCOMPARE(model.data(item, MarkdownBlockModel::TaskRole).toString(), QStringLiteral("checked"));
+    QCOMPARE(model.data(item, MarkdownBlockModel::KindRole).toInt(), int(MarkdownBlockModel::Paragraph));
+    QCOMPARE(model.data(item, MarkdownBlockModel::TaskRole).toInt(), int(MarkdownBlockModel::DoneTask));
     QCOMPARE(model.data(item, MarkdownBlockModel::ListMarkerRole).toString(), QStringLiteral("•"));
     QVERIFY(model.data(item, MarkdownBlockModel::HasInlineCodeRole).toBool());
-    const QVariantList segments = model.data(item, MarkdownBlockModel::SegmentsRole).toList();
+    const auto segments = model.data(item, MarkdownBlockModel::SegmentsRole).value<QList<MarkdownSegment>>();
     QCOMPARE(segments.size(), 2);
-    QCOMPARE(segments[0].toMap().value(QStringLiteral("kind")).toString(), QStringLiteral("code"));
+    QVERIFY(segments[0].code);
+    QVERIFY(!segments[1].code);
     const QModelIndex table = model.index(1);
-    QCOMPARE(model.data(table, MarkdownBlockModel::AlignmentsRole).toStringList(),
-             (QStringList{QStringLiteral("center"), QStringLiteral("right")}));
-    const QVariantList rows = model.data(table, MarkdownBlockModel::RowsRole).toList();
-    QCOMPARE(rows.size(), 2);
-    QVERIFY(rows[0].toMap().value(QStringLiteral("header")).toBool());
-    QCOMPARE(rows[1].toMap().value(QStringLiteral("cells")).toStringList(), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    QCOMPARE(model.data(table, MarkdownBlockModel::KindRole).toInt(), int(MarkdownBlockModel::Table));
+    QCOMPARE(model.data(table, MarkdownBlockModel::ColumnsRole).toInt(), 2);
+    // Row by row, each cell with its row's header flag and its column's alignment.
+    const auto cells = model.data(table, MarkdownBlockModel::CellsRole).value<QList<MarkdownTableCell>>();
+    QCOMPARE(cells.size(), 4);
+    QCOMPARE(cells[0].html, QStringLiteral("x"));
+    QVERIFY(cells[0].header && cells[1].header && !cells[2].header);
+    QCOMPARE(cells[2].html, QStringLiteral("1"));
+    QCOMPARE(cells[2].horizontalAlignment, int(Qt::AlignHCenter));
+    QCOMPARE(cells[3].horizontalAlignment, int(Qt::AlignRight));
+    QCOMPARE(model.data(model.index(2), MarkdownBlockModel::KindRole).toInt(), int(MarkdownBlockModel::Code));
     const QModelIndex code = model.index(2);
     QCOMPARE(model.data(code, MarkdownBlockModel::CodeRole).toString(), QStringLiteral("fn"));
     QCOMPARE(model.data(code, MarkdownBlockModel::LanguageRole).toString(), QStringLiteral("rust"));

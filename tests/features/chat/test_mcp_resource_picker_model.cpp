@@ -131,13 +131,13 @@ void TestMcpResourcePickerModel::listsSearchesAndChooses()
 
     model.setQuery(QStringLiteral("ARCHITECTURE"));
     QCOMPARE(namesOf(model), QStringList{QStringLiteral("architecture.md")});
-    const QVariantMap chosen = model.resourceAt(0);
-    QCOMPARE(chosen.value(QStringLiteral("uri")).toString(), QStringLiteral("demo://resource/static/document/architecture.md"));
-    QCOMPARE(chosen.value(QStringLiteral("name")).toString(), QStringLiteral("architecture.md"));
-    QCOMPARE(chosen.value(QStringLiteral("mimeType")).toString(), QStringLiteral("text/markdown"));
-    QVERIFY(chosen.value(QStringLiteral("description")).toString().contains(QStringLiteral("architecture.md")));
+    const McpResourceChoice chosen = model.resourceAt(0);
+    QCOMPARE(chosen.uri, QStringLiteral("demo://resource/static/document/architecture.md"));
+    QCOMPARE(chosen.name, QStringLiteral("architecture.md"));
+    QCOMPARE(chosen.mimeType, QStringLiteral("text/markdown"));
+    QVERIFY(chosen.description.contains(QStringLiteral("architecture.md")));
     QCOMPARE(model.data(model.index(0), McpResourcePickerModel::IconRole).toString(), QStringLiteral("article"));
-    QVERIFY(model.resourceAt(1).isEmpty());
+    QVERIFY(model.resourceAt(1).uri.isEmpty());
 
     model.setQuery(QStringLiteral("no such resource"));
     QCOMPARE(model.count(), 0);

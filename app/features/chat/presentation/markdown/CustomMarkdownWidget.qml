@@ -80,24 +80,24 @@ Item {
             delegate: Item {
                 id: block
                 required property int index
-                required property string kind
+                required property int kind
                 required property int headingLevel
                 required property int listDepth
                 required property string listMarker
-                required property string task
+                required property int task
                 required property int quoteDepth
                 required property string footnoteLabel
                 required property bool inFootnote
                 required property string code
                 required property string language
-                required property var rows
-                required property var alignments
+                required property list<markdownTableCell> cells
+                required property int columns
 
                 readonly property real indent: listDepth * root.sheet.listIndent + quoteDepth * 16
-                    + ((listMarker.length > 0 || task.length > 0 || listDepth > 0) ? 0 : 0)
+                    + ((listMarker.length > 0 || task !== MarkdownBlockModel.NoTask || listDepth > 0) ? 0 : 0)
                 // Each kind's piece is as wide as its content (a code card at least 320).
                 readonly property real naturalWidth: !loader.item ? 0
-                    : indent + (kind === "code" ? Math.max(320, loader.item.implicitWidth) : loader.item.implicitWidth)
+                    : indent + (kind === MarkdownBlockModel.Code ? Math.max(320, loader.item.implicitWidth) : loader.item.implicitWidth)
 
                 width: column.width
                 height: loader.item ? loader.item.implicitHeight : 0
@@ -119,9 +119,9 @@ Item {
                     id: loader
                     x: block.indent
                     width: block.width - block.indent
-                    sourceComponent: block.kind === "code" ? codeComponent
-                                   : block.kind === "table" ? tableComponent
-                                   : block.kind === "rule" ? ruleComponent
+                    sourceComponent: block.kind === MarkdownBlockModel.Code ? codeComponent
+                                   : block.kind === MarkdownBlockModel.Table ? tableComponent
+                                   : block.kind === MarkdownBlockModel.Rule ? ruleComponent
                                    : textComponent
                 }
 
@@ -129,7 +129,7 @@ Item {
                     id: textComponent
                     Item {
                         id: textBlock
-                        readonly property bool hasMarker: block.listMarker.length > 0 || block.task.length > 0
+                        readonly property bool hasMarker: block.listMarker.length > 0 || block.task !== MarkdownBlockModel.NoTask
                                                           || block.footnoteLabel.length > 0
                         readonly property real markerWidth: block.listDepth > 0 || block.footnoteLabel.length > 0 ? root.sheet.listIndent : 0
                         // The text's own width, measured on its plain text by the writer: asking the
@@ -152,7 +152,7 @@ Item {
                             spacing: 2
                             Text {
                                 textFormat: Text.PlainText
-                                visible: block.task.length === 0 && (block.listMarker.length > 0 || block.footnoteLabel.length > 0)
+                                visible: block.task === MarkdownBlockModel.NoTask && (block.listMarker.length > 0 || block.footnoteLabel.length > 0)
                                 text: block.footnoteLabel.length > 0 ? block.footnoteLabel + "." : block.listMarker
                                 color: root.sheet.mutedColor
                                 font.pixelSize: block.footnoteLabel.length > 0 ? 13 : root.sheet.paragraph.pixelSize
@@ -160,10 +160,10 @@ Item {
                             }
                             Icon {
                                 objectName: "taskBox"
-                                visible: block.task.length > 0
-                                name: block.task === "checked" ? "check_box" : "check_box_outline_blank"
+                                visible: block.task !== MarkdownBlockModel.NoTask
+                                name: block.task === MarkdownBlockModel.DoneTask ? "check_box" : "check_box_outline_blank"
                                 size: 18
-                                color: block.task === "checked" ? AppTheme.colors.primary : root.sheet.mutedColor
+                                color: block.task === MarkdownBlockModel.DoneTask ? AppTheme.colors.primary : root.sheet.mutedColor
                                 y: 3
                             }
                         }
@@ -184,10 +184,10 @@ Item {
                             color: block.inFootnote ? root.sheet.mutedColor : root.textColor
                             selectionColor: AppTheme.alpha(AppTheme.colors.primary, 0.35)
                             selectedTextColor: root.textColor
-                            font.pixelSize: block.kind === "heading"
+                            font.pixelSize: block.kind === MarkdownBlockModel.Heading
                                             ? root.sheet.headings[Math.max(0, block.headingLevel - 1)].pixelSize
                                             : (block.inFootnote ? 13 : root.sheet.paragraph.pixelSize)
-                            font.weight: block.kind === "heading" ? root.sheet.headings[Math.max(0, block.headingLevel - 1)].weight : Font.Normal
+                            font.weight: block.kind === MarkdownBlockModel.Heading ? root.sheet.headings[Math.max(0, block.headingLevel - 1)].weight : Font.Normal
                             font.italic: block.quoteDepth > 0
                             onLinkActivated: link => root.tapLink(link)
                             HoverHandler { cursorShape: text.hoveredLink.length > 0 ? Qt.PointingHandCursor : Qt.IBeamCursor }
@@ -250,21 +250,14 @@ Item {
 
                         GridLayout {
                             id: grid
-                            columns: block.rows.length > 0 ? block.rows[0].cells.length : 1
+                            columns: block.columns
                             rowSpacing: 0
                             columnSpacing: 0
                             Repeater {
-                                model: {
-                                    const cells = [];
-                                    for (let r = 0; r < block.rows.length; ++r)
-                                        for (let c = 0; c < block.rows[r].cells.length; ++c)
-                                            cells.push({ html: block.rows[r].cells[c], header: block.rows[r].header,
-                                                         align: block.alignments[c] || "" });
-                                    return cells;
-                                }
+                                model: block.cells
                                 Rectangle {
                                     id: cell
-                                    required property var modelData
+                                    required property markdownTableCell modelData
                                     Layout.fillWidth: true
                                     Layout.fillHeight: true
                                     Layout.preferredWidth: Math.min(cellText.implicitWidth, 320) + 24
@@ -285,8 +278,7 @@ Item {
                                         color: root.textColor
                                         font.pixelSize: root.sheet.paragraph.pixelSize - 1
                                         font.weight: cell.modelData.header ? Font.Bold : Font.Normal
-                                        horizontalAlignment: cell.modelData.align === "center" ? TextEdit.AlignHCenter
-                                                           : cell.modelData.align === "right" ? TextEdit.AlignRight : TextEdit.AlignLeft
+                                        horizontalAlignment: cell.modelData.horizontalAlignment
                                         onLinkActivated: link => root.tapLink(link)
                                     }
                                 }

@@ -5,8 +5,6 @@
 #include <QPromise>
 #include <QSet>
 #include <QThreadPool>
-#include <QVariantList>
-#include <QVariantMap>
 #include <algorithm>
 #include <memory>
 
@@ -231,10 +229,8 @@ QList<int> MarkdownBlockModel::changedRoles(const MarkdownBlock& before, const M
         roles << LanguageRole;
     if (before.fenceOpen != after.fenceOpen)
         roles << FenceOpenRole;
-    if (before.rows != after.rows)
-        roles << RowsRole;
-    if (before.alignments != after.alignments)
-        roles << AlignmentsRole;
+    if (before.rows != after.rows || before.alignments != after.alignments)
+        roles << CellsRole << ColumnsRole;
     return roles;
 }
 
@@ -243,36 +239,51 @@ int MarkdownBlockModel::rowCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : static_cast<int>(m_blocks.size());
 }
 
-QString MarkdownBlockModel::kindName(MarkdownBlock::Kind kind)
+MarkdownBlockModel::BlockKind MarkdownBlockModel::blockKind(MarkdownBlock::Kind kind)
 {
     switch (kind) {
     case MarkdownBlock::Kind::Paragraph:
-        return QStringLiteral("paragraph");
+        return Paragraph;
     case MarkdownBlock::Kind::Heading:
-        return QStringLiteral("heading");
+        return Heading;
     case MarkdownBlock::Kind::Code:
-        return QStringLiteral("code");
+        return Code;
     case MarkdownBlock::Kind::Table:
-        return QStringLiteral("table");
+        return Table;
     case MarkdownBlock::Kind::Rule:
-        return QStringLiteral("rule");
+        return Rule;
     }
-    return {};
+    return Paragraph;
 }
 
-static QString alignName(MarkdownBlock::Align align)
+static int horizontalAlignment(MarkdownBlock::Align align)
 {
     switch (align) {
-    case MarkdownBlock::Align::Left:
-        return QStringLiteral("left");
     case MarkdownBlock::Align::Center:
-        return QStringLiteral("center");
+        return Qt::AlignHCenter;
     case MarkdownBlock::Align::Right:
-        return QStringLiteral("right");
+        return Qt::AlignRight;
+    case MarkdownBlock::Align::Left:
     case MarkdownBlock::Align::None:
         break;
     }
-    return {};
+    return Qt::AlignLeft;
+}
+
+QList<MarkdownTableCell> MarkdownBlockModel::tableCells(const MarkdownBlock& block)
+{
+    QList<MarkdownTableCell> cells;
+    for (const TableRow& row : block.rows) {
+        for (qsizetype column = 0; column < row.cells.size(); ++column) {
+            MarkdownTableCell cell;
+            cell.html = row.cells.at(column);
+            cell.header = row.header;
+            if (column < block.alignments.size())
+                cell.horizontalAlignment = horizontalAlignment(block.alignments.at(column));
+            cells.append(cell);
+        }
+    }
+    return cells;
 }
 
 QVariant MarkdownBlockModel::data(const QModelIndex& index, int role) const
@@ -288,15 +299,12 @@ QVariant MarkdownBlockModel::data(const QModelIndex& index, int role) const
     case IdRole:
         return block.id;
     case KindRole:
-        return kindName(block.kind);
+        return blockKind(block.kind);
     case SegmentsRole: {
-        QVariantList list;
-        for (const InlineSegment& segment : block.segments) {
-            list.append(QVariantMap{
-                {QStringLiteral("kind"), segment.kind == InlineSegment::Kind::Code ? QStringLiteral("code") : QStringLiteral("text")},
-                {QStringLiteral("text"), segment.text}});
-        }
-        return list;
+        QList<MarkdownSegment> list;
+        for (const InlineSegment& segment : block.segments)
+            list.append(MarkdownSegment{segment.kind == InlineSegment::Kind::Code, segment.text});
+        return QVariant::fromValue(list);
     }
     case HasInlineCodeRole:
         return std::any_of(block.segments.cbegin(), block.segments.cend(),
@@ -308,9 +316,9 @@ QVariant MarkdownBlockModel::data(const QModelIndex& index, int role) const
     case ListMarkerRole:
         return block.listMarker;
     case TaskRole:
-        return block.task == MarkdownBlock::Task::Checked     ? QStringLiteral("checked")
-               : block.task == MarkdownBlock::Task::Unchecked ? QStringLiteral("unchecked")
-                                                              : QString();
+        return block.task == MarkdownBlock::Task::Checked     ? DoneTask
+               : block.task == MarkdownBlock::Task::Unchecked ? OpenTask
+                                                              : NoTask;
     case QuoteDepthRole:
         return block.quoteDepth;
     case FootnoteLabelRole:
@@ -325,20 +333,10 @@ QVariant MarkdownBlockModel::data(const QModelIndex& index, int role) const
         return block.language;
     case FenceOpenRole:
         return block.fenceOpen;
-    case RowsRole: {
-        QVariantList rows;
-        for (const TableRow& row : block.rows) {
-            rows.append(QVariantMap{{QStringLiteral("header"), row.header}, {QStringLiteral("cells"), row.cells}});
-        }
-        return rows;
-    }
-    case AlignmentsRole: {
-        QStringList names;
-        for (MarkdownBlock::Align align : block.alignments) {
-            names.append(alignName(align));
-        }
-        return names;
-    }
+    case CellsRole:
+        return QVariant::fromValue(tableCells(block));
+    case ColumnsRole:
+        return block.rows.isEmpty() ? 1 : std::max<int>(1, block.rows.first().cells.size());
     default:
         return {};
     }
@@ -362,8 +360,8 @@ QHash<int, QByteArray> MarkdownBlockModel::roleNames() const
         {CodeRole, "code"},
         {LanguageRole, "language"},
         {FenceOpenRole, "fenceOpen"},
-        {RowsRole, "rows"},
-        {AlignmentsRole, "alignments"},
+        {CellsRole, "cells"},
+        {ColumnsRole, "columns"},
         {PlainRole, "plain"},
     };
 }

@@ -10,6 +10,33 @@
 
 namespace zarn {
 
+// A paragraph's piece for the views: text, or inline code drawn as its own card.
+struct MarkdownSegment {
+    Q_GADGET
+    QML_VALUE_TYPE(markdownSegment)
+    Q_PROPERTY(bool code MEMBER code)
+    Q_PROPERTY(QString text MEMBER text)
+public:
+    bool code = false;
+    QString text;  // escaped rich text, or the code itself
+    bool operator==(const MarkdownSegment&) const = default;
+};
+
+// One cell of a table, row by row: its rich text, whether its row is the header, and the column's
+// alignment in `Text` terms (Qt.AlignLeft unless the table says otherwise; mirrored right to left).
+struct MarkdownTableCell {
+    Q_GADGET
+    QML_VALUE_TYPE(markdownTableCell)
+    Q_PROPERTY(QString html MEMBER html)
+    Q_PROPERTY(bool header MEMBER header)
+    Q_PROPERTY(int horizontalAlignment MEMBER horizontalAlignment)
+public:
+    QString html;
+    bool header = false;
+    int horizontalAlignment = Qt::AlignLeft;
+    bool operator==(const MarkdownTableCell&) const = default;
+};
+
 // The blocks of one Markdown text as a list model for the message views. Setting a new text (a reply
 // growing while it streams) diffs the blocks by id: unchanged blocks emit nothing, changed ones emit
 // dataChanged, so their delegates and any state in them survive. A long text is parsed on a pool
@@ -27,25 +54,32 @@ class MarkdownBlockModel : public QAbstractListModel {
 public:
     enum Role {
         IdRole = Qt::UserRole + 1,
-        KindRole,           // "paragraph", "heading", "code", "table", "rule"
+        KindRole,           // a BlockKind
         HtmlRole,           // escaped rich text (paragraphs, headings)
-        SegmentsRole,       // [{kind: "text"|"code", text}] for paragraphs
+        SegmentsRole,       // list<markdownSegment> for paragraphs
         HasInlineCodeRole,  // the paragraph holds at least one inline code card
         HeadingLevelRole,
         ListDepthRole,
         ListMarkerRole,
-        TaskRole,  // "", "unchecked", "checked"
+        TaskRole,  // a TaskMark
         QuoteDepthRole,
         FootnoteLabelRole,
         InFootnoteRole,
         CodeRole,
         LanguageRole,
         FenceOpenRole,
-        RowsRole,        // [{header: bool, cells: [rich text]}]
-        AlignmentsRole,  // ["left"|"center"|"right"|""] per column
+        CellsRole,       // list<markdownTableCell>, row by row
+        ColumnsRole,     // cells per table row
         PlainRole,       // the text without markup (paragraphs, headings)
     };
     Q_ENUM(Role)
+
+    // What a block is; the views pick its piece by it.
+    enum BlockKind { Paragraph, Heading, Code, Table, Rule };
+    Q_ENUM(BlockKind)
+    // A task list item's box.
+    enum TaskMark { NoTask, OpenTask, DoneTask };
+    Q_ENUM(TaskMark)
 
     explicit MarkdownBlockModel(QObject* parent = nullptr);
     ~MarkdownBlockModel() override;
@@ -65,7 +99,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    static QString kindName(MarkdownBlock::Kind kind);
+    static BlockKind blockKind(MarkdownBlock::Kind kind);
+    static QList<MarkdownTableCell> tableCells(const MarkdownBlock& block);
     // The roles whose values differ between two versions of a block.
     static QList<int> changedRoles(const MarkdownBlock& before, const MarkdownBlock& after);
 

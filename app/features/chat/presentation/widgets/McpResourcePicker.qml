@@ -6,15 +6,15 @@ import Zarn.Ui
 import Zarn.Chat
 
 // The bottom sheet in which one resource of the connected MCP servers is picked. It loads when it
-// opens (and on Refresh) and only lists and filters; `result` is the chosen resource
-// ({uri, name, description, mimeType}) once it closes, or null when it was closed otherwise.
+// opens (and on Refresh) and only lists and filters; `result` is the chosen resource once it
+// closes, or one with an empty `uri` when it was closed otherwise.
 Popup {
     id: sheet
 
     // The MCP service to read (null: the application's).
     property QtObject service: null
-    // The chosen resource: {uri, name, description, mimeType}.
-    property var result: null
+    // The chosen resource.
+    property mcpResourceChoice result
     readonly property alias resources: resourceModel
 
     function choose(row: int): void {

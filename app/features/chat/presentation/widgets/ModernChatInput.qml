@@ -51,7 +51,7 @@ Item {
             const chosen = picker.result;
             picker.destroy();
             input.resourcePicker = null;
-            if (chosen)
+            if (chosen.uri.length > 0)
                 controller.attachResource(chosen.name, chosen.uri);
         });
         picker.open();

@@ -149,15 +149,12 @@ void McpResourcePickerModel::load()
     fireAndForget(loadResources());
 }
 
-QVariantMap McpResourcePickerModel::resourceAt(int row) const
+McpResourceChoice McpResourcePickerModel::resourceAt(int row) const
 {
     if (row < 0 || row >= count())
         return {};
     const mcp::McpResource& resource = m_filtered[static_cast<size_t>(row)];
-    return {{QStringLiteral("uri"), resource.uri},
-            {QStringLiteral("name"), resource.name},
-            {QStringLiteral("description"), resource.description},
-            {QStringLiteral("mimeType"), resource.mimeType}};
+    return {resource.uri, resource.name, resource.description, resource.mimeType};
 }
 
 std::vector<mcp::McpResource> McpResourcePickerModel::filter(const std::vector<mcp::McpResource>& resources,

@@ -6,12 +6,27 @@
 #include <QAbstractListModel>
 #include <QCoroTask>
 #include <QPointer>
-#include <QVariantMap>
 #include <vector>
 
 namespace zarn {
 
 class MultiMcpService;
+
+// The resource picked in the picker; an empty `uri` when none was.
+struct McpResourceChoice {
+    Q_GADGET
+    QML_VALUE_TYPE(mcpResourceChoice)
+    Q_PROPERTY(QString uri MEMBER uri)
+    Q_PROPERTY(QString name MEMBER name)
+    Q_PROPERTY(QString description MEMBER description)
+    Q_PROPERTY(QString mimeType MEMBER mimeType)
+public:
+    QString uri;
+    QString name;
+    QString description;
+    QString mimeType;
+    bool operator==(const McpResourceChoice&) const = default;
+};
 
 // The resources the resource picker offers: the connected servers' aggregated resource list, read
 // again on every load, filtered by the search query. One model per opening of the picker; a load
@@ -55,8 +70,8 @@ public:
     // what the chat offers the model), then the aggregated resources are taken.
     QCoro::Task<> loadResources();
     Q_INVOKABLE void load();
-    // The filtered resource at `row` as {uri, name, description, mimeType}; empty for a bad row.
-    Q_INVOKABLE QVariantMap resourceAt(int row) const;
+    // The filtered resource at `row`; an empty one for a bad row.
+    Q_INVOKABLE zarn::McpResourceChoice resourceAt(int row) const;
 
     // Resources whose name or URI holds `query`, letter case aside; all of them for an empty query.
     static std::vector<mcp::McpResource> filter(const std::vector<mcp::McpResource>& resources, const QString& query);
