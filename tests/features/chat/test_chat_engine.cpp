@@ -259,7 +259,8 @@ void TestChatEngine::toolExchangeEndToEnd()
     QCOMPARE(notifier->messageModel()->rowCount(), 5);
     QCOMPARE(resets.count(), 0);
     QVERIFY(rowChanges.count() >= 3);
-    QCOMPARE(notifier->messageModel()->get(3).value(QStringLiteral("content")).toString(), QStringLiteral("The server said ping."));
+    const MessageListModel* model = notifier->messageModel();
+    QCOMPARE(model->data(model->index(3), MessageListModel::ContentRole).toString(), QStringLiteral("The server said ping."));
 }
 
 void TestChatEngine::twoCallsThenAnotherRound()
@@ -628,9 +629,10 @@ void TestChatEngine::failedReplyShowsInItsBubble()
     QVERIFY(!reply.isStreaming() && !state.isStreaming);
     QCOMPARE(notifier->errorText(), error);
     // What the bubble binds: the row's error and its flag.
-    const QVariantMap row = notifier->messageModel()->get(notifier->messageModel()->rowCount() - 1);
-    QVERIFY(row.value(QStringLiteral("hasError")).toBool());
-    QCOMPARE(row.value(QStringLiteral("error")).toString(), error);
+    const MessageListModel* model = notifier->messageModel();
+    const QModelIndex last = model->index(model->rowCount() - 1);
+    QVERIFY(model->data(last, MessageListModel::HasErrorRole).toBool());
+    QCOMPARE(model->data(last, MessageListModel::ErrorRole).toString(), error);
     QVERIFY(m_events.isEmpty());  // no summary of a failed reply
     // Saved when tools ran (the first reply's completion saves), not when the first reply failed.
     QCOMPARE(state.currentConversationId.has_value(), afterTools);

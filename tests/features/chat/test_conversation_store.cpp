@@ -93,7 +93,7 @@ private Q_SLOTS:
         }
         QCOMPARE(inserted.count() + resets.count(), 0);
         QCOMPARE(store.state().messages.last().content(), QStringLiteral("Hello"));
-        QCOMPARE(store.model()->get(50).value(QStringLiteral("content")).toString(), QStringLiteral("Hello"));
+        QCOMPARE(store.model()->data(store.model()->index(50), MessageListModel::ContentRole).toString(), QStringLiteral("Hello"));
 
         // The same content again changes nothing; a gone id changes nothing.
         store.updateMessage(QStringLiteral("reply"), {.content = QStringLiteral("Hello")});

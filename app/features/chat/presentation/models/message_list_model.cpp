@@ -306,17 +306,6 @@ ToolCallRow MessageListModel::toolCallFromVariant(const QVariantMap& call) const
     return calls.isEmpty() ? ToolCallRow() : ToolCallRow::from(calls.constFirst());
 }
 
-QVariantMap MessageListModel::get(int row) const
-{
-    QVariantMap map;
-    if (row < 0 || row >= rowCount())
-        return map;
-    const QHash<int, QByteArray> names = roleNames();
-    for (auto it = names.cbegin(); it != names.cend(); ++it)
-        map.insert(QString::fromUtf8(it.value()), data(index(row), it.key()));
-    return map;
-}
-
 void MessageListModel::setStreaming(bool streaming)
 {
     if (m_isStreaming == streaming)

@@ -60,7 +60,6 @@ public:
     // The same from QML (tests, galleries): a list of {id, role, content, timestamp, error,
     // isStreaming, toolCalls: [{name, arguments (object), result, error, isExecuting}]}.
     Q_INVOKABLE void setMessagesFromVariant(const QVariantList& messages);
-    Q_INVOKABLE QVariantMap get(int row) const;
     Q_INVOKABLE int indexOfId(const QString& id) const;
     // One call as a card shows it, from a map as setMessagesFromVariant takes it (tests, galleries).
     Q_INVOKABLE zarn::ToolCallRow toolCallFromVariant(const QVariantMap& call) const;
