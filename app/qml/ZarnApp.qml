@@ -19,6 +19,10 @@ ApplicationWindow {
     // Qt 6.4's qmllint knows no QML type for QLocale, so it cannot check this binding.
     locale: AppLocalizations.locale // qmllint disable type
     color: AppTheme.colors.surface
+    // The window's colour is the background already: the style's background item, of the same colour,
+    // would fill the whole window a second time in every frame (without a GPU, a few % of a core at
+    // a spinner's 20 frames a second).
+    background: null
 
     Material.theme: AppTheme.dark ? Material.Dark : Material.Light
     Material.primary: AppTheme.colors.primary
