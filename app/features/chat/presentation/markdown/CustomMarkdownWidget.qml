@@ -94,7 +94,6 @@ Item {
                 required property int columns
 
                 readonly property real indent: listDepth * root.sheet.listIndent + quoteDepth * 16
-                    + ((listMarker.length > 0 || task !== MarkdownBlockModel.NoTask || listDepth > 0) ? 0 : 0)
                 // Each kind's piece is as wide as its content (a code card at least 320).
                 readonly property real naturalWidth: !loader.item ? 0
                     : indent + (kind === MarkdownBlockModel.Code ? Math.max(320, loader.item.implicitWidth) : loader.item.implicitWidth)
